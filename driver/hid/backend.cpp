@@ -1,0 +1,1 @@
+// HID backend selection.

@@ -1,0 +1,110 @@
+// HID backend: the small set of steps the USB roads need from the system.
+// Two implementations: Linux hidraw (real readers) and a Unix-socket backend
+// that carries the same reports to the reader simulator. The socket backend
+// is chosen when the environment variable ORV_Z60_HID_SOCKET names a socket.
+//
+// Shared by the driver library (64-byte reports) and the program's own HID
+// transport (65-byte reports). Built as the static library z60hid.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace z60::hid {
+
+struct DeviceInfo {
+    std::string path;        // what open() takes
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    uint16_t usagePage = 0;
+    uint16_t usage = 0;
+    int inputReportLength = 0;   // including the report-id byte, like HIDP_CAPS
+    int outputReportLength = 0;  // including the report-id byte
+};
+
+enum class ReadStatus { Ok, Timeout, Error };
+
+// One open device. Closed by its destructor (or close()).
+class Device {
+public:
+    virtual ~Device() = default;
+    // Reads one input report (byte 0 = report id) into `report`, at most
+    // `timeoutMs` milliseconds. On Ok `report` holds inputReportLength bytes.
+    virtual ReadStatus readReport(std::vector<uint8_t>& report, int timeoutMs, int* sysError = nullptr) = 0;
+    // Writes one output report (byte 0 = report id). Returns false on error.
+    virtual bool writeReport(const std::vector<uint8_t>& report, int timeoutMs, int* sysError = nullptr) = 0;
+    virtual int inputReportLength() const = 0;
+    virtual int outputReportLength() const = 0;
+    virtual void close() = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Every HID interface present (the equivalent of the device-interface set).
+    virtual std::vector<DeviceInfo> enumerate() = 0;
+    // Opens a path; nullptr on failure (errno-style code in *sysError).
+    virtual std::unique_ptr<Device> open(const std::string& path, int* sysError = nullptr) = 0;
+    virtual const char* name() const = 0;
+};
+
+// The backend for this process: the socket backend when ORV_Z60_HID_SOCKET is
+// set, else hidraw. Re-reads the environment on every call.
+std::unique_ptr<Backend> makeBackend();
+
+std::unique_ptr<Backend> makeHidrawBackend(const std::string& sysRoot = "/sys/class/hidraw",
+                                           const std::string& devRoot = "/dev");
+std::unique_ptr<Backend> makeSocketBackend(const std::string& socketPath);
+
+// Report lengths from a HID report descriptor: the largest input and output
+// report, in bytes, including the report-id byte (always counted, as the
+// system's capability record does). Returns false on a malformed descriptor.
+bool parseReportLengths(const uint8_t* desc, size_t len, int& inputLen, int& outputLen,
+                        uint16_t* usagePage = nullptr, uint16_t* usage = nullptr);
+
+// Identifiers each road looks for; environment overrides (hexadecimal):
+//   ORV_Z60_LIB_VID / ORV_Z60_LIB_PID  - the library's USB road
+//   ORV_Z60_OWN_VID / ORV_Z60_OWN_PID  - the program's own HID transport
+constexpr uint16_t kLibraryVendorId = 0x23D8;
+constexpr uint16_t kLibraryProductId = 0x0285;
+constexpr uint16_t kOwnVendorId = 0x0483;
+constexpr uint16_t kOwnProductId = 0x5750;
+uint16_t libraryVendorId();
+uint16_t libraryProductId();
+uint16_t ownVendorId();
+uint16_t ownProductId();
+
+} // namespace z60::hid
+
+/* Wire format of the HID socket (simulator side in sim/, client side here).
+ *
+ * Stream Unix socket. Every message is a 4-byte header followed by a payload:
+ *   byte 0      message type
+ *   byte 1      reserved (0)
+ *   bytes 2..3  payload length, big-endian
+ * Client to server:
+ *   'E' enumerate (no payload). Reply 'L': UTF-8 lines, one per device,
+ *       "path vid pid usagePage usage inLen outLen\n" (numbers in hex for
+ *       vid/pid/usagePage/usage, decimal for lengths).
+ *   'O' open, payload = path. Reply 'K' (ok, no payload) or 'X' (refused,
+ *       payload = decimal errno). After 'K' the connection is bound to the
+ *       device; closing the connection closes the device.
+ *   'W' output report, payload = the whole report (byte 0 = report id).
+ *       No reply.
+ * Server to client on a bound connection:
+ *   'R' input report, payload = the whole report (byte 0 = report id).
+ * A device that vanishes closes the connection: a read then fails (EIO).
+ * One connection is used per enumeration and one per open device.
+ */
+namespace z60::hid::wire {
+constexpr uint8_t kEnumerate = 'E';
+constexpr uint8_t kList = 'L';
+constexpr uint8_t kOpen = 'O';
+constexpr uint8_t kOpenOk = 'K';
+constexpr uint8_t kOpenRefused = 'X';
+constexpr uint8_t kWrite = 'W';
+constexpr uint8_t kReport = 'R';
+constexpr size_t kHeaderSize = 4;
+} // namespace z60::hid::wire

@@ -1,0 +1,111 @@
+// In-process reader simulator for tests and for the z60sim executable.
+//
+//   z60sim::Simulator sim;            // serial on a fresh pseudo-terminal, HID on a fresh socket
+//   sim.start();
+//   setenv("ORV_Z60_COM1", sim.serialPath().c_str(), 1);
+//   setenv("ORV_Z60_HID_SOCKET", sim.socketPath().c_str(), 1);
+//
+// The simulator runs its links on its own thread. Every public method is
+// thread-safe; model() access goes through withModel().
+#pragma once
+
+#include "reader_model.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace z60sim {
+
+// Faults the links can inject. Each is armed for a number of commands
+// (default 1) and is consumed when a command arrives.
+enum class Fault {
+    Silence,        // no ACK, no reply (HID: no acknowledgement / no reply report)
+    Nak,            // serial: NAK instead of ACK
+    AckThenSilence, // serial: ACK, then no reply
+    StrayByte,      // serial: one extra byte after the reply's CRC
+    ShortReply,     // reply stops one byte short
+    BadCrc,         // reply CRC wrong
+    NonPN,          // reply body begins with neither 'P' nor 'N'
+    NegativeNext,   // next command answered negatively (code set by armNegative)
+    SlowReply,      // reply delayed by slowMs
+    BadHeader,      // serial: reply header does not begin with 0xF2
+    HidVanish,      // HID: the device disappears (connection closed) on the next command
+    HidMissingReport, // HID: a reply report is left out (the reply never completes)
+    HidBadMarker,   // library HID framing: first reply report byte 0 is 0x00
+};
+
+struct HidDeviceSpec {
+    std::string path;  // e.g. "sim-hid-0"
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    int reportLength = 64;  // input and output report length incl. report id
+    enum class Framing { Library, Own } framing = Framing::Library;
+    bool refuseOpen = false;  // open is refused (EACCES)
+    bool present = true;
+};
+
+struct SimOptions {
+    bool serial = true;       // serve the serial protocol on a pseudo-terminal
+    int baud = 115200;        // the only rate at which the serial link answers
+    bool hid = true;          // serve the HID socket
+    std::string socketPath;   // empty: a fresh path under /tmp
+    // Devices on the HID socket. Empty: one Library device with the library's
+    // identifiers and one Own device (65-byte reports) with the program's own.
+    std::vector<HidDeviceSpec> hidDevices;
+};
+
+class Simulator {
+public:
+    explicit Simulator(SimOptions opts = {});
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    void start();
+    void stop();
+
+    std::string serialPath() const;  // slave side of the pseudo-terminal
+    std::string socketPath() const;
+
+    void setBaud(int baud);
+    void armFault(Fault f, int count = 1);
+    void armNegative(const char code[2], int count = 1);
+    void setSlowMs(int ms);
+    void clearFaults();
+
+    // Runs f on the model under the simulator's lock.
+    void withModel(const std::function<void(ReaderModel&)>& f);
+    std::vector<std::vector<uint8_t>> commandLog();  // command bodies ('C' CM PM data)
+    void clearCommandLog();
+
+    // Raw bytes received on the serial link (frames, ACKs, DLE EOT), for tests.
+    std::vector<uint8_t> serialRx();
+    void clearSerialRx();
+    // Raw HID reports received per device path, for tests.
+    std::vector<std::vector<uint8_t>> hidRx(const std::string& path);
+    void clearHidRx();
+
+    // Control line as typed on z60sim's standard input; returns the answer text.
+    std::string control(const std::string& line);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A pseudo-terminal nobody answers on (for ports with no reader behind them).
+class SilentPort {
+public:
+    SilentPort();
+    ~SilentPort();
+    std::string path() const;
+private:
+    int master_ = -1;
+    std::string path_;
+};
+
+} // namespace z60sim

@@ -1,0 +1,60 @@
+#include "qt_fakes.h"
+
+#include <QCoreApplication>
+
+namespace z60test {
+
+FakePrompter::FakePrompter() { z60app::setPrompter(this); }
+FakePrompter::~FakePrompter() { z60app::setPrompter(nullptr); }
+z60app::Answer FakePrompter::show(const QString& text, const QString& title, z60app::Icon icon,
+                                  z60app::Buttons buttons) {
+    boxes.push_back({text, title, icon, buttons});
+    if (!answers.empty()) {
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    return (buttons == z60app::Buttons::YesNo || buttons == z60app::Buttons::YesNoCancel)
+               ? z60app::Answer::Yes
+               : z60app::Answer::Ok;
+}
+
+FakeFileChooser::FakeFileChooser() { z60app::setFileChooser(this); }
+FakeFileChooser::~FakeFileChooser() { z60app::setFileChooser(nullptr); }
+QString FakeFileChooser::saveFileName(const QString&, const QString& startDir, const QString&) {
+    startDirs << startDir;
+    if (answers.empty()) return {};
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+}
+QString FakeFileChooser::openFileName(const QString& c, const QString& s, const QString& f) {
+    return saveFileName(c, s, f);
+}
+
+FakeEditorLauncher::FakeEditorLauncher() { z60app::setEditorLauncher(this); }
+FakeEditorLauncher::~FakeEditorLauncher() { z60app::setEditorLauncher(nullptr); }
+bool FakeEditorLauncher::openInEditor(const QString& fullPath) {
+    opened << fullPath;
+    return result;
+}
+
+FakeClock::FakeClock() { z60app::setClock(this); }
+FakeClock::~FakeClock() { z60app::setClock(nullptr); }
+uint32_t FakeClock::tickMs() { return now; }
+void FakeClock::delayMs(int ms) {
+    delays.push_back(ms);
+    now += uint32_t(ms);
+    QCoreApplication::processEvents();
+}
+void FakeClock::processEvents() { QCoreApplication::processEvents(); }
+
+MemorySettings::MemorySettings() { z60app::setSettings(this); }
+MemorySettings::~MemorySettings() { z60app::setSettings(nullptr); }
+QVariant MemorySettings::value(const QString& key, const QVariant& defaultValue) {
+    auto it = values.find(key);
+    return it == values.end() ? defaultValue : it->second;
+}
+void MemorySettings::setValue(const QString& key, const QVariant& value) { values[key] = value; }
+
+} // namespace z60test
