@@ -1,0 +1,23 @@
+// Reader control (status, initialize, card movement, entry modes, shutter and
+// pin, LEDs, counters, serial number, versions, configuration, voltages) on
+// one main window. The window hands over the frames that hold these buttons;
+// each host already has a layout, and the buttons are appended to it.
+#pragma once
+
+#include "exchange/command_window.h"
+
+class QWidget;
+
+namespace z60app {
+
+struct ReaderControlHosts {
+    QWidget* commonFrame = nullptr;         // "COMMON" / "公共命令"
+    QWidget* eShutterPage = nullptr;        // "E SHUTTER" / "抖动进卡/防盗钩 "
+    QWidget* captureCounterFrame = nullptr; // "Capture Card Counter"
+    QWidget* lifeCounterFrame = nullptr;    // "卡机操作记录次数"
+    QWidget* extendFrame = nullptr;         // "EXTEND FUNCTION" / "扩展功能"
+};
+
+void installReaderControl(FormContext& ctx, const ReaderControlHosts& hosts);
+
+} // namespace z60app

@@ -1,0 +1,15 @@
+// Registers every command area of the simulated reader.
+#include "reader_model.h"
+
+namespace z60sim {
+
+void registerMechanicsCommands(ReaderModel& m);  // sim/cmd_mechanics.cpp
+void registerMagneticCommands(ReaderModel& m);   // sim/cmd_magnetic.cpp
+
+void registerAllCommands(ReaderModel& m) {
+    registerCoreCommands(m);
+    registerMechanicsCommands(m);
+    registerMagneticCommands(m);
+}
+
+} // namespace z60sim
