@@ -84,7 +84,10 @@ public:
     static Card demoMagCard();
 
     // Every command body processed, oldest first (for tests that assert frames).
+    // Keeps the most recent commands (a few thousand).
     std::vector<std::vector<uint8_t>> log;
+    // Appends to log without processing (commands a fault swallowed).
+    void recordCommand(const std::vector<uint8_t>& frameBody);
 
 private:
     std::map<uint8_t, Handler> handlers_;

@@ -76,6 +76,9 @@ public:
     void armNegative(const char code[2], int count = 1);
     void setSlowMs(int ms);
     void clearFaults();
+    int faultCount(Fault f);  // how many commands the fault is still armed for
+    // Plugs a HID device in or out (out: its open connections are closed).
+    void setHidPresent(const std::string& path, bool present);
 
     // Runs f on the model under the simulator's lock.
     void withModel(const std::function<void(ReaderModel&)>& f);

@@ -1,0 +1,996 @@
+// The simulator: one thread polls the serial pseudo-terminal, the HID socket
+// and its connections, runs the reader model and sends the replies. Every
+// public method takes the same lock as the thread's event handling.
+#include "simulator.h"
+
+#include "frame.h"
+#include "hid_backend.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <sstream>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace z60sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kSerialRxKeep = 64 * 1024;
+constexpr size_t kHidRxKeep = 4096;
+constexpr size_t kConnOutLimit = 1 << 20;
+constexpr auto kStaleInput = std::chrono::milliseconds(500);
+
+speed_t speedOf(int baud) {
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    default: return B0;
+    }
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Opens a fresh pseudo-terminal in raw mode; returns the master and sets
+// `path`. When `slaveOut` is given, the slave stays open there.
+int openPty(std::string& path, int* slaveOut) {
+    int m = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m < 0) return -1;
+    char name[128];
+    if (::grantpt(m) != 0 || ::unlockpt(m) != 0 || ::ptsname_r(m, name, sizeof name) != 0) {
+        ::close(m);
+        return -1;
+    }
+    int s = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (s < 0) {
+        ::close(m);
+        return -1;
+    }
+    termios t{};
+    if (::tcgetattr(s, &t) == 0) {
+        ::cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        ::tcsetattr(s, TCSANOW, &t);
+    }
+    if (slaveOut) *slaveOut = s;
+    else ::close(s);
+    path = name;
+    return m;
+}
+
+const std::map<std::string, Fault>& faultNames() {
+    static const std::map<std::string, Fault> names{
+        {"silence", Fault::Silence},         {"nak", Fault::Nak},
+        {"ack-silence", Fault::AckThenSilence}, {"stray", Fault::StrayByte},
+        {"short", Fault::ShortReply},        {"badcrc", Fault::BadCrc},
+        {"nonpn", Fault::NonPN},             {"negative", Fault::NegativeNext},
+        {"slow", Fault::SlowReply},          {"badheader", Fault::BadHeader},
+        {"vanish", Fault::HidVanish},        {"missing", Fault::HidMissingReport},
+        {"badmarker", Fault::HidBadMarker},
+    };
+    return names;
+}
+
+const char* cardKindName(CardKind k) {
+    switch (k) {
+    case CardKind::MagStripe: return "magnetic";
+    case CardKind::ContactIc: return "contact IC";
+    case CardKind::Rf: return "RF";
+    case CardKind::Combo: return "combo";
+    case CardKind::Blank: return "blank";
+    default: return "none";
+    }
+}
+
+const char* positionName(CardPosition p) {
+    switch (p) {
+    case CardPosition::Entrance: return "entrance";
+    case CardPosition::Inside: return "inside";
+    case CardPosition::IcStation: return "IC station";
+    case CardPosition::RfStation: return "RF station";
+    case CardPosition::Rear: return "rear";
+    case CardPosition::Captured: return "captured";
+    default: return "none";
+    }
+}
+
+} // namespace
+
+struct Simulator::Impl {
+    SimOptions opts;
+    std::mutex mu;
+    ReaderModel model;
+    std::thread thread;
+    bool running = false;
+    int wakeFd = -1;
+
+    // Faults.
+    std::map<Fault, int> faults;
+    char negCode[2] = {'0', '0'};
+    int slowMs = 3000;
+
+    // Timed actions (slow replies); tag says which link they belong to.
+    struct Timed {
+        Clock::time_point due;
+        int tag;  // -1 serial, else HID device index
+        std::function<void()> fn;
+    };
+    std::vector<Timed> timers;
+
+    // Serial link.
+    int master = -1, slave = -1;
+    std::string ptyPath;
+    int baud = 115200;
+    std::vector<uint8_t> serIn;    // bytes not yet parsed
+    std::vector<uint8_t> serOut;   // bytes the master could not take yet
+    std::vector<uint8_t> serLog;   // every byte received
+    Clock::time_point serLast{};
+    Clock::time_point masterRetry{};  // after EIO: poll the master again from then on
+
+    // HID link.
+    int listenFd = -1;
+    std::string sockPath;
+    struct Conn {
+        int fd = -1;
+        std::vector<uint8_t> in, out;
+        int dev = -1;  // bound device, -1 none
+        bool dead = false;
+    };
+    std::vector<std::unique_ptr<Conn>> conns;
+    struct Dev {
+        HidDeviceSpec spec;
+        std::vector<std::vector<uint8_t>> rx;
+        enum class Mode { Idle, LibMessage, Frame } mode = Mode::Idle;
+        std::vector<uint8_t> acc;
+        size_t need = 0;
+        Clock::time_point last{};
+        bool awaitingAck = false;
+    };
+    std::vector<Dev> devs;
+
+    // ---- faults ----
+    bool take(Fault f) {
+        auto it = faults.find(f);
+        if (it == faults.end() || it->second <= 0) return false;
+        if (--it->second == 0) faults.erase(it);
+        return true;
+    }
+
+    // Runs a command through the model with the body faults applied.
+    std::vector<uint8_t> runModel(const std::vector<uint8_t>& body) {
+        std::vector<uint8_t> reply;
+        if (take(Fault::NegativeNext)) {
+            model.recordCommand(body);
+            CommandBody c;
+            if (body.size() >= 2) c.cm = body[1];
+            if (body.size() >= 3) c.pm = body[2];
+            reply = ReplyBody::negative(c, negCode).bytes();
+        } else {
+            reply = model.process(body);
+        }
+        if (take(Fault::NonPN) && !reply.empty()) reply[0] = 'X';
+        return reply;
+    }
+
+    void schedule(int tag, int ms, std::function<void()> fn) {
+        timers.push_back({Clock::now() + std::chrono::milliseconds(ms), tag, std::move(fn)});
+    }
+    void cancelTimers(int tag) {
+        std::erase_if(timers, [tag](const Timed& t) { return t.tag == tag; });
+    }
+
+    // ---- serial link ----
+    bool baudMatches() {
+        termios t{};
+        if (slave < 0 || ::tcgetattr(slave, &t) != 0) return false;
+        const speed_t want = speedOf(baud);
+        return want != B0 && ::cfgetospeed(&t) == want;
+    }
+
+    void serialWrite(const std::vector<uint8_t>& b) {
+        if (master < 0) return;
+        size_t off = 0;
+        if (serOut.empty()) {
+            while (off < b.size()) {
+                ssize_t n = ::write(master, b.data() + off, b.size() - off);
+                if (n > 0) off += static_cast<size_t>(n);
+                else if (n < 0 && errno == EINTR) continue;
+                else break;
+            }
+        }
+        serOut.insert(serOut.end(), b.begin() + static_cast<std::ptrdiff_t>(off), b.end());
+    }
+
+    void flushSerialOut() {
+        while (!serOut.empty()) {
+            ssize_t n = ::write(master, serOut.data(), serOut.size());
+            if (n > 0) serOut.erase(serOut.begin(), serOut.begin() + n);
+            else if (n < 0 && errno == EINTR) continue;
+            else {
+                if (n < 0 && errno != EAGAIN) serOut.clear();
+                break;
+            }
+        }
+    }
+
+    void serialCommand(const std::vector<uint8_t>& body) {
+        if (take(Fault::Silence)) {
+            model.recordCommand(body);
+            return;
+        }
+        if (take(Fault::Nak)) {
+            model.recordCommand(body);
+            serialWrite({kNak});
+            return;
+        }
+        if (take(Fault::AckThenSilence)) {
+            model.recordCommand(body);
+            serialWrite({kAck});
+            return;
+        }
+        std::vector<uint8_t> frame = buildFrame(runModel(body));
+        if (take(Fault::BadCrc)) frame.back() ^= 0x5A;
+        if (take(Fault::BadHeader)) frame[0] = 0xF3;
+        if (take(Fault::ShortReply)) frame.pop_back();
+        if (take(Fault::StrayByte)) frame.push_back(0x00);
+        if (take(Fault::SlowReply)) {
+            serialWrite({kAck});
+            schedule(-1, slowMs, [this, frame] { serialWrite(frame); });
+            return;
+        }
+        frame.insert(frame.begin(), kAck);
+        serialWrite(frame);
+    }
+
+    void serialInput(const uint8_t* p, size_t n) {
+        const auto now = Clock::now();
+        if (!serIn.empty() && now - serLast > kStaleInput) serIn.clear();
+        serLast = now;
+        if (serLog.size() + n > 2 * kSerialRxKeep)
+            serLog.erase(serLog.begin(), serLog.end() - static_cast<std::ptrdiff_t>(std::min(serLog.size(), kSerialRxKeep)));
+        serLog.insert(serLog.end(), p, p + n);
+        serIn.insert(serIn.end(), p, p + n);
+        // At any other line speed the reader sees only garbage and stays silent.
+        if (!baudMatches()) {
+            serIn.clear();
+            return;
+        }
+        size_t pos = 0;
+        while (pos < serIn.size()) {
+            const uint8_t b = serIn[pos];
+            const size_t avail = serIn.size() - pos;
+            if (b == kStx) {
+                if (avail < 3) break;
+                const size_t len = (static_cast<size_t>(serIn[pos + 1]) << 8) | serIn[pos + 2];
+                if (len < 3 || len > 4096) {
+                    ++pos;
+                    continue;
+                }
+                if (avail < len + 5) break;
+                std::vector<uint8_t> frame(serIn.begin() + static_cast<std::ptrdiff_t>(pos),
+                                           serIn.begin() + static_cast<std::ptrdiff_t>(pos + len + 5));
+                pos += len + 5;
+                if (!frameCrcOk(frame)) {
+                    serialWrite({kNak});
+                    continue;
+                }
+                serialCommand(std::vector<uint8_t>(frame.begin() + 3, frame.end() - 2));
+            } else if (b == kDle) {
+                if (avail < 2) break;
+                if (serIn[pos + 1] == kEot) {
+                    pos += 2;
+                    cancelTimers(-1);  // a cancel ends the command under way
+                    serialWrite({kDle, kAck});
+                } else {
+                    ++pos;
+                }
+            } else {
+                ++pos;  // the host's ACK/NAK after a reply, or noise
+            }
+        }
+        serIn.erase(serIn.begin(), serIn.begin() + static_cast<std::ptrdiff_t>(pos));
+    }
+
+    void serialReadable() {
+        uint8_t buf[4096];
+        for (;;) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) {
+                serialInput(buf, static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EIO) masterRetry = Clock::now() + std::chrono::milliseconds(20);
+            break;
+        }
+    }
+
+    // ---- HID link ----
+    static std::vector<uint8_t> message(uint8_t type, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> m{type, 0, static_cast<uint8_t>(payload.size() >> 8), static_cast<uint8_t>(payload.size() & 0xFF)};
+        m.insert(m.end(), payload.begin(), payload.end());
+        return m;
+    }
+
+    void connSend(Conn& c, const std::vector<uint8_t>& msg) {
+        if (c.dead) return;
+        if (c.out.size() + msg.size() > kConnOutLimit) return;  // a reader nobody reads from drops reports
+        c.out.insert(c.out.end(), msg.begin(), msg.end());
+        flushConn(c);
+    }
+
+    void flushConn(Conn& c) {
+        while (!c.out.empty() && !c.dead) {
+            ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) c.out.erase(c.out.begin(), c.out.begin() + n);
+            else if (n < 0 && errno == EINTR) continue;
+            else {
+                if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) c.dead = true;
+                break;
+            }
+        }
+    }
+
+    // An input report goes to every connection that has the device open.
+    void sendReport(int dev, const std::vector<uint8_t>& report) {
+        const auto msg = message(z60::hid::wire::kReport, report);
+        for (auto& c : conns)
+            if (c->dev == dev) connSend(*c, msg);
+    }
+
+    void sendReports(int dev, const std::vector<std::vector<uint8_t>>& reports) {
+        for (const auto& r : reports) sendReport(dev, r);
+    }
+
+    std::vector<uint8_t> controlReport(int dev, std::initializer_list<uint8_t> head) {
+        std::vector<uint8_t> r(static_cast<size_t>(devs[dev].spec.reportLength), 0xFF);
+        r[0] = 0x00;
+        size_t i = 1;
+        for (uint8_t b : head)
+            if (i < r.size()) r[i++] = b;
+        return r;
+    }
+
+    void vanish(int dev) {
+        for (auto& c : conns)
+            if (c->dev == dev) c->dead = true;
+        cancelTimers(dev);
+        devs[dev].mode = Dev::Mode::Idle;
+        devs[dev].acc.clear();
+    }
+
+    void deliver(int dev, std::vector<std::vector<uint8_t>> reports, bool slow) {
+        if (slow) schedule(dev, slowMs, [this, dev, reports] { sendReports(dev, reports); });
+        else sendReports(dev, reports);
+    }
+
+    // Library framing: P = LEN 'C' CM PM data; reply LEN body in reports
+    // whose byte 0 is 0xFF while more follow and 0x04 for the last.
+    void libMessage(int dev) {
+        Dev& d = devs[dev];
+        std::vector<uint8_t> p = std::move(d.acc);
+        d.acc.clear();
+        d.mode = Dev::Mode::Idle;
+        if (p.size() < 2) return;
+        const size_t len = (static_cast<size_t>(p[0]) << 8) | p[1];
+        if (len + 2 > p.size()) return;  // malformed: the reader ignores it
+        std::vector<uint8_t> body(p.begin() + 2, p.begin() + 2 + static_cast<std::ptrdiff_t>(len));
+        if (take(Fault::HidVanish)) {
+            model.recordCommand(body);
+            vanish(dev);
+            return;
+        }
+        if (take(Fault::Silence)) {
+            model.recordCommand(body);
+            return;
+        }
+        const std::vector<uint8_t> reply = runModel(body);
+        std::vector<uint8_t> msg{static_cast<uint8_t>(reply.size() >> 8), static_cast<uint8_t>(reply.size() & 0xFF)};
+        msg.insert(msg.end(), reply.begin(), reply.end());
+        const size_t chunk = static_cast<size_t>(d.spec.reportLength - 1);
+        std::vector<std::vector<uint8_t>> reports;
+        for (size_t off = 0; off < msg.size(); off += chunk) {
+            std::vector<uint8_t> r(chunk + 1, 0x00);
+            const size_t n = std::min(chunk, msg.size() - off);
+            r[0] = off + n < msg.size() ? 0xFF : 0x04;
+            std::copy_n(msg.begin() + static_cast<std::ptrdiff_t>(off), n, r.begin() + 1);
+            reports.push_back(std::move(r));
+        }
+        if (take(Fault::HidBadMarker)) reports[0][0] = 0x00;
+        if (take(Fault::HidMissingReport)) reports.pop_back();
+        deliver(dev, std::move(reports), take(Fault::SlowReply));
+    }
+
+    // Whole-frame framing (the library's framed transmit and the program's
+    // own transport): report id 0, frame bytes, 0xFF after the frame's end.
+    void framedCommand(int dev) {
+        Dev& d = devs[dev];
+        std::vector<uint8_t> frame(d.acc.begin(), d.acc.begin() + static_cast<std::ptrdiff_t>(d.need));
+        d.acc.clear();
+        d.mode = Dev::Mode::Idle;
+        std::vector<uint8_t> body(frame.begin() + 3, frame.end() - 2);
+        if (take(Fault::HidVanish)) {
+            model.recordCommand(body);
+            vanish(dev);
+            return;
+        }
+        if (!frameCrcOk(frame)) {
+            sendReport(dev, controlReport(dev, {kNak}));
+            return;
+        }
+        if (take(Fault::Silence)) {
+            model.recordCommand(body);
+            return;
+        }
+        if (take(Fault::Nak)) {
+            model.recordCommand(body);
+            sendReport(dev, controlReport(dev, {kNak}));
+            return;
+        }
+        std::vector<uint8_t> reply = buildFrame(runModel(body));
+        if (take(Fault::BadCrc)) reply.back() ^= 0x5A;
+        const size_t chunk = static_cast<size_t>(d.spec.reportLength - 1);
+        std::vector<std::vector<uint8_t>> reports;
+        for (size_t off = 0; off < reply.size(); off += chunk) {
+            std::vector<uint8_t> r(chunk + 1, 0xFF);
+            r[0] = 0x00;
+            const size_t n = std::min(chunk, reply.size() - off);
+            std::copy_n(reply.begin() + static_cast<std::ptrdiff_t>(off), n, r.begin() + 1);
+            reports.push_back(std::move(r));
+        }
+        if (take(Fault::HidMissingReport)) reports.pop_back();
+        sendReport(dev, controlReport(dev, {kAck}));
+        d.awaitingAck = true;
+        deliver(dev, std::move(reports), take(Fault::SlowReply));
+    }
+
+    void hidReport(int dev, const std::vector<uint8_t>& r) {
+        Dev& d = devs[dev];
+        if (d.rx.size() >= 2 * kHidRxKeep) d.rx.erase(d.rx.begin(), d.rx.end() - kHidRxKeep);
+        d.rx.push_back(r);
+        if (r.size() < 2) return;
+        const auto now = Clock::now();
+        if (d.mode != Dev::Mode::Idle && now - d.last > std::chrono::seconds(2)) {
+            d.mode = Dev::Mode::Idle;
+            d.acc.clear();
+        }
+        d.last = now;
+        if (d.mode == Dev::Mode::LibMessage) {
+            d.acc.insert(d.acc.end(), r.begin() + 1, r.end());
+            if (r[0] == 0x04) libMessage(dev);
+            return;
+        }
+        if (d.mode == Dev::Mode::Frame) {
+            d.acc.insert(d.acc.end(), r.begin() + 1, r.end());
+            if (d.acc.size() >= d.need) framedCommand(dev);
+            return;
+        }
+        if (d.spec.framing == HidDeviceSpec::Framing::Library && (r[0] == 0xFF || r[0] == 0x04)) {
+            d.acc.assign(r.begin() + 1, r.end());
+            if (r[0] == 0x04) libMessage(dev);
+            else d.mode = Dev::Mode::LibMessage;
+            return;
+        }
+        if (r[0] != 0x00) return;
+        if (r[1] == kAck) {
+            d.awaitingAck = false;
+            return;
+        }
+        if (r[1] == kDle && r.size() > 2 && r[2] == kEot) {
+            cancelTimers(dev);
+            d.awaitingAck = false;
+            sendReport(dev, controlReport(dev, {kAck}));
+            return;
+        }
+        if (r[1] == kStx && r.size() >= 4) {
+            d.need = ((static_cast<size_t>(r[2]) << 8) | r[3]) + 5;
+            if (d.need < 8) return;
+            d.acc.assign(r.begin() + 1, r.end());
+            if (d.acc.size() >= d.need) framedCommand(dev);
+            else d.mode = Dev::Mode::Frame;
+        }
+    }
+
+    int findDev(const std::string& path) const {
+        for (size_t i = 0; i < devs.size(); ++i)
+            if (devs[i].spec.path == path) return static_cast<int>(i);
+        return -1;
+    }
+
+    void connMessage(Conn& c, uint8_t type, const std::vector<uint8_t>& payload) {
+        namespace w = z60::hid::wire;
+        if (type == w::kEnumerate) {
+            std::string list;
+            char line[256];
+            for (const auto& d : devs) {
+                if (!d.spec.present) continue;
+                std::snprintf(line, sizeof line, "%s %04x %04x ff00 1 %d %d\n", d.spec.path.c_str(), d.spec.vendorId,
+                              d.spec.productId, d.spec.reportLength, d.spec.reportLength);
+                list += line;
+            }
+            connSend(c, message(w::kList, std::vector<uint8_t>(list.begin(), list.end())));
+        } else if (type == w::kOpen) {
+            const int dev = findDev(std::string(payload.begin(), payload.end()));
+            int err = 0;
+            if (dev < 0 || !devs[dev].spec.present) err = ENOENT;
+            else if (devs[dev].spec.refuseOpen) err = EACCES;
+            else if (c.dev >= 0) err = EBUSY;
+            if (err) {
+                const std::string e = std::to_string(err);
+                connSend(c, message(w::kOpenRefused, std::vector<uint8_t>(e.begin(), e.end())));
+            } else {
+                c.dev = dev;
+                connSend(c, message(w::kOpenOk, {}));
+            }
+        } else if (type == w::kWrite) {
+            if (c.dev >= 0) hidReport(c.dev, payload);
+        }
+    }
+
+    void connReadable(Conn& c) {
+        uint8_t buf[8192];
+        for (;;) {
+            ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) {
+                c.in.insert(c.in.end(), buf, buf + n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) c.dead = true;
+            break;
+        }
+        size_t pos = 0;
+        while (c.in.size() - pos >= z60::hid::wire::kHeaderSize) {
+            const size_t len = (static_cast<size_t>(c.in[pos + 2]) << 8) | c.in[pos + 3];
+            if (c.in.size() - pos < z60::hid::wire::kHeaderSize + len) break;
+            const uint8_t type = c.in[pos];
+            std::vector<uint8_t> payload(c.in.begin() + static_cast<std::ptrdiff_t>(pos + 4),
+                                         c.in.begin() + static_cast<std::ptrdiff_t>(pos + 4 + len));
+            pos += 4 + len;
+            connMessage(c, type, payload);
+            if (c.dead) break;
+        }
+        c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(pos));
+    }
+
+    void acceptAll() {
+        for (;;) {
+            int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            auto c = std::make_unique<Conn>();
+            c->fd = fd;
+            conns.push_back(std::move(c));
+        }
+    }
+
+    void reapConns() {
+        std::erase_if(conns, [](const std::unique_ptr<Conn>& c) {
+            if (!c->dead) return false;
+            ::close(c->fd);
+            return true;
+        });
+    }
+
+    // ---- the thread ----
+    void run() {
+        std::vector<pollfd> pfds;
+        std::vector<Conn*> polled;
+        for (;;) {
+            int timeout = -1;
+            size_t masterIdx = SIZE_MAX, listenIdx = SIZE_MAX;
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                if (!running) break;
+                pfds.clear();
+                polled.clear();
+                pfds.push_back({wakeFd, POLLIN, 0});
+                const auto now = Clock::now();
+                if (master >= 0) {
+                    if (now >= masterRetry) {
+                        masterIdx = pfds.size();
+                        pfds.push_back({master, static_cast<short>(POLLIN | (serOut.empty() ? 0 : POLLOUT)), 0});
+                    } else {
+                        timeout = 20;
+                    }
+                }
+                if (listenFd >= 0) {
+                    listenIdx = pfds.size();
+                    pfds.push_back({listenFd, POLLIN, 0});
+                }
+                for (auto& c : conns) {
+                    polled.push_back(c.get());
+                    pfds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+                }
+                for (const auto& t : timers) {
+                    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.due - now).count() + 1;
+                    const int m = ms < 0 ? 0 : static_cast<int>(std::min<long long>(ms, 60000));
+                    if (timeout < 0 || m < timeout) timeout = m;
+                }
+            }
+            int rc = ::poll(pfds.data(), pfds.size(), timeout);
+            if (rc < 0 && errno != EINTR) break;
+            std::lock_guard<std::mutex> lock(mu);
+            if (!running) break;
+            if (rc > 0) {
+                if (pfds[0].revents & POLLIN) {
+                    uint64_t v;
+                    [[maybe_unused]] auto r = ::read(wakeFd, &v, sizeof v);
+                }
+                if (masterIdx != SIZE_MAX && master >= 0) {
+                    const short ev = pfds[masterIdx].revents;
+                    if (ev & POLLOUT) flushSerialOut();
+                    if (ev & (POLLIN | POLLHUP | POLLERR)) serialReadable();
+                }
+                if (listenIdx != SIZE_MAX && (pfds[listenIdx].revents & POLLIN)) acceptAll();
+                const size_t base = pfds.size() - polled.size();
+                for (size_t i = 0; i < polled.size(); ++i) {
+                    Conn* c = polled[i];
+                    const short ev = pfds[base + i].revents;
+                    if (c->dead) continue;
+                    if (ev & POLLOUT) flushConn(*c);
+                    if (ev & (POLLIN | POLLHUP | POLLERR)) connReadable(*c);
+                }
+            }
+            // Due timers (they may add new ones).
+            const auto now = Clock::now();
+            std::vector<Timed> due;
+            for (auto it = timers.begin(); it != timers.end();) {
+                if (it->due <= now) {
+                    due.push_back(std::move(*it));
+                    it = timers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            for (auto& t : due) t.fn();
+            reapConns();
+        }
+    }
+
+    void wake() {
+        if (wakeFd >= 0) {
+            uint64_t one = 1;
+            [[maybe_unused]] auto r = ::write(wakeFd, &one, sizeof one);
+        }
+    }
+
+    std::string statusText() {
+        std::ostringstream o;
+        o << "serial: " << (ptyPath.empty() ? "-" : ptyPath) << " at " << baud << " baud\n";
+        o << "hid: " << (sockPath.empty() ? "-" : sockPath) << "\n";
+        for (const auto& d : devs) {
+            char ids[32];
+            std::snprintf(ids, sizeof ids, "%04X:%04X", d.spec.vendorId, d.spec.productId);
+            o << "  " << d.spec.path << " " << ids << " " << d.spec.reportLength << "-byte reports, "
+              << (d.spec.framing == HidDeviceSpec::Framing::Library ? "library" : "own") << " framing"
+              << (d.spec.present ? "" : ", absent") << (d.spec.refuseOpen ? ", refuses open" : "") << "\n";
+        }
+        o << "card: " << cardKindName(model.state.card.kind) << " at " << positionName(model.state.position) << "\n";
+        o << "faults:";
+        if (faults.empty()) o << " none";
+        for (const auto& [f, n] : faults)
+            for (const auto& [name, ff] : faultNames())
+                if (ff == f) o << " " << name << "x" << n;
+        o << "\nslow reply: " << slowMs << " ms";
+        return o.str();
+    }
+};
+
+Simulator::Simulator(SimOptions opts) : d(std::make_unique<Impl>()) {
+    d->opts = std::move(opts);
+    d->baud = d->opts.baud;
+}
+
+Simulator::~Simulator() { stop(); }
+
+void Simulator::start() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    if (d->running) return;
+    d->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (d->opts.serial) {
+        d->master = openPty(d->ptyPath, &d->slave);
+        if (d->master >= 0) ::fcntl(d->master, F_SETFL, ::fcntl(d->master, F_GETFL) | O_NONBLOCK);
+    }
+    if (d->opts.hid) {
+        std::vector<HidDeviceSpec> specs = d->opts.hidDevices;
+        if (specs.empty()) {
+            HidDeviceSpec lib;
+            lib.path = "sim-hid-0";
+            lib.vendorId = z60::hid::libraryVendorId();
+            lib.productId = z60::hid::libraryProductId();
+            lib.reportLength = 64;
+            lib.framing = HidDeviceSpec::Framing::Library;
+            HidDeviceSpec own;
+            own.path = "sim-hid-1";
+            own.vendorId = z60::hid::ownVendorId();
+            own.productId = z60::hid::ownProductId();
+            own.reportLength = 65;
+            own.framing = HidDeviceSpec::Framing::Own;
+            specs = {lib, own};
+        }
+        d->devs.clear();
+        for (auto& s : specs) {
+            Impl::Dev dev;
+            dev.spec = s;
+            if (dev.spec.reportLength < 2) dev.spec.reportLength = 2;
+            d->devs.push_back(std::move(dev));
+        }
+        std::string path = d->opts.socketPath;
+        if (path.empty()) {
+            static std::atomic<int> counter{0};
+            path = "/tmp/z60sim-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".sock";
+        }
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (path.size() < sizeof addr.sun_path) {
+            std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+            struct stat st{};
+            if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
+            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 64) == 0) {
+                d->listenFd = fd;
+                d->sockPath = path;
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    d->running = true;
+    d->thread = std::thread([this] { d->run(); });
+}
+
+void Simulator::stop() {
+    {
+        std::lock_guard<std::mutex> lock(d->mu);
+        if (!d->running) return;
+        d->running = false;
+        d->wake();
+    }
+    d->thread.join();
+    std::lock_guard<std::mutex> lock(d->mu);
+    for (auto& c : d->conns) ::close(c->fd);
+    d->conns.clear();
+    d->timers.clear();
+    closeFd(d->listenFd);
+    if (!d->sockPath.empty()) ::unlink(d->sockPath.c_str());
+    closeFd(d->master);
+    closeFd(d->slave);
+    closeFd(d->wakeFd);
+    d->serIn.clear();
+    d->serOut.clear();
+}
+
+std::string Simulator::serialPath() const {
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->ptyPath;
+}
+
+std::string Simulator::socketPath() const {
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->sockPath;
+}
+
+void Simulator::setBaud(int baud) {
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->baud = baud;
+}
+
+void Simulator::armFault(Fault f, int count) {
+    std::lock_guard<std::mutex> lock(d->mu);
+    if (count > 0) d->faults[f] = count;
+    else d->faults.erase(f);
+}
+
+void Simulator::armNegative(const char code[2], int count) {
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->negCode[0] = code[0];
+    d->negCode[1] = code[1];
+    if (count > 0) d->faults[Fault::NegativeNext] = count;
+    else d->faults.erase(Fault::NegativeNext);
+}
+
+void Simulator::setSlowMs(int ms) {
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->slowMs = ms < 0 ? 0 : ms;
+}
+
+void Simulator::clearFaults() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->faults.clear();
+}
+
+int Simulator::faultCount(Fault f) {
+    std::lock_guard<std::mutex> lock(d->mu);
+    auto it = d->faults.find(f);
+    return it == d->faults.end() ? 0 : it->second;
+}
+
+void Simulator::setHidPresent(const std::string& path, bool present) {
+    std::lock_guard<std::mutex> lock(d->mu);
+    const int dev = d->findDev(path);
+    if (dev < 0) return;
+    d->devs[dev].spec.present = present;
+    if (!present) d->vanish(dev);
+    d->wake();
+}
+
+void Simulator::withModel(const std::function<void(ReaderModel&)>& f) {
+    std::lock_guard<std::mutex> lock(d->mu);
+    f(d->model);
+}
+
+std::vector<std::vector<uint8_t>> Simulator::commandLog() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->model.log;
+}
+
+void Simulator::clearCommandLog() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->model.log.clear();
+}
+
+std::vector<uint8_t> Simulator::serialRx() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->serLog;
+}
+
+void Simulator::clearSerialRx() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->serLog.clear();
+}
+
+std::vector<std::vector<uint8_t>> Simulator::hidRx(const std::string& path) {
+    std::lock_guard<std::mutex> lock(d->mu);
+    const int dev = d->findDev(path);
+    return dev < 0 ? std::vector<std::vector<uint8_t>>{} : d->devs[dev].rx;
+}
+
+void Simulator::clearHidRx() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    for (auto& dev : d->devs) dev.rx.clear();
+}
+
+std::string Simulator::control(const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd, arg, arg2;
+    in >> cmd >> arg >> arg2;
+    std::transform(cmd.begin(), cmd.end(), cmd.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(arg.begin(), arg.end(), arg.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto count = [](const std::string& s, int dflt) {
+        if (s.empty()) return dflt;
+        char* end = nullptr;
+        long v = std::strtol(s.c_str(), &end, 10);
+        return (*end || v < 0 || v > 1000000) ? -1 : static_cast<int>(v);
+    };
+    if (cmd.empty()) return "";
+    if (cmd == "help" || cmd == "?") {
+        std::string faults;
+        for (const auto& [name, f] : faultNames()) faults += " " + name;
+        return "insert mag|ic|rf|combo|blank   put a card at the entrance\n"
+               "remove                          take the card from the entrance or the rear\n"
+               "fault NAME [N]                  arm a fault for the next N commands (default 1); names:" +
+               faults +
+               "\n"
+               "negative CC [N]                 answer the next N commands negatively with code CC\n"
+               "slow MS                         delay of the slow-reply fault\n"
+               "clear                           disarm every fault\n"
+               "baud N                          the line speed the serial link answers at\n"
+               "hid PATH on|off                 plug or unplug a HID device\n"
+               "status                          show the simulator's state\n"
+               "quit                            end z60sim";
+    }
+    if (cmd == "status") {
+        std::lock_guard<std::mutex> lock(d->mu);
+        return d->statusText();
+    }
+    if (cmd == "insert") {
+        Card card;
+        if (arg == "mag" || arg == "magnetic" || arg.empty()) card = ReaderModel::demoMagCard();
+        else if (arg == "ic") card.kind = CardKind::ContactIc;
+        else if (arg == "rf") card.kind = CardKind::Rf;
+        else if (arg == "combo") {
+            card = ReaderModel::demoMagCard();
+            card.kind = CardKind::Combo;
+        } else if (arg == "blank") card.kind = CardKind::Blank;
+        else return "unknown card kind: " + arg;
+        std::lock_guard<std::mutex> lock(d->mu);
+        auto& m = d->model;
+        if (m.state.position != CardPosition::None && m.state.position != CardPosition::Captured)
+            return std::string("a card is already at ") + positionName(m.state.position);
+        m.insertCard(card);
+        return std::string(cardKindName(m.state.card.kind)) + " card at " + positionName(m.state.position);
+    }
+    if (cmd == "remove") {
+        std::lock_guard<std::mutex> lock(d->mu);
+        auto& m = d->model;
+        const CardPosition before = m.state.position;
+        m.removeCard();
+        if (m.state.position == before && before != CardPosition::None)
+            return std::string("the card is at ") + positionName(before) + " and cannot be taken";
+        return "no card";
+    }
+    if (cmd == "fault") {
+        auto it = faultNames().find(arg);
+        const int n = count(arg2, 1);
+        if (it == faultNames().end() || n < 0) return "usage: fault NAME [N] (see help)";
+        armFault(it->second, n);
+        return "fault " + arg + " armed for " + std::to_string(n) + " command(s)";
+    }
+    if (cmd == "negative") {
+        const int n = count(arg2, 1);
+        if (arg.size() != 2 || n < 0) return "usage: negative CC [N]";
+        const char code[2] = {static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0]))),
+                              static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])))};
+        armNegative(code, n);
+        return std::string("negative ") + code[0] + code[1] + " armed for " + std::to_string(n) + " command(s)";
+    }
+    if (cmd == "slow") {
+        const int ms = count(arg, -1);
+        if (ms < 0) return "usage: slow MS";
+        setSlowMs(ms);
+        return "slow reply " + std::to_string(ms) + " ms";
+    }
+    if (cmd == "clear") {
+        clearFaults();
+        return "faults cleared";
+    }
+    if (cmd == "baud") {
+        const int b = count(arg, -1);
+        if (speedOf(b) == B0) return "usage: baud 9600|19200|38400|57600|115200";
+        setBaud(b);
+        return "serial link answers at " + std::to_string(b) + " baud";
+    }
+    if (cmd == "hid") {
+        std::string path;
+        std::istringstream again(line);
+        again >> cmd >> path >> arg2;
+        if (arg2 != "on" && arg2 != "off") return "usage: hid PATH on|off";
+        {
+            std::lock_guard<std::mutex> lock(d->mu);
+            if (d->findDev(path) < 0) return "no such device: " + path;
+        }
+        setHidPresent(path, arg2 == "on");
+        return path + (arg2 == "on" ? " plugged in" : " unplugged");
+    }
+    return "unknown command: " + cmd + " (try help)";
+}
+
+// ---- SilentPort ----
+
+SilentPort::SilentPort() { master_ = openPty(path_, nullptr); }
+
+SilentPort::~SilentPort() {
+    if (master_ >= 0) ::close(master_);
+}
+
+std::string SilentPort::path() const { return path_; }
+
+} // namespace z60sim
