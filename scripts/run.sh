@@ -1,9 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main job on the embedded
-# default reader (the simulator).
+# Installs what is missing, builds, starts the reader simulator and runs the
+# program with the simulator reachable as COM1 and as the USB reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
-exec build/default/bin/z60demo "$@"
+
+bin=build/default/bin
+work=$(mktemp -d)
+sim_pid=""
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# The simulator reads control lines on its standard input: keep it open.
+mkfifo "$work/control"
+"$bin/z60sim" <"$work/control" >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+exec 3>"$work/control"
+
+serial="" hid=""
+for _ in $(seq 100); do
+  serial=$(sed -n 's/^serial: //p' "$work/sim.out" | head -n1)
+  hid=$(sed -n 's/^hid: //p' "$work/sim.out" | head -n1)
+  [ -n "$serial" ] && [ -n "$hid" ] && break
+  kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.err" >&2; echo "z60sim did not start" >&2; exit 1; }
+  sleep 0.1
+done
+if [ -z "$serial" ] || [ -z "$hid" ]; then
+  echo "z60sim did not report its serial port and HID socket" >&2
+  exit 1
+fi
+echo "simulator: COM1 -> $serial, USB -> $hid"
+export ORV_Z60_COM1="$serial"
+export ORV_Z60_HID_SOCKET="$hid"
+"$bin/TESTZ60QB11_EN" "$@"

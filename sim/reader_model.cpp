@@ -1,6 +1,8 @@
 // Reader model: command registry, dispatch and card handling.
 #include "reader_model.h"
 
+#include "mechanics.h"
+
 namespace z60sim {
 
 namespace {
@@ -72,6 +74,7 @@ ReplyBody ReaderModel::process(const CommandBody& cmd) {
 
 void ReaderModel::insertCard(const Card& card) {
     if (state.position != CardPosition::None && state.position != CardPosition::Captured) return;
+    if (!cardEntryPermitted(*this, card)) return;  // entry prohibited: the card stays out
     state.card = card;
     state.position = CardPosition::Entrance;
 }

@@ -1,1 +1,154 @@
-// Platform seams.
+// Production seams: Qt message boxes and file dialogs, a monotonic tick,
+// QSettings and the desktop's text editor.
+#include "platform/platform.h"
+
+#include "main/app_state.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+
+namespace z60app {
+
+namespace {
+
+class QtPrompter : public Prompter {
+public:
+    Answer show(const QString& text, const QString& title, Icon icon, Buttons buttons) override {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(title);
+        box.setText(text);
+        switch (icon) {
+        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        }
+        switch (buttons) {
+        case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case Buttons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        case QMessageBox::Cancel: return Answer::Cancel;
+        default: return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+        }
+    }
+};
+
+class QtFileChooser : public FileChooser {
+public:
+    QString saveFileName(const QString& caption, const QString& startDir, const QString& filter) override {
+        return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, startDir, filter);
+    }
+    QString openFileName(const QString& caption, const QString& startDir, const QString& filter) override {
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, startDir, filter);
+    }
+};
+
+class QtClock : public Clock {
+public:
+    QtClock() { timer_.start(); }
+    uint32_t tickMs() override { return uint32_t(quint64(timer_.elapsed())); }
+    // Waits without spinning and without running window events: the tick is
+    // read again after each sleep, and the wrapping 32-bit difference decides.
+    void delayMs(int ms) override {
+        if (ms <= 0) return;
+        const uint32_t start = tickMs();
+        for (;;) {
+            const uint32_t elapsed = tickMs() - start;
+            if (elapsed >= uint32_t(ms)) return;
+            QThread::msleep(uint32_t(ms) - elapsed);
+        }
+    }
+    void processEvents() override { QCoreApplication::processEvents(); }
+
+private:
+    QElapsedTimer timer_;
+};
+
+class QtEditorLauncher : public EditorLauncher {
+public:
+    bool openInEditor(const QString& fullPath) override {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(fullPath));
+    }
+};
+
+class QtSettings : public Settings {
+public:
+    QVariant value(const QString& key, const QVariant& defaultValue) override {
+        return store().value(key, defaultValue);
+    }
+    void setValue(const QString& key, const QVariant& value) override { store().setValue(key, value); }
+
+private:
+    static QSettings& store() {
+        static QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Z60Bench"),
+                           QStringLiteral("TESTZ60QB11_EN"));
+        return s;
+    }
+};
+
+Prompter* g_prompter = nullptr;
+FileChooser* g_fileChooser = nullptr;
+Clock* g_clock = nullptr;
+EditorLauncher* g_editor = nullptr;
+Settings* g_settings = nullptr;
+
+template <class T>
+T& productionOf() {
+    static T instance;
+    return instance;
+}
+
+} // namespace
+
+Prompter& prompter() { return g_prompter ? *g_prompter : productionOf<QtPrompter>(); }
+FileChooser& fileChooser() { return g_fileChooser ? *g_fileChooser : productionOf<QtFileChooser>(); }
+Clock& clock() { return g_clock ? *g_clock : productionOf<QtClock>(); }
+EditorLauncher& editorLauncher() { return g_editor ? *g_editor : productionOf<QtEditorLauncher>(); }
+Settings& settings() { return g_settings ? *g_settings : productionOf<QtSettings>(); }
+void setPrompter(Prompter* p) { g_prompter = p; }
+void setFileChooser(FileChooser* f) { g_fileChooser = f; }
+void setClock(Clock* c) { g_clock = c; }
+void setEditorLauncher(EditorLauncher* e) { g_editor = e; }
+void setSettings(Settings* s) { g_settings = s; }
+
+Answer messageBox(const QString& text, const QString& title, Icon icon, Buttons buttons) {
+    const Answer a = prompter().show(text, title, icon, buttons);
+    appState().MsgResult = int(a);
+    return a;
+}
+
+QString programFolder() {
+    // Tests point the program's folder at a folder of their own.
+    if (const QString forced = qEnvironmentVariable("Z60_PROGRAM_FOLDER"); !forced.isEmpty()) return forced;
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QFileInfo info(exeDir);
+    if (!exeDir.isEmpty() && info.isDir() && info.isWritable()) return exeDir;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(data);
+    return data;
+}
+
+QString saveStartFolder() {
+    const QString winDir = qEnvironmentVariable("winDir");
+    return winDir.isEmpty() ? QDir::homePath() : winDir;
+}
+
+} // namespace z60app

@@ -63,6 +63,9 @@ std::unique_ptr<Backend> makeSocketBackend(const std::string& socketPath);
 // system's capability record does). Returns false on a malformed descriptor.
 bool parseReportLengths(const uint8_t* desc, size_t len, int& inputLen, int& outputLen,
                         uint16_t* usagePage = nullptr, uint16_t* usage = nullptr);
+// True when the descriptor declares report ids (hidraw then puts the id in
+// byte 0 of what it reads; without ids the backend inserts a 0 byte there).
+bool reportDescriptorUsesIds(const uint8_t* desc, size_t len);
 
 // Identifiers each road looks for; environment overrides (hexadecimal):
 //   ORV_Z60_LIB_VID / ORV_Z60_LIB_PID  - the library's USB road

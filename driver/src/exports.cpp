@@ -1,1 +1,11 @@
-// Library exports.
+// Library-wide exports.
+#include "orv_z60n.h"
+
+#include <cstring>
+
+extern "C" ORV_API int32_t GetSysVerion(int32_t, char* text) {
+    static const char kVersion[] = "v20120903";
+    if (text)
+        std::memcpy(text, kVersion, sizeof kVersion);
+    return 0;
+}

@@ -20,4 +20,10 @@ struct ReaderControlHosts {
 
 void installReaderControl(FormContext& ctx, const ReaderControlHosts& hosts);
 
+// The two voltage queries (behind the hidden "Sensor analog signal" and
+// "VCC analog signal" buttons). showNegative: show the text of a negative
+// reply. Result 1 when a reply arrived whose first byte is not 'P', else 0.
+int ReadSensorVoltages(FormContext& ctx, bool showNegative);
+int ReadSupplyVoltage(FormContext& ctx, bool showNegative);
+
 } // namespace z60app

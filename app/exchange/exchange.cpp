@@ -1,0 +1,66 @@
+// ExecuteCommand: the main window family's road to the reader, through the
+// driver library.
+#include "exchange/exchange.h"
+
+#include "exchange/library.h"
+#include "main/app_state.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <array>
+
+namespace z60app {
+
+namespace {
+
+constexpr int kReplyBufferSize = 1025;
+constexpr int kMaxDataBytes = 1025;
+
+void appendHexByte(QString& s, uint8_t b) {
+    static const char digits[] = "0123456789ABCDEF";
+    s += QLatin1Char(digits[b >> 4]);
+    s += QLatin1Char(digits[b & 0x0F]);
+    s += QLatin1Char(' ');
+}
+
+} // namespace
+
+int ExecuteCommand(std::vector<uint8_t>& image, Reply& reply, RecordSink* record) {
+    AppState& st = appState();
+    if (st.IsConnected == 0 || (st.UsbHandle <= 0 && st.SerialHandle <= 0)) {
+        messageBox(QStringLiteral("Comm. Port Setup First"), QStringLiteral("Caution"), Icon::Exclamation);
+        return -1;
+    }
+
+    const int n = int(image.size());
+    if (n < 8 || n - 8 > kMaxDataBytes) throw DataError{};
+    const uint8_t cm = image[4];
+    const uint8_t pm = image[5];
+    const int dataLen = n - 8;
+    const uint8_t* data = dataLen > 0 ? image.data() + 6 : nullptr;
+
+    uint8_t reType = 0, st1 = 0, st0 = 0;
+    int32_t recLen = 0;
+    std::array<uint8_t, kReplyBufferSize> recData{};
+    const int32_t result =
+        st.UsbHandle > 0
+            ? lib::USB_ExeCommand(st.UsbHandle, cm, pm, dataLen, data, &reType, &st1, &st0, &recLen, recData.data())
+            : lib::RS232_ExeCommand(st.SerialHandle, cm, pm, dataLen, data, &reType, &st1, &st0, &recLen,
+                                    recData.data());
+    recLen = std::clamp<int32_t>(recLen, 0, kReplyBufferSize);
+
+    if (record) {
+        QString sd = QStringLiteral("SD: ");
+        for (int i = 3; i <= n - 3; ++i) appendHexByte(sd, image[size_t(i)]);
+        record->appendRecord(sd + QStringLiteral("\r\n"));
+        QString rd = QStringLiteral("RD: ");
+        for (int i = 0; i < recLen; ++i) appendHexByte(rd, recData[size_t(i)]);
+        record->appendRecord(rd + QStringLiteral("\r\n"));
+        record->appendRecord(QString(60, QLatin1Char('=')) + QStringLiteral("\r\n"));
+    }
+
+    reply.body.assign(recData.begin(), recData.begin() + recLen);
+    return result;
+}
+
+} // namespace z60app

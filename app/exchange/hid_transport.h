@@ -1,0 +1,149 @@
+// The program's own HID transport (USBMainForm and its family): discovery of
+// the reader's HID interface, capability query, one-report read and write,
+// the acknowledgement and cancel reports, the verbose trace of every step,
+// and the command exchange HidExecuteCommand on top of them.
+//
+// 65-byte reports: byte 0 the report id 0, bytes 1..64 up to 64 frame bytes
+// or a control code, 0xFF in every byte that carries nothing.
+#pragma once
+
+#include "exchange/command_window.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace z60::hid {
+class Backend;
+class Device;
+}
+
+namespace z60app {
+
+// What the transport needs from the window it traces into (USBMainForm or
+// USBCMDExuteForm): the list lstResults, the label ReaderLabel, the hidden
+// boxes txtBytesSended / txtBytesReceived and the box ReCordNumbersText.
+class HidTraceSink {
+public:
+    virtual ~HidTraceSink() = default;
+    virtual void addTraceLine(const QString& line) = 0;   // lstResults.AddItem
+    virtual void clearTrace() = 0;                        // lstResults.Clear
+    virtual int traceLineCount() const = 0;
+    virtual void selectLastTraceLine() {}                 // brings the last line into view
+    virtual QString recordLimitText() const = 0;          // ReCordNumbersText
+    virtual void setReaderLabel(const QString& text) = 0; // ReaderLabel
+    virtual void setBytesSent(const QString& text) = 0;   // txtBytesSended
+    virtual void setBytesReceived(const QString& text) = 0; // txtBytesReceived
+    virtual void repaintNow() {}                          // repaint the window at once
+};
+
+constexpr int kHidReportSize = 65;
+using HidReport = std::array<uint8_t, kHidReportSize>;
+
+// The capability record as the transport keeps it.
+struct HidCapsRecord {
+    uint16_t Usage = 0;
+    uint16_t UsagePage = 0;
+    uint16_t InputReportByteLength = 0;
+    uint16_t OutputReportByteLength = 0;
+    uint16_t FeatureReportByteLength = 0;
+    uint16_t NumberLinkCollectionNodes = 0;
+    uint16_t NumberInputButtonCaps = 0;
+    uint16_t NumberInputValueCaps = 0;
+    uint16_t NumberInputDataIndices = 0;
+    uint16_t NumberOutputButtonCaps = 0;
+    uint16_t NumberOutputValueCaps = 0;
+    uint16_t NumberOutputDataIndices = 0;
+    uint16_t NumberFeatureButtonCaps = 0;
+    uint16_t NumberFeatureValueCaps = 0;
+    uint16_t NumberFeatureDataIndices = 0;
+};
+
+enum class HidReadOutcome { Received, Timeout, Failed, Refused };
+
+// The transport's state (module USBExCommandBas): one instance for the run,
+// hidTransport(). HidDeviceFound and HidOpenResult live in appState().
+class HidTransport {
+public:
+    HidTransport();
+    ~HidTransport();
+    HidTransport(const HidTransport&) = delete;
+    HidTransport& operator=(const HidTransport&) = delete;
+
+    HidReport OutputReport{};
+    HidReport InputReport{};
+    std::array<uint8_t, 1026> ReplyAssembly{};
+    HidCapsRecord HidCaps;
+    int32_t HidWriteHandle = 0;
+    int32_t HidReadHandle = 0;
+    int32_t HidReadEvent = 0;
+    QString HidDevicePath;
+    int32_t LastApiResult = 0;
+    int16_t HidDeviceSeen = 0;
+    // Longest wait for one input report.
+    int readTimeoutMs = 11000;
+
+    // FindHidDevice: closes the handles of any earlier discovery, enumerates
+    // and opens the reader (first interface with the program's own vendor and
+    // product identifiers whose report lengths fit 65 bytes); traces into
+    // `mainTrace` (USBMainForm). Returns HidWriteHandle when found, else 0.
+    // Sets HidDeviceFound/HidDeviceSeen; does not touch HidOpenResult.
+    int32_t FindHidDevice(HidTraceSink* mainTrace);
+    void GetHidCapabilities(HidTraceSink* trace);
+    void PrepareReadEvent(HidTraceSink* mainTrace);
+    // Reads one input report into InputReport (unchanged unless Received).
+    HidReadOutcome ReadHidReport(HidTraceSink* trace);
+    // Writes one output report (the first 65 bytes of `report`). Returns
+    // false when the write failed (the trace shows it).
+    bool WriteHidReport(const HidReport& report, HidTraceSink* trace);
+    void BuildAckReport();
+    void BuildCancelReport();
+    void ShowApiResult(const QString& callName, HidTraceSink* trace);
+    static QString FormatSystemMessage(int32_t code);
+
+    // Closes the read and the write handle of the last discovery, if open.
+    void closeDevice();
+    bool deviceOpen() const;
+    // Back to the start state (tests): closes the device, clears everything.
+    void reset();
+
+private:
+    void traceRows(const uint8_t* bytes, int count, HidTraceSink* trace, bool sent);
+    std::unique_ptr<z60::hid::Backend> backend_;
+    std::unique_ptr<z60::hid::Device> writeDev_;
+    std::unique_ptr<z60::hid::Device> readDev_;
+    int32_t nextHandle_ = 0x100;
+    int32_t lastError_ = 0;
+    uint16_t attrVendor_ = 0, attrProduct_ = 0;
+    uint16_t foundUsage_ = 0, foundUsagePage_ = 0;
+};
+
+HidTransport& hidTransport();
+
+// HidExecuteCommand: finds and opens the reader again, writes the CRC into
+// image[n-2..n-1], sends the frame in 65-byte reports, waits for the
+// acknowledgement, reassembles the reply, checks its CRC and acknowledges
+// it; traces everything into `trace` (USBMainForm).
+//   0  : reply received (positive or negative); reply.body = the reply body
+//        (LEN bytes), reply.len() = LEN + 2.
+//   -1 : gate "请先连接读写器" (no reader / reader lost), no acknowledgement
+//        ("Infomation" box, reader forgotten), or a failed reply (report
+//        missing or read error, length field above 1019, CRC mismatch);
+//        reply untouched.
+int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* trace);
+
+// Connect button of USBMainForm ("连接读写器").
+enum class HidConnectResult { Found, NotFound, Refused };
+// Closes an earlier reader, refuses with "请先关闭设备 " ("警告") while a
+// failed read's result is kept, else runs FindHidDevice and sets
+// HidOpenResult/HidDeviceFound and ReaderLabel ("ORV-Z60连接成功" or
+// "没有找到 ORV-Z60").
+HidConnectResult HidConnect(HidTraceSink* trace);
+// Disconnect button ("断开读写器") and exit: closes the reader's handles,
+// clears HidDeviceFound and HidOpenResult; ReaderLabel "ORV-Z60 己经断开"
+// when something was open (when `trace` is not null).
+void HidDisconnect(HidTraceSink* trace);
+
+} // namespace z60app

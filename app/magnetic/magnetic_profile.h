@@ -1,0 +1,31 @@
+// What the magnetic read panel of the two window families differs in:
+// captions, the start caption of the length labels, the BLANK rule of the
+// character read display, and whether the read button empties the stored
+// character read reply first.
+#pragma once
+
+#include "exchange/command_window.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace z60app {
+
+struct MagneticReadProfile {
+    QString readWriteFrame;      // FRAMEOTHER(3)
+    QString trackDataFrame;
+    QStringList trackChecks;     // Track1Check..Track3Check
+    QString asciiOption, binOption;
+    QString readButton, clearBufferButton;
+    QString clearBufferOperation;   // the second window names it in its success box
+    QStringList statCaptions;    // MCLABEL110 (0..8): Count, ErrorCount, ErrorRate per track
+    QStringList kindFrames;      // the frames of the kind counters of tracks 1..3
+    QStringList kindCaptions;    // NO SS, NO ES, Parity, LRC, BLANK, FORMAT
+    QString startLengthCaption;  // TrackLen when the window opens
+    bool blankReplacesText = false;     // code '4' replaces the box text
+    bool clearsAsciiReplyOnRead = false;
+};
+
+const MagneticReadProfile& magneticReadProfile(Family family);
+
+} // namespace z60app

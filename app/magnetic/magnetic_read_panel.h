@@ -1,0 +1,105 @@
+// The magnetic read panel of one main window: the frames "Mag-Track
+// Read/Write" (ASCII/BIN, Read, Clear Buffer) and "Track Data" (track check
+// boxes, track boxes, per-track statistics). Built once for both window
+// families; the family's MagneticReadProfile carries what differs.
+#pragma once
+
+#include "exchange/command_window.h"
+#include "magnetic/magnetic_profile.h"
+#include "magnetic/track_reply.h"
+#include "magnetic/track_statistics.h"
+
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <array>
+#include <map>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace z60app {
+
+// A multi-line track box whose text keeps CR LF line ends.
+class TrackTextBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TrackTextBox(QWidget* parent = nullptr);
+    QString text() const;               // lines joined by CR LF
+    void setText(const QString& text);  // CR LF or LF ends a line
+    void setFontSize(int points);
+    int fontSize() const;
+};
+
+class MagneticReadPanel : public QWidget {
+    Q_OBJECT
+public:
+    MagneticReadPanel(FormContext& ctx, QWidget* parent = nullptr);
+    ~MagneticReadPanel() override;
+
+    const MagneticReadProfile& profile() const { return profile_; }
+    TrackStatistics& statistics() { return stats_; }
+
+    // Controls (tracks 1..3).
+    QCheckBox* trackCheck(int track) const;
+    TrackTextBox* trackBox(int track) const;
+    QRadioButton* asciiOption() const { return asciiOption_; }    // MreadOption1
+    QRadioButton* binOption() const { return binOption_; }        // MreadOption2
+    QPushButton* readButton() const { return readButton_; }       // ReadMagCard
+    QPushButton* clearBufferButton() const { return clearBufferButton_; }  // IRMAGREADCLEARBUFFER
+    QLabel* errorNumLabel(int index) const;   // MCErrorNumS (0..8)
+    QLabel* kindLabel(int index) const;       // MCErrorNumS11 (10t + k)
+    QLabel* lengthLabel(int track) const;     // TrackLen (1..3)
+    QGroupBox* readWriteFrame() const { return readWriteFrame_; }  // FRAMEOTHER(3)
+    QGroupBox* trackDataFrame() const { return trackDataFrame_; }
+    QTimer* timer1() const { return timer1_; }   // character read display
+    QTimer* timer2() const { return timer2_; }   // binary read display
+    QString trackBinHex(int track) const;        // Track1BinHex..Track3BinHex
+
+    // Handlers.
+    void readMagCard();          // click of ReadMagCard
+    void clearBuffer();          // click of IRMAGREADCLEARBUFFER
+    void selectAsciiMode();      // click of MreadOption1: MagReadBinary = 0
+    void selectBinaryMode();     // click of MreadOption2: MagReadBinary = -1
+    void readTracksAscii();
+    void readTracksBin();
+    void readTrackBin(int track);
+    void resetTrackStatistics() { stats_.reset(); }
+    // The display of the stored character read for the tracks ticked now
+    // (the tick of Timer1; the auto test calls it after its own reads).
+    void showAsciiRead();
+
+private:
+    void timer1Tick();
+    void timer2Tick();
+    void refreshLabels();
+    bool ticked(int track) const;
+    void buildUi();
+
+    FormContext& ctx_;
+    const MagneticReadProfile& profile_;
+    TrackStatistics stats_;
+    class Boxes;
+    std::unique_ptr<Boxes> boxes_;
+
+    std::array<QCheckBox*, 3> checks_{};
+    std::array<TrackTextBox*, 3> texts_{};
+    std::array<QLabel*, 9> errorNum_{};
+    std::map<int, QLabel*> kinds_;
+    std::array<QLabel*, 3> lengths_{};
+    std::array<QString, 3> binHex_;
+    QRadioButton* asciiOption_ = nullptr;
+    QRadioButton* binOption_ = nullptr;
+    QPushButton* readButton_ = nullptr;
+    QPushButton* clearBufferButton_ = nullptr;
+    QGroupBox* readWriteFrame_ = nullptr;
+    QGroupBox* trackDataFrame_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QTimer* timer2_ = nullptr;
+};
+
+} // namespace z60app

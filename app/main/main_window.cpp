@@ -1,0 +1,470 @@
+#include "main/main_window.h"
+
+#include "magnetic/magnetic_read.h"
+#include "main/app_state.h"
+#include "main/readerctl/reader_control.h"
+#include "main/record_box.h"
+#include "main/save_text.h"
+#include "exchange/library.h"
+#include "platform/platform.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace z60app {
+
+namespace {
+
+std::function<void()>& exitHandler() {
+    static std::function<void()> h = [] { QCoreApplication::exit(0); };
+    return h;
+}
+
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QPushButton* button(const QString& caption, const char* name, QWidget* parent = nullptr) {
+    return named(new QPushButton(caption, parent), name);
+}
+
+// A host for buttons appended by other areas: a grid that flows `cols` wide
+// (QLayout::addWidget fills row by row), kept at the top of its frame.
+QGridLayout* flowGrid(QWidget* host, int cols) {
+    auto* g = new QGridLayout(host);
+    for (int c = 0; c < cols; ++c) g->setColumnStretch(c, 1);
+    g->setAlignment(Qt::AlignTop);
+    return g;
+}
+
+QGroupBox* frame(const QString& caption, const char* name, int cols) {
+    auto* f = named(new QGroupBox(caption), name);
+    flowGrid(f, cols);
+    return f;
+}
+
+QVBoxLayout* topColumn(QWidget* host) {
+    auto* v = new QVBoxLayout(host);
+    v->setAlignment(Qt::AlignTop);
+    return v;
+}
+
+void gateBox() {
+    messageBox(QStringLiteral("Comm. Port Setup First"), QStringLiteral("Caution"), Icon::Exclamation);
+}
+
+} // namespace
+
+void MainWindow::setExitHandler(std::function<void()> handler) {
+    exitHandler() = handler ? std::move(handler) : [] { QCoreApplication::exit(0); };
+}
+
+MainWindow::MainWindow(const FamilyProfile& profile, QWidget* parent)
+    : QWidget(parent), profile_(profile) {
+    const bool rs232 = profile_.family == Family::Rs232;
+    setObjectName(rs232 ? QStringLiteral("RS232MainForm") : QStringLiteral("USBMainForm"));
+    setWindowTitle(profile_.title);
+    setFixedSize(profile_.size);   // the window keeps its size
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+
+    auto* outer = new QHBoxLayout(this);
+    auto* leftHost = new QWidget;
+    leftHost->setFixedWidth(rs232 ? 330 : 300);
+    auto* left = new QVBoxLayout(leftHost);
+    left->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(leftHost);
+
+    tabs_ = named(new QTabWidget, "SSTab1");
+    for (int i = 0; i < profile_.tabCaptions.size(); ++i) {
+        auto* p = new QWidget;
+        p->setObjectName(QStringLiteral("SSTab1Page%1").arg(i));
+        tabs_->addTab(p, profile_.tabCaptions[i]);
+    }
+    outer->addWidget(tabs_, 1);
+
+    if (rs232) buildRs232Side(left);
+    else buildUsbSide(left);
+    buildPages();
+
+    // Load
+    AppState& s = appState();
+    if (!rs232) s.HidCommandCounter = 0;
+    s.ScriptLineCount = 0;
+    s.ScriptLineIndex = 0;
+    s.AutoTestIsWrite = 0;
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildRs232Side(QVBoxLayout* left) {
+    auto* comm = named(new QGroupBox(QStringLiteral("Communication Setting")), "CommunicationSettingFrame");
+    auto* g = new QGridLayout(comm);
+    usbOption_ = named(new QRadioButton(QStringLiteral("USB")), "InterfaceOption1");
+    rs232Option_ = named(new QRadioButton(QStringLiteral("RS232")), "InterfaceOption2");
+    rs232Option_->setChecked(true);
+    portCombo_ = named(new QComboBox, "PortCombo");
+    portCombo_->setEditable(true);
+    for (int i = 1; i <= 9; ++i) portCombo_->addItem(QStringLiteral("COM%1").arg(i));
+    portCombo_->setCurrentText(QStringLiteral("COM1"));
+    baudCombo_ = named(new QComboBox, "Combo1");
+    baudCombo_->setEditable(true);
+    baudCombo_->addItems({QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
+                          QStringLiteral("57600"), QStringLiteral("115200")});
+    baudCombo_->setCurrentText(QStringLiteral("115200"));
+    openBtn_ = button(QStringLiteral("Open"), "IROpencom");
+    closeBtn_ = button(QStringLiteral("Close"), "IRCLOSECOM");
+    autoBtn_ = button(QStringLiteral("AUTO"), "Command8");
+    portLabel_ = named(new QLabel, "CommPortLabel");
+    g->addWidget(usbOption_, 0, 0);
+    g->addWidget(rs232Option_, 0, 1);
+    g->addWidget(portCombo_, 1, 0);
+    g->addWidget(baudCombo_, 1, 1);
+    g->addWidget(openBtn_, 2, 0);
+    g->addWidget(closeBtn_, 2, 1);
+    g->addWidget(autoBtn_, 3, 0);
+    g->addWidget(portLabel_, 3, 1);
+    left->addWidget(comm);
+
+    commonFrame_ = frame(profile_.commonCaption, "CommonFrame", 2);
+    icFrame_ = frame(profile_.icCaption, "ICCardFrame", 2);
+    rfFrame_ = frame(profile_.rfCaption, "RFCardFrame", 2);
+    commandLineFrame_ = frame(profile_.commandLineCaption, "CommandLineFrame", 2);
+    left->addWidget(commonFrame_);
+    left->addWidget(icFrame_);
+    left->addWidget(rfFrame_);
+    left->addWidget(commandLineFrame_);
+
+    recordToFile_ = named(new QCheckBox(QStringLiteral("Record the communication process")), "CheckRecordToFile");
+    auto* openRec = button(QStringLiteral("Open Command Log"), "OpenRecFileBtn");
+    recordFileLabel_ = named(new QLabel, "SaveToFileNameLabel");
+    recordFileLabel_->setWordWrap(true);
+    auto* cancel = button(QStringLiteral("取消命令(EOT)"), "CMDEOT");
+    exitBtn_ = button(profile_.exitCaption, "EXITGRM");
+    left->addWidget(recordToFile_);
+    left->addWidget(recordFileLabel_);
+    auto* row = new QHBoxLayout;
+    row->addWidget(openRec);
+    row->addWidget(cancel);
+    left->addLayout(row);
+    left->addStretch(1);
+    left->addWidget(exitBtn_);
+
+    connect(usbOption_, &QRadioButton::toggled, this, [this] { onInterfaceOption(); });
+    connect(openBtn_, &QPushButton::clicked, this, [this] { onOpen(); });
+    connect(closeBtn_, &QPushButton::clicked, this, [this] { onClose(); });
+    connect(autoBtn_, &QPushButton::clicked, this, [this] { onAuto(); });
+    connect(recordToFile_, &QCheckBox::clicked, this, [this](bool on) { onRecordToFile(on); });
+    connect(openRec, &QPushButton::clicked, this, [this] { onOpenRecordFile(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { onCancelCommand(); });
+    connect(exitBtn_, &QPushButton::clicked, this, [this] { onExit(); });
+}
+
+void MainWindow::buildUsbSide(QVBoxLayout* left) {
+    commandLineFrame_ = frame(profile_.commandLineCaption, "CommandLineFrame", 2);
+    rfFrame_ = frame(profile_.rfCaption, "RFCardFrame", 2);
+    icFrame_ = frame(profile_.icCaption, "ICCardFrame", 2);
+    commonFrame_ = frame(profile_.commonCaption, "CommonFrame", 2);
+    auto* open = button(profile_.openCaption, "IROpencom", commonFrame_);
+    auto* close = button(profile_.closeCaption, "IRCLOSECOM", commonFrame_);
+    commonFrame_->layout()->addWidget(open);
+    commonFrame_->layout()->addWidget(close);
+    left->addWidget(commandLineFrame_);
+    left->addWidget(rfFrame_);
+    left->addWidget(icFrame_);
+    left->addWidget(commonFrame_);
+
+    readerLabel_ = named(new QLabel(QStringLiteral("设备没有连接")), "ReaderLabel");
+    bytesSent_ = named(new QLineEdit(this), "txtBytesSended");
+    bytesReceived_ = named(new QLineEdit(this), "txtBytesReceived");
+    bytesSent_->hide();
+    bytesReceived_->hide();
+    exitBtn_ = button(profile_.exitCaption, "EXITGRM");
+    left->addWidget(readerLabel_);
+    left->addStretch(1);
+    left->addWidget(exitBtn_);
+
+    connect(open, &QPushButton::clicked, this, [this] { onHidConnect(); });
+    connect(close, &QPushButton::clicked, this, [this] { onHidDisconnect(); });
+    connect(exitBtn_, &QPushButton::clicked, this, [this] { onExit(); });
+}
+
+void MainWindow::buildPages() {
+    // Magnetic card: the read panel, then the auto-test frame.
+    QWidget* magnetic = page(profile_.magneticPage);
+    topColumn(magnetic);
+    installMagneticRead(*this, magnetic);
+    autoTestFrame_ = frame(profile_.autoTestCaption, "AutoTestFrame", 3);
+    magnetic->layout()->addWidget(autoTestFrame_);
+    if (profile_.hasRecordBox) {
+        auto* openLog = button(QStringLiteral("OPEN LOG"), "ImportText", autoTestFrame_);
+        autoTestFrame_->layout()->addWidget(openLog);
+        connect(openLog, &QPushButton::clicked, this, [this] { onOpenAutoTestLog(); });
+    }
+
+    topColumn(page(profile_.icPage));
+    topColumn(page(profile_.rfPage));
+    QWidget* shutter = page(profile_.eShutterPage);
+    topColumn(shutter);
+
+    QWidget* extendPage = page(profile_.extendPage);
+    auto* ext = topColumn(extendPage);
+    auto* capture = frame(profile_.captureCounterCaption, "CaptureCounterFrame", 2);
+    auto* life = frame(profile_.lifeCounterCaption, "LifeCounterFrame", 2);
+    auto* extend = frame(profile_.extendCaption, "ExtendFunctionFrame", 3);
+    auto* counters = new QHBoxLayout;
+    counters->addWidget(capture);
+    counters->addWidget(life);
+    ext->addLayout(counters);
+    ext->addWidget(extend);
+
+    if (profile_.hasRecordBox) buildRs232Monitor(page(profile_.monitorPage));
+    else buildUsbMonitor(page(profile_.monitorPage));
+
+    ReaderControlHosts hosts;
+    hosts.commonFrame = commonFrame_;
+    hosts.eShutterPage = shutter;
+    hosts.captureCounterFrame = capture;
+    hosts.lifeCounterFrame = life;
+    hosts.extendFrame = extend;
+    installReaderControl(*this, hosts);
+}
+
+void MainWindow::buildRs232Monitor(QWidget* p) {
+    auto* v = new QVBoxLayout(p);
+    checkRecord_ = named(new QCheckBox(QStringLiteral("Record Data")), "CheckRecord");
+    record_ = new RecordBox;
+    auto* save = button(QStringLiteral("Save"), "SaveSDTDText");
+    v->addWidget(checkRecord_);
+    v->addWidget(record_, 1);
+    v->addWidget(save, 0, Qt::AlignRight);
+    connect(save, &QPushButton::clicked, this, [this] { onSaveRecord(); });
+}
+
+void MainWindow::buildUsbMonitor(QWidget* p) {
+    auto* v = new QVBoxLayout(p);
+    traceList_ = named(new QListWidget, "lstResults");
+    recordNumbers_ = named(new QLineEdit(QStringLiteral("3")), "ReCordNumbersText");
+    recordNumbers_->setMaximumWidth(40);
+    auto* clear = button(QStringLiteral("清除记录"), "ClearSDTDText");
+    auto* save = button(QStringLiteral("保存到文件"), "SaveSDTDText");
+    v->addWidget(traceList_, 1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(recordNumbers_);
+    row->addWidget(new QLabel(QStringLiteral("通讯命令记录数达到该数时,则自动清除记录(1~9)")), 1);
+    row->addWidget(clear);
+    row->addWidget(save);
+    v->addLayout(row);
+    connect(clear, &QPushButton::clicked, this, [this] { onClearTrace(); });
+    connect(save, &QPushButton::clicked, this, [this] { onSaveTrace(); });
+}
+
+QWidget* MainWindow::page(int index) const { return tabs_->widget(index); }
+
+// --- FormContext
+
+bool MainWindow::connected() const {
+    return profile_.family == Family::Usb ? appState().HidDeviceFound != 0 : appState().IsConnected != 0;
+}
+
+int MainWindow::exchange(std::vector<uint8_t>& image, Reply& reply) {
+    if (profile_.family == Family::Usb) return HidExecuteCommand(image, reply, this);
+    return ExecuteCommand(image, reply, this);
+}
+
+void MainWindow::clearRecordUnlessKept() {
+    if (record_ && !checkRecord_->isChecked()) record_->clearRecord();
+}
+
+void MainWindow::closeRecord() {
+    if (record_) appendRecord(QStringLiteral("\r\n"));
+}
+
+void MainWindow::appendRecord(const QString& text) {
+    if (record_) record_->appendRecord(text);
+}
+
+QString MainWindow::recordText() const { return record_ ? record_->recordText() : QString(); }
+
+// --- HidTraceSink
+
+void MainWindow::addTraceLine(const QString& line) {
+    if (traceList_) traceList_->addItem(line);
+}
+void MainWindow::clearTrace() {
+    if (traceList_) traceList_->clear();
+}
+int MainWindow::traceLineCount() const { return traceList_ ? traceList_->count() : 0; }
+void MainWindow::selectLastTraceLine() {
+    if (traceList_ && traceList_->count() > 0) traceList_->setCurrentRow(traceList_->count() - 1);
+}
+QString MainWindow::recordLimitText() const { return recordNumbers_ ? recordNumbers_->text() : QString(); }
+void MainWindow::setReaderLabel(const QString& text) {
+    if (readerLabel_) readerLabel_->setText(text);
+}
+void MainWindow::setBytesSent(const QString& text) {
+    if (bytesSent_) bytesSent_->setText(text);
+}
+void MainWindow::setBytesReceived(const QString& text) {
+    if (bytesReceived_) bytesReceived_->setText(text);
+}
+void MainWindow::repaintNow() { repaint(); }
+
+// --- Connection (RS232 family)
+
+void MainWindow::showLabel(const LabelChange& change) {
+    if (!change) return;
+    portLabel_->setText(change->text);
+    if (change->colour == LabelColour::Keep) return;
+    QPalette pal = portLabel_->palette();
+    pal.setColor(QPalette::WindowText,
+                 change->colour == LabelColour::Blue ? QColor(0, 0, 255) : QColor(255, 0, 0));
+    portLabel_->setPalette(pal);
+}
+
+void MainWindow::onOpen() {
+    if (usbOption_->isChecked()) showLabel(openUsb());
+    else showLabel(openSerial(portCombo_->currentText(), baudCombo_->currentText(), this));
+}
+
+void MainWindow::onClose() { showLabel(closeInterface(usbOption_->isChecked())); }
+
+void MainWindow::onAuto() {
+    if (!rs232Option_->isChecked()) return;
+    QString port, baud;
+    const LabelChange change = autoOpen(port, baud, this);
+    if (!port.isEmpty()) {
+        portCombo_->setCurrentText(port);
+        baudCombo_->setCurrentText(baud);
+    }
+    showLabel(change);
+}
+
+void MainWindow::onInterfaceOption() { autoBtn_->setVisible(!usbOption_->isChecked()); }
+
+// --- Record and files (RS232 family)
+
+void MainWindow::onRecordToFile(bool ticked) {
+    RecordLog& log = record_->log();
+    if (!ticked) {
+        log.close();
+        recordFileLabel_->clear();
+        return;
+    }
+    if (appState().IsConnected == 0) {
+        recordToFile_->setChecked(false);
+        recordFileLabel_->clear();
+        gateBox();
+        return;
+    }
+    record_->clearRecord();
+    if (!log.open(programFolder())) {
+        recordToFile_->setChecked(false);
+        recordFileLabel_->clear();
+        messageBox(QStringLiteral("Can not create the record file ") + log.path() + QStringLiteral("\r\n") +
+                       log.errorText(),
+                   QStringLiteral("Caution"), Icon::Exclamation);
+        return;
+    }
+    recordFileLabel_->setText(log.path());
+}
+
+void MainWindow::onOpenRecordFile() {
+    if (recordToFile_->isChecked()) {
+        messageBox(QStringLiteral("Please stop the record and then execute this command"), QStringLiteral("Caution"),
+                   Icon::Exclamation);
+        return;
+    }
+    const QString chosen =
+        fileChooser().openFileName(QStringLiteral("Open file"), programFolder(), QStringLiteral("All files (*.TXT *.txt)"));
+    if (chosen.isEmpty()) return;
+    const QString full = QFileInfo(chosen).absoluteFilePath();
+    if (!editorLauncher().openInEditor(full)) {
+        messageBox(QStringLiteral("Open the file error:-1 The text editor could not be started on ") + full,
+                   QStringLiteral("Caution"), Icon::None);
+    }
+}
+
+void MainWindow::onOpenAutoTestLog() {
+    if (!editorLauncher().openInEditor(QDir(programFolder()).filePath(QStringLiteral("AutoTest.txt"))))
+        messageBox(QStringLiteral("Open Files Error"), QStringLiteral("Caution"), Icon::Exclamation);
+}
+
+void MainWindow::onCancelCommand() {
+    const AppState& s = appState();
+    if (s.IsConnected == 0) {
+        gateBox();
+        return;
+    }
+    if (s.SerialHandle > 0) {
+        lib::CancelCommand(s.SerialHandle);
+        appendRecord(QStringLiteral("SD:10 04\r\n"));
+        return;
+    }
+    // Over USB the library's framing has no cancel sequence.
+    messageBox(QStringLiteral("No cancel sequence on the USB connection: nothing was sent"),
+               QStringLiteral("Caution"), Icon::Information);
+}
+
+void MainWindow::onSaveRecord() { SaveTextAs(this, trimBlanks(recordText())); }
+
+// --- USB family
+
+void MainWindow::onHidConnect() { HidConnect(this); }
+void MainWindow::onHidDisconnect() { HidDisconnect(this); }
+void MainWindow::onClearTrace() { traceList_->clear(); }
+
+void MainWindow::onSaveTrace() {
+    QStringList items;
+    for (int i = 0; i < traceList_->count(); ++i) items << traceList_->item(i)->text();
+    SaveListAs(this, items);
+}
+
+// --- Exit
+
+void MainWindow::onExit() {
+    if (profile_.family == Family::Usb) {
+        if (appState().HidDeviceFound == -1) HidDisconnect(nullptr);
+        appState().HidDeviceFound = 0;
+    }
+    // The library's connections are left as they are: the program ends.
+    exitHandler()();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    onExit();
+    event->accept();
+}
+
+MainWindow* openMainWindow(Family family) {
+    static std::vector<MainWindow*> windows;
+    static bool cleanup = [] {
+        qAddPostRoutine([] {
+            for (MainWindow* w : windows) delete w;
+            windows.clear();
+        });
+        return true;
+    }();
+    (void)cleanup;
+    auto* w = new MainWindow(profileFor(family));
+    windows.push_back(w);
+    w->show();
+    return w;
+}
+
+} // namespace z60app

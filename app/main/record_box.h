@@ -1,0 +1,60 @@
+// The communication record of the main window: the record box SDTDText and,
+// while "Record the communication process" is ticked, the day's record log
+// file that receives every record line as well.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <cstdio>
+
+namespace z60app {
+
+// The dated record log in a folder: ORVZ60_yyyy-M-d.txt. Created with its
+// title line and an empty line; opened again on the same day it is appended
+// to, so nothing recorded earlier is lost.
+class RecordLog {
+public:
+    RecordLog() = default;
+    ~RecordLog();
+    RecordLog(const RecordLog&) = delete;
+    RecordLog& operator=(const RecordLog&) = delete;
+
+    static QString fileNameFor(const QString& folder);  // today's full name
+
+    // Opens (creating when missing) today's file in `folder`. On failure
+    // returns false and leaves the system's error text in errorText().
+    bool open(const QString& folder);
+    void close();
+    bool isOpen() const { return file_ != nullptr; }
+    QString path() const { return path_; }
+    QString errorText() const { return error_; }
+
+    // Appends text (CR LF line ends) and flushes it to the file.
+    void append(const QString& text);
+
+private:
+    std::FILE* file_ = nullptr;
+    QString path_;
+    QString error_;
+};
+
+// SDTDText: appends at its end without touching what is already there, so a
+// long record costs no more per exchange than a short one.
+class RecordBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit RecordBox(QWidget* parent = nullptr);
+
+    // Appends a piece of the record; CR LF (or LF) ends a line.
+    void appendRecord(const QString& piece);
+    void clearRecord();
+    // The record as text with CR LF line ends.
+    QString recordText() const;
+
+    RecordLog& log() { return log_; }
+
+private:
+    RecordLog log_;
+};
+
+} // namespace z60app

@@ -1,0 +1,82 @@
+#include "main/save_text.h"
+
+#include "platform/platform.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace z60app {
+
+namespace {
+
+// Writes the bytes to `path`, replacing a file of that name; 0 or errno.
+int writeWhole(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    int err = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        p += n;
+        left -= n;
+    }
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err;
+}
+
+struct WaitCursor {
+    explicit WaitCursor(bool on) : on_(on) { if (on_) QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { if (on_) QApplication::restoreOverrideCursor(); }
+    bool on_;
+};
+
+void saveAs(QWidget*, const QString& text, bool list) {
+    const QString title = QStringLiteral("Save As...");
+    QString chosen = fileChooser().saveFileName(title, saveStartFolder(), QStringLiteral("Text Files (*.TXT)"));
+    if (chosen.isEmpty()) return;
+    QFileInfo info(chosen);
+    if (info.suffix().isEmpty()) {
+        chosen += QStringLiteral(".TXT");
+        info = QFileInfo(chosen);
+    }
+    const QString full = info.absoluteFilePath();
+    messageBox(QStringLiteral("File Name is ") + info.fileName() + QStringLiteral("\r\nFull path and file is ") + full,
+               title, Icon::None, Buttons::Ok);
+    WaitCursor busy(list);
+    if (const int err = writeWhole(full, text.toUtf8()); err != 0) {
+        messageBox(QStringLiteral("Error: ") + QString::number(err) + QLatin1Char(' ') +
+                       QString::fromLocal8Bit(std::strerror(err)),
+                   QStringLiteral("mnuFileSaveAsDialog_Click"), Icon::None, Buttons::Ok);
+    }
+}
+
+} // namespace
+
+QString trimBlanks(const QString& text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && text.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && text.at(e - 1) == QLatin1Char(' ')) --e;
+    return text.mid(b, e - b);
+}
+
+void SaveTextAs(QWidget* owner, const QString& text) { saveAs(owner, text, false); }
+
+void SaveListAs(QWidget* owner, const QStringList& items) {
+    QString text;
+    for (const QString& item : items) text += item + QStringLiteral("\r\n");
+    saveAs(owner, text, true);
+}
+
+} // namespace z60app

@@ -1,0 +1,94 @@
+// 10,000 recorded exchanges on RS232MainForm with "Record Data" ticked,
+// against the in-process simulator: the cost per exchange of the first 1,000
+// and of the last 1,000 (appending to the record must not copy the record).
+// The record box alone is measured the same way, without the exchange.
+#include "simulator.h"
+
+#include "exchange/library.h"
+#include "main/app_state.h"
+#include "main/main_window.h"
+#include "main/record_box.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTotal = 10000;
+constexpr int kWindow = 1000;
+
+struct Split {
+    double firstUs = 0, lastUs = 0;
+};
+
+Split measure(const std::function<void()>& step) {
+    Split s;
+    for (int i = 0; i < kTotal; ++i) {
+        const auto t0 = Clock::now();
+        step();
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        if (i < kWindow) s.firstUs += us;
+        if (i >= kTotal - kWindow) s.lastUs += us;
+    }
+    s.firstUs /= kWindow;
+    s.lastUs /= kWindow;
+    return s;
+}
+
+void report(const char* what, const Split& s) {
+    std::printf("%-34s first 1000: %8.1f us/exchange   last 1000: %8.1f us/exchange   ratio %.2f (target <= 1.50)\n",
+                what, s.firstUs, s.lastUs, s.lastUs / s.firstUs);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    z60sim::Simulator sim;
+    sim.start();
+    setenv("ORV_Z60_COM1", sim.serialPath().c_str(), 1);
+    setenv("ORV_Z60_HID_SOCKET", "/nonexistent/z60-bench.sock", 1);
+
+    z60app::MainWindow w(z60app::rs232Profile());
+    w.findChild<QPushButton*>("IROpencom")->click();
+    if (w.findChild<QLabel*>("CommPortLabel")->text() != "Open Seccess") {
+        std::fprintf(stderr, "could not open the simulator on COM1\n");
+        return 1;
+    }
+    w.findChild<QCheckBox*>("CheckRecord")->setChecked(true);
+
+    int failures = 0;
+    const Split exchanges = measure([&] {
+        if (w.run('1', '1', {}, nullptr) != 0) ++failures;
+    });
+    report("status command with record:", exchanges);
+    std::printf("record after the run: %lld characters, %d failed exchanges\n",
+                static_cast<long long>(w.recordText().size()), failures);
+
+    z60app::RecordBox box;
+    const QString sd = QStringLiteral("SD: 43 31 31 \r\n");
+    const QString rd = QStringLiteral("RD: 50 31 31 30 30 \r\n");
+    const QString eq = QString(60, QLatin1Char('=')) + QStringLiteral("\r\n");
+    const Split appends = measure([&] {
+        box.appendRecord(sd);
+        box.appendRecord(rd);
+        box.appendRecord(eq);
+        box.appendRecord(QStringLiteral("\r\n"));
+    });
+    report("record box alone (4 pieces):", appends);
+
+    z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
+    return 0;
+}

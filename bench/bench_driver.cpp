@@ -1,0 +1,191 @@
+// Driver library figures against the in-process simulator:
+//  - time per status exchange through RS232_ExeCommand on a pseudo-terminal,
+//    beside the wire time of the same exchange at 115200 baud 8E1;
+//  - CPU use of a 1000 ms wait for a silent reader and of a reply that stops
+//    one byte short, as a share of wall time;
+//  - descriptors and resident memory around 10,000 exchanges and 1,000
+//    open/close cycles on each road (serial and USB over the HID socket).
+#include "orv_z60n.h"
+#include "simulator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+int descriptorCount() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                ++n;
+        ::closedir(d);
+        --n;
+    }
+    return n;
+}
+
+long rssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+double cpuMs() {
+    rusage ru{};
+    ::getrusage(RUSAGE_SELF, &ru);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(ru.ru_utime) + ms(ru.ru_stime);
+}
+
+struct Out {
+    uint8_t reType = 0, st1 = 0, st0 = 0;
+    int32_t recLen = 0;
+    uint8_t data[1025];
+};
+
+int32_t serialStatus(int32_t h, Out& o) {
+    return RS232_ExeCommand(h, '1', '1', 0, nullptr, &o.reType, &o.st1, &o.st0, &o.recLen, o.data);
+}
+
+int32_t usbStatus(int32_t h, Out& o) {
+    return USB_ExeCommand(h, '1', '1', 0, nullptr, &o.reType, &o.st1, &o.st0, &o.recLen, o.data);
+}
+
+// CPU share of one failing exchange: the waits should sleep in poll. The
+// simulator's own thread counts too, but it is idle while nothing arrives.
+void cpuOfWait(const char* what, z60sim::Simulator& sim, int32_t h, z60sim::Fault fault) {
+    sim.armFault(fault);
+    Out o;
+    const double cpu0 = cpuMs();
+    const auto t0 = Clock::now();
+    const int32_t r = serialStatus(h, o);
+    const double wall = msBetween(t0, Clock::now());
+    const double cpu = cpuMs() - cpu0;
+    std::printf("%-44s result %d ReType 0x%02X, wall %.0f ms, CPU %.2f ms = %.3f %% (target < 2 %%)\n", what, r,
+                o.reType, wall, cpu, 100.0 * cpu / wall);
+}
+
+// The simulator keeps a record of what it received; empty it so that its
+// growth does not show up as the library's, and let it close connections the
+// library has closed (it runs in this process, so its descriptors count too).
+void settle(z60sim::Simulator& sim) {
+    sim.clearCommandLog();
+    sim.clearSerialRx();
+    sim.clearHidRx();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void soak(z60sim::Simulator& sim, const char* road, int32_t (*open)(), int32_t (*close)(int32_t),
+          int32_t (*status)(int32_t, Out&)) {
+    // Warm up: the first cycles set up whatever is set up once.
+    int32_t h = open();
+    if (h <= 0) {
+        std::printf("%s: open failed\n", road);
+        return;
+    }
+    Out o;
+    for (int i = 0; i < 1000; ++i)
+        status(h, o);
+    close(h);
+    settle(sim);
+
+    int fd0 = descriptorCount();
+    long rss0 = rssKb();
+    h = open();
+    int failures = 0;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 10000; ++i) {
+        if (status(h, o) != 0)
+            ++failures;
+        if (i % 500 == 499) {
+            sim.clearCommandLog();
+            sim.clearSerialRx();
+            sim.clearHidRx();
+        }
+    }
+    const double wall = msBetween(t0, Clock::now());
+    close(h);
+    settle(sim);
+    std::printf("%s: 10,000 exchanges in %.0f ms (%d failed); descriptors %d -> %d, RSS %ld -> %ld kB\n", road, wall,
+                failures, fd0, descriptorCount(), rss0, rssKb());
+
+    fd0 = descriptorCount();
+    rss0 = rssKb();
+    int openFailures = 0;
+    for (int i = 0; i < 1000; ++i) {
+        h = open();
+        if (h <= 0) {
+            ++openFailures;
+            continue;
+        }
+        if (close(h) != 0)
+            ++openFailures;
+    }
+    settle(sim);
+    std::printf("%s: 1,000 open/close cycles (%d failed); descriptors %d -> %d, RSS %ld -> %ld kB\n", road,
+                openFailures, fd0, descriptorCount(), rss0, rssKb());
+}
+
+int32_t openSerial() { return ORVZ60ROpenWithBaut("COM1", 115200); }
+
+} // namespace
+
+int main() {
+    z60sim::Simulator sim;
+    sim.start();
+    ::setenv("ORV_Z60_COM1", sim.serialPath().c_str(), 1);
+    ::setenv("ORV_Z60_HID_SOCKET", sim.socketPath().c_str(), 1);
+
+    const int32_t h = openSerial();
+    if (h <= 0) {
+        std::printf("cannot open the simulator's port %s\n", sim.serialPath().c_str());
+        return 1;
+    }
+
+    // Time per exchange.
+    Out o;
+    for (int i = 0; i < 200; ++i)
+        serialStatus(h, o);
+    std::vector<double> times;
+    const int n = 2000;
+    times.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const auto t0 = Clock::now();
+        serialStatus(h, o);
+        times.push_back(msBetween(t0, Clock::now()));
+    }
+    std::sort(times.begin(), times.end());
+    const double wire = 21.0 * 11.0 / 115200.0 * 1000.0;
+    std::printf("status exchange through RS232_ExeCommand (pseudo-terminal, %d runs): median %.3f ms, "
+                "90th percentile %.3f ms\n",
+                n, times[n / 2], times[n * 9 / 10]);
+    std::printf("wire time of the same exchange at 115200 8E1 (21 bytes x 11 bits): %.3f ms; target <= %.3f ms\n",
+                wire, wire / 10.0);
+
+    cpuOfWait("silent reader (1000 ms wait):", sim, h, z60sim::Fault::Silence);
+    cpuOfWait("reply one byte short (8000 ms wait):", sim, h, z60sim::Fault::ShortReply);
+    ORVZ60RClose(h);
+
+    soak(sim, "serial", openSerial, ORVZ60RClose, serialStatus);
+    soak(sim, "USB socket", ORVZ60UOpen, ORVZ60UClose, usbStatus);
+    sim.stop();
+    return 0;
+}

@@ -1,0 +1,90 @@
+// Internal pieces of the driver library: the handle table, the clock, the
+// wait state shared by the serial exchanges and CancelCommand, and the CRC.
+#pragma once
+
+#include "hid_backend.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace orv {
+
+// ---- clock -------------------------------------------------------------
+// Monotonic millisecond tick, 32 bits, wrapping.
+uint32_t tickMs();
+
+// ---- CRC-16/XMODEM -------------------------------------------------------
+uint16_t crc16(const uint8_t* data, size_t len);
+
+// ---- open serial port ----------------------------------------------------
+struct SerialPort {
+    int fd = -1;
+    bool exclusive = false;  // TIOCEXCL set by this open (cleared again on close)
+    int wakeFd = -1;  // eventfd: a CancelCommand wakes a waiting exchange
+    // Set while a CancelCommand runs on this port: the waiting exchange then
+    // leaves the line to the canceller.
+    std::atomic<bool> cancelling{false};
+    // Bumped by every CancelCommand: its purge discards what a waiting
+    // exchange has received so far.
+    std::atomic<uint32_t> cancelGen{0};
+
+    SerialPort() = default;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+    ~SerialPort();
+    void wake() const;
+    void drainWake() const;
+};
+
+// ---- open USB device -----------------------------------------------------
+struct UsbDevice {
+    std::mutex mutex;  // one transfer at a time
+    std::unique_ptr<z60::hid::Device> dev;
+    std::atomic<bool> dead{false};
+    int inLen = 0;
+    int outLen = 0;
+};
+
+// ---- handle table --------------------------------------------------------
+// Handles are small positive integers, never reused within a process, so a
+// stale handle can never reach another port or device.
+int32_t addSerial(std::shared_ptr<SerialPort> port);
+int32_t addUsb(std::shared_ptr<UsbDevice> dev);
+std::shared_ptr<SerialPort> findSerial(int32_t handle);
+std::shared_ptr<UsbDevice> findUsb(int32_t handle);  // also returns dead devices
+// Remove from the table; the port or device closes when its last user lets go.
+std::shared_ptr<SerialPort> takeSerial(int32_t handle);
+std::shared_ptr<UsbDevice> takeUsb(int32_t handle);
+
+// ---- state shared by the serial waits ------------------------------------
+// Limit and start of the wait under way, kept together so a reader never
+// sees the limit of one wait with the start of another.
+void setWait(uint32_t limitMs, uint32_t startTick);
+void loadWait(uint32_t& limitMs, uint32_t& startTick);
+extern std::atomic<uint8_t> cancelRequested;
+
+// ---- USB -----------------------------------------------------------------
+extern std::atomic<int32_t> deviceHandle;  // handle of the last USB open
+constexpr int kReportLength = 64;
+// Report transfers of the exports, for the exchanges (64-byte buffers).
+int32_t readReport(int32_t handle, uint8_t* buffer, size_t bufferSize);
+int32_t writeReport(int32_t handle, const uint8_t* buffer);
+// Marks a handle dead and closes its device.
+void markDead(int32_t handle);
+
+// ---- protocol constants --------------------------------------------------
+constexpr uint8_t kStx = 0xF2;
+constexpr uint8_t kAck = 0x06;
+constexpr uint8_t kNak = 0x15;
+constexpr uint8_t kDle = 0x10;
+constexpr uint8_t kEot = 0x04;
+constexpr int kMaxDataLen = 1016;
+constexpr int kWorkBuffer = 1024;
+
+// Builds F2 LEN 'C' CM PM data CRC into frame (>= DataLen + 8 bytes); returns its length.
+size_t buildFrame(uint8_t cm, uint8_t pm, int32_t dataLen, const uint8_t* data, uint8_t* frame);
+
+} // namespace orv

@@ -1,0 +1,370 @@
+// The serial exchange against the simulator on a pseudo-terminal: every
+// situation a caller can meet, the reply outputs, cancel, and the limits.
+#include "driver_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace drvtest;
+using z60sim::Fault;
+
+namespace {
+
+constexpr uint8_t kAck = 0x06, kNak = 0x15;
+const Bytes kStatusFrame{0xF2, 0x00, 0x03, 0x43, 0x31, 0x31, 0xD5, 0x0B};
+
+class SerialExchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        handle = ORVZ60ROpenWithBaut("COM1", 115200);
+        ASSERT_GT(handle, 0);
+        addEchoCommand(reader.sim);
+        reader.sim.clearSerialRx();
+    }
+    void TearDown() override {
+        if (handle > 0) {
+            EXPECT_EQ(ORVZ60RClose(handle), 0);
+        }
+    }
+    z60test::SimReader reader;
+    int32_t handle = 0;
+};
+
+// ---- what a caller sees -----------------------------------------------------
+
+struct Situation {
+    const char* name;
+    std::optional<Fault> fault;
+    int32_t result;
+    uint8_t reType;
+    int lastByteSent;  // what the host sent after the frame: ACK, NAK, or -1 nothing
+};
+
+class CallerSees : public SerialExchange, public ::testing::WithParamInterface<Situation> {};
+
+TEST_P(CallerSees, ResultAndReplyType) {
+    const Situation& s = GetParam();
+    if (s.fault)
+        reader.sim.armFault(*s.fault);
+    Outputs o;
+    const auto t0 = Clock::now();
+    EXPECT_EQ(serialExe(handle, '1', '1', {}, o), s.result);
+    EXPECT_EQ(o.reType, s.reType);
+    if (s.result != 0) {  // the other outputs keep what the caller put there
+        EXPECT_EQ(o.st1, 0xEE);
+        EXPECT_EQ(o.st0, 0xEE);
+        EXPECT_EQ(o.recLen, -77);
+        EXPECT_EQ(o.recData[0], 0xEE);
+    }
+    if (s.fault == Fault::Nak) {
+        EXPECT_LT(msSince(t0), 900) << "a NAK ends the exchange at once";
+    }
+    // The library's answer to the reply arrives shortly after the exchange returns.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Bytes rx = reader.sim.serialRx();
+    ASSERT_GE(rx.size(), kStatusFrame.size());
+    EXPECT_EQ(Bytes(rx.begin(), rx.begin() + 8), kStatusFrame);
+    if (s.lastByteSent < 0) {
+        EXPECT_EQ(rx.size(), kStatusFrame.size()) << "nothing after the frame";
+    } else {
+        ASSERT_EQ(rx.size(), kStatusFrame.size() + 1);
+        EXPECT_EQ(rx.back(), s.lastByteSent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallerSees,
+    ::testing::Values(
+        Situation{"NothingWithin1000ms", Fault::Silence, -1, 0x30, -1},
+        Situation{"NakInsteadOfAck", Fault::Nak, -1, 0x10, -1},
+        Situation{"HeaderNotBeginningWithF2", Fault::BadHeader, -1, 0x10, -1},
+        Situation{"MoreBytesThanRlenPlus2", Fault::StrayByte, -1, 0x10, -1},
+        Situation{"BodyNeitherPNorN", Fault::NonPN, -1, 0x10, kAck},
+        Situation{"CrcMismatchIsLineErrorAnsweredWithNak", Fault::BadCrc, -1, 0x10, kNak},
+        Situation{"NegativeReply", Fault::NegativeNext, 0, 'N', kAck},
+        Situation{"PositiveReply", std::nullopt, 0, 'P', kAck}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ACK and then too little: without a cancel 0x30 after 8000 ms; a cancel
+// made while nothing waited turns the next such time-out into 0x20, once.
+TEST_F(SerialExchange, AckThenSilenceTimesOutAndPendingCancelReportsOnce) {
+    ASSERT_EQ(CancelCommand(handle), 0);  // nothing waits: the flag stays pending
+
+    // A successful exchange does not consume it.
+    Outputs ok;
+    ASSERT_EQ(serialExe(handle, '1', '1', {}, ok), 0);
+
+    reader.sim.armFault(Fault::AckThenSilence, 2);
+    Outputs first, second;
+    auto t0 = Clock::now();
+    EXPECT_EQ(serialExe(handle, '1', '1', {}, first), -1);
+    EXPECT_EQ(first.reType, 0x20);
+    EXPECT_GE(msSince(t0), 7000);  // ACK came, then 8000 ms for the header, not 1000
+    EXPECT_EQ(serialExe(handle, '1', '1', {}, second), -1);
+    EXPECT_EQ(second.reType, 0x30);
+}
+
+// A reply that stops one byte short never completes (0x30). A cancel from
+// another thread shortens the wait to about 1000 ms from the cancel's start;
+// waiting for the rest of the reply, the exchange still reports 0x30.
+TEST_F(SerialExchange, ShortReplyIsNoAnswerAndCancelFromThreadEndsItEarly) {
+    reader.sim.armFault(Fault::ShortReply);
+    Outputs o;
+    std::atomic<int32_t> cancelResult{99};
+    std::atomic<long long> cancelStartMs{0};
+    const auto t0 = Clock::now();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancelStartMs = msSince(t0);
+        cancelResult = CancelCommand(handle);
+    });
+    EXPECT_EQ(serialExe(handle, '1', '1', {}, o), -1);
+    const long long afterCancel = msSince(t0) - cancelStartMs;
+    canceller.join();
+    EXPECT_EQ(cancelResult, 0);
+    EXPECT_EQ(o.reType, 0x30);
+    EXPECT_GE(afterCancel, 800);
+    EXPECT_LE(afterCancel, 3000) << "the cancel's 1000 ms limit replaced the 8000 ms one";
+}
+
+// ---- cancel ----------------------------------------------------------------
+
+TEST_F(SerialExchange, CancelFromSecondThreadEndsWaitingExchangeAbout1000msLater) {
+    reader.sim.armFault(Fault::AckThenSilence);
+    Outputs o;
+    std::atomic<int32_t> cancelResult{99};
+    std::atomic<long long> cancelStartMs{0};
+    const auto t0 = Clock::now();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        cancelStartMs = msSince(t0);
+        cancelResult = CancelCommand(handle);
+    });
+    EXPECT_EQ(serialExe(handle, '1', '1', {}, o), -1);
+    const long long ended = msSince(t0);
+    canceller.join();
+    EXPECT_EQ(cancelResult, 0);
+    EXPECT_EQ(o.reType, 0x20);
+    const long long afterCancel = ended - cancelStartMs;
+    EXPECT_GE(afterCancel, 800);
+    EXPECT_LE(afterCancel, 3000);
+
+    // The cancel sequence went out, and the flag was consumed.
+    const Bytes rx = reader.sim.serialRx();
+    const Bytes dleEot{0x10, 0x04};
+    EXPECT_NE(std::search(rx.begin(), rx.end(), dleEot.begin(), dleEot.end()), rx.end());
+    Outputs after;
+    EXPECT_EQ(serialExe(handle, '1', '1', {}, after), 0);
+    EXPECT_EQ(after.reType, 'P');
+}
+
+TEST(SerialCancel, UnansweredCancelAndUnknownHandleFail) {
+    z60test::PortEnv env;  // COM2 is a silent port
+    const int32_t h = ORVZ60ROpenWithBaut("COM2", 115200);
+    ASSERT_GT(h, 0);
+    const auto t0 = Clock::now();
+    EXPECT_EQ(CancelCommand(h), -1);
+    EXPECT_GE(msSince(t0), 900);
+    EXPECT_EQ(ORVZ60RClose(h), 0);
+    EXPECT_EQ(CancelCommand(h), -1);
+    EXPECT_EQ(CancelCommand(0), -1);
+    EXPECT_EQ(CancelCommand(123456), -1);
+}
+
+// ---- reply outputs -----------------------------------------------------------
+
+TEST_F(SerialExchange, StatusReplyFillsOutputs) {
+    Outputs o;
+    ASSERT_EQ(serialExe(handle, '1', '1', {}, o), 0);
+    EXPECT_EQ(o.reType, 'P');
+    EXPECT_EQ(o.st1, '0');
+    ASSERT_EQ(o.recLen, 6);  // P 1 1 ST1 ST0 sensor byte
+    EXPECT_EQ(o.recData[0], 'P');
+    EXPECT_EQ(o.recData[1], '1');
+    EXPECT_EQ(o.recData[2], '1');
+    EXPECT_EQ(o.recData[4], o.st0);
+    EXPECT_EQ(o.recData[6], 0xEE) << "nothing written past the body";
+
+    Outputs ic;
+    ASSERT_EQ(serialIc(handle, '1', '1', {}, ic), 0);
+    EXPECT_EQ(ic.reCM, '1');
+    EXPECT_EQ(ic.rePM, '1');
+    ASSERT_EQ(ic.recLen, 1);  // the data alone
+    EXPECT_EQ(ic.recData[0], o.recData[5]);
+}
+
+TEST_F(SerialExchange, NegativeReplyCarriesItsCode) {
+    reader.sim.armNegative("10");
+    Outputs o;
+    ASSERT_EQ(serialIc(handle, '1', '1', {}, o), 0);
+    EXPECT_EQ(o.reType, 'N');
+    EXPECT_EQ(o.st1, '1');
+    EXPECT_EQ(o.st0, '0');
+    EXPECT_EQ(o.recLen, 0) << "a five-byte body has no data";
+}
+
+TEST_F(SerialExchange, DataRoundTripsAtTheLimits) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{200}, size_t{1014}}) {
+        SCOPED_TRACE(n);
+        const Bytes data = pattern(n);
+        Outputs o;
+        ASSERT_EQ(serialExe(handle, kEchoCm, '0', data, o), 0);
+        ASSERT_EQ(o.recLen, static_cast<int32_t>(n + 5));
+        EXPECT_EQ(Bytes(o.recData + 5, o.recData + 5 + n), data);
+        Outputs ic;
+        ASSERT_EQ(serialIc(handle, kEchoCm, '0', data, ic), 0);
+        EXPECT_EQ(ic.data(), data);
+    }
+    // The frame as the reader received it: F2 LEN 'C' CM PM data CRC.
+    const auto log = reader.sim.commandLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().size(), 1014u + 3);
+}
+
+// ---- limits ----------------------------------------------------------------------
+
+TEST_F(SerialExchange, OversizeCommandIsRefusedBeforeSending) {
+    const Bytes data = pattern(1017);
+    Outputs o;
+    EXPECT_EQ(serialExe(handle, kEchoCm, '0', data, o), -1);
+    EXPECT_EQ(o.reType, 0x10);
+    Outputs ic;
+    EXPECT_EQ(serialIc(handle, kEchoCm, '0', data, ic), -1);
+    EXPECT_EQ(ic.reType, 0x10);
+    EXPECT_TRUE(reader.sim.serialRx().empty()) << "nothing was sent";
+
+    // 1016 bytes go out; the echo's 1021-byte body is more than a reply may hold.
+    Outputs big;
+    EXPECT_EQ(serialExe(handle, kEchoCm, '0', pattern(1016), big), -1);
+    EXPECT_EQ(big.reType, 0x10);
+    EXPECT_EQ(big.recLen, -77);
+    EXPECT_EQ(big.recData[0], 0xEE);
+    EXPECT_EQ(reader.sim.serialRx().size(), 1016u + 8) << "the oversize reply is not acknowledged";
+}
+
+// ---- short bodies: a scripted reader on a raw pseudo-terminal --------------------
+
+// Answers the next command frame with a fixed byte string.
+class ScriptedLine {
+public:
+    explicit ScriptedLine(Bytes answer) : answer_(std::move(answer)) {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128] = {};
+        if (master_ < 0 || ::grantpt(master_) || ::unlockpt(master_) || ::ptsname_r(master_, name, sizeof name))
+            return;
+        path_ = name;
+        // Keep the slave open in raw mode until the library has it.
+        slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave_, TCSANOW, &t);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ScriptedLine() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    const std::string& path() const { return path_; }
+    Bytes received() {
+        std::lock_guard lock(mu_);
+        return rx_;
+    }
+
+private:
+    void run() {
+        bool answered = false;
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
+                continue;
+            uint8_t buf[2048];
+            ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0)
+                continue;
+            std::lock_guard lock(mu_);
+            rx_.insert(rx_.end(), buf, buf + n);
+            if (!answered && rx_.size() >= 3 && rx_.size() >= static_cast<size_t>(rx_[1] * 256 + rx_[2] + 5)) {
+                answered = true;
+                [[maybe_unused]] ssize_t w = ::write(master_, answer_.data(), answer_.size());
+            }
+        }
+    }
+    Bytes answer_;
+    int master_ = -1, slave_ = -1;
+    std::string path_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mu_;
+    Bytes rx_;
+};
+
+Bytes replyFrame(const Bytes& body, bool goodCrc = true) {
+    Bytes f{0xF2, static_cast<uint8_t>(body.size() >> 8), static_cast<uint8_t>(body.size())};
+    f.insert(f.end(), body.begin(), body.end());
+    uint16_t crc = 0;
+    for (uint8_t b : f) {
+        crc ^= static_cast<uint16_t>(b << 8);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+    }
+    if (!goodCrc)
+        crc ^= 0x0101;
+    f.push_back(static_cast<uint8_t>(crc >> 8));
+    f.push_back(static_cast<uint8_t>(crc));
+    return f;
+}
+
+TEST(SerialShortBody, BodyOfFourOrLessGivesNoDataAndZeroStatus) {
+    Bytes answer{0x06};
+    const Bytes frame = replyFrame({'P', '1', '1'});
+    answer.insert(answer.end(), frame.begin(), frame.end());
+    ScriptedLine line(answer);
+    z60test::PortEnv env;
+    env.setPort(1, line.path());
+    const int32_t h = ORVZ60ROpenWithBaut("COM1", 9600);
+    ASSERT_GT(h, 0);
+    Outputs o;
+    EXPECT_EQ(serialExe(h, '1', '1', {}, o), 0);
+    EXPECT_EQ(o.reType, 'P');
+    EXPECT_EQ(o.st1, 0);
+    EXPECT_EQ(o.st0, 0);
+    EXPECT_EQ(o.recLen, 0);
+    EXPECT_EQ(o.recData[0], 0xEE) << "RecData untouched";
+    EXPECT_EQ(ORVZ60RClose(h), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Bytes rx = line.received();
+    ASSERT_EQ(rx.size(), kStatusFrame.size() + 1);
+    EXPECT_EQ(Bytes(rx.begin(), rx.begin() + 8), kStatusFrame);
+    EXPECT_EQ(rx.back(), kAck);
+}
+
+TEST(SerialShortBody, HeaderAnnouncingMoreThan1019IsFormatError) {
+    // F2 03 FC (1020) and then enough bytes that a careless copy would overrun.
+    Bytes answer{0x06, 0xF2, 0x03, 0xFC};
+    answer.resize(answer.size() + 1022, 'P');
+    ScriptedLine line(answer);
+    z60test::PortEnv env;
+    env.setPort(1, line.path());
+    const int32_t h = ORVZ60ROpenWithBaut("COM1", 9600);
+    ASSERT_GT(h, 0);
+    Outputs o;
+    EXPECT_EQ(serialExe(h, '1', '1', {}, o), -1);
+    EXPECT_EQ(o.reType, 0x10);
+    EXPECT_EQ(o.recData[0], 0xEE);
+    EXPECT_EQ(ORVZ60RClose(h), 0);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// Shared fixture of the main-window tests: fake seams, a fresh program state,
+// every COMn on a silent pseudo-terminal, the program's folder in a temporary
+// folder, and helpers to find and press controls by their names.
+#pragma once
+
+#include "qt_fakes.h"
+#include "sim_env.h"
+
+#include "exchange/hid_transport.h"
+#include "exchange/library.h"
+#include "main/app_state.h"
+#include "main/main_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace z60test {
+
+class MainFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        z60app::resetAppState();
+        z60app::hidTransport().reset();
+        ASSERT_TRUE(folder.isValid());
+        qputenv("Z60_PROGRAM_FOLDER", folder.path().toUtf8());
+        z60app::MainWindow::setExitHandler([this] { ++exits; });
+    }
+    void TearDown() override {
+        window.reset();
+        auto& s = z60app::appState();
+        if (s.SerialHandle > 0) z60app::lib::ORVZ60RClose(s.SerialHandle);
+        if (s.UsbHandle > 0) z60app::lib::ORVZ60UClose(s.UsbHandle);
+        z60app::hidTransport().reset();
+        z60app::resetAppState();
+        z60app::MainWindow::setExitHandler({});
+        qunsetenv("Z60_PROGRAM_FOLDER");
+    }
+
+    z60app::MainWindow& open(z60app::Family family = z60app::Family::Rs232) {
+        window = std::make_unique<z60app::MainWindow>(z60app::profileFor(family));
+        return *window;
+    }
+    template <class W = QWidget>
+    W* child(const char* name) {
+        W* w = window->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void press(const char* name) {
+        auto* b = child<QAbstractButton>(name);
+        if (b) b->click();
+    }
+    QString labelText() { return child<QLabel>("CommPortLabel")->text(); }
+    QColor labelColour() { return child<QLabel>("CommPortLabel")->palette().color(QPalette::WindowText); }
+    void setPort(const QString& port, const QString& baud) {
+        child<QComboBox>("PortCombo")->setCurrentText(port);
+        child<QComboBox>("Combo1")->setCurrentText(baud);
+    }
+    QString record() { return window->recordText(); }
+
+    FakePrompter prompter;
+    FakeFileChooser chooser;
+    FakeEditorLauncher editor;
+    QTemporaryDir folder;
+    int exits = 0;
+    std::unique_ptr<z60app::MainWindow> window;
+};
+
+inline const QColor kBlue(0, 0, 255);
+inline const QColor kRed(255, 0, 0);
+
+} // namespace z60test

@@ -1,0 +1,245 @@
+// The communication record: "Record Data", a failed exchange's record, Save
+// As, the record-file option, the editor buttons and the cancel button.
+#include "main_fixture.h"
+
+#include "main/record_box.h"
+#include "main/save_text.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+
+using namespace z60test;
+using z60app::appState;
+using z60app::Icon;
+
+namespace {
+
+const QString kEquals(60, QLatin1Char('='));
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// One command's block when the record is emptied first: SD, RD, '=' and the
+// empty closing line.
+bool isOneStatusBlock(const QString& text) {
+    const QStringList l = text.split(QStringLiteral("\r\n"));
+    return l.size() == 5 && l[0] == "SD: 43 31 31 " && l[1].startsWith("RD: 50 31 31 ") && l[2] == kEquals &&
+           l[3].isEmpty() && l[4].isEmpty();
+}
+
+class RecordTest : public MainFixture {
+protected:
+    void SetUp() override {
+        MainFixture::SetUp();
+        reader = std::make_unique<SimReader>();
+        open();
+        press("IROpencom");
+        ASSERT_EQ(labelText(), "Open Seccess");
+        window->clearRecordUnlessKept();  // drop the probe's lines
+        prompter.clear();
+    }
+    void TearDown() override {
+        MainFixture::TearDown();
+        reader.reset();
+    }
+    int status() { return window->run('1', '1', {}, nullptr); }
+    void tickRecordData(bool on) { child<QCheckBox>("CheckRecord")->setChecked(on); }
+    QString todaysLog() {
+        return QDir(folder.path()).filePath("ORVZ60_" + QDate::currentDate().toString("yyyy-M-d") + ".txt");
+    }
+    std::unique_ptr<SimReader> reader;
+};
+
+} // namespace
+
+TEST_F(RecordTest, RecordDataKeepsOrEmptiesTheRecord) {
+    // Unticked: each command leaves exactly its own block.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(status(), 0);
+        EXPECT_TRUE(isOneStatusBlock(record())) << record().toStdString();
+    }
+    // Ticked: the blocks accumulate.
+    tickRecordData(true);
+    const QString before = record();
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(status(), 0);
+    const QString after = record();
+    ASSERT_TRUE(after.startsWith(before));
+    const QString added = after.mid(before.size());
+    EXPECT_EQ(added.count("SD: 43 31 31 \r\n"), 2);
+    EXPECT_EQ(added.count(kEquals + "\r\n\r\n"), 2);
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(RecordTest, FailedExchangeRecordsAnEmptyReplyLine) {
+    reader->sim.armFault(z60sim::Fault::Silence);
+    z60app::Reply reply;
+    std::vector<uint8_t> image = z60app::buildFrameImage('3', '0');
+    window->clearRecordUnlessKept();
+    EXPECT_EQ(window->exchange(image, reply), -1);
+    window->closeRecord();
+    EXPECT_EQ(reply.len(), 2);
+    EXPECT_EQ(record(), "SD: 43 33 30 \r\nRD: \r\n" + kEquals + "\r\n\r\n");
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(RecordTest, SaveWritesTheTrimmedRecordToTheChosenPath) {
+    qputenv("winDir", folder.path().toUtf8());
+    window->appendRecord("  SD: 43 31 31 \r\nRD: 50 \r\n  ");
+    const QString chosen = QDir(folder.path()).filePath("saved.txt");
+    chooser.answers.push_back(chosen);
+    press("SaveSDTDText");
+    EXPECT_EQ(chooser.startDirs.value(0), folder.path());
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.last().text, "File Name is saved.txt\r\nFull path and file is " + chosen);
+    EXPECT_EQ(prompter.last().title, "Save As...");
+    EXPECT_EQ(prompter.last().icon, Icon::None);
+    EXPECT_EQ(readFile(chosen), QByteArray("SD: 43 31 31 \r\nRD: 50 \r\n"));
+
+    // Cancel writes nothing and says nothing.
+    prompter.clear();
+    press("SaveSDTDText");
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"saved.txt"});
+
+    // A name without extension gets ".TXT"; a missing folder reports the system's error.
+    chooser.answers.push_back(QDir(folder.path()).filePath("plain"));
+    press("SaveSDTDText");
+    EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath("plain.TXT")));
+    prompter.clear();
+    chooser.answers.push_back(QDir(folder.path()).filePath("no/such/dir.txt"));
+    press("SaveSDTDText");
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_EQ(prompter.last().text, "Error: 2 No such file or directory");
+    EXPECT_EQ(prompter.last().title, "mnuFileSaveAsDialog_Click");
+    EXPECT_EQ(prompter.last().icon, Icon::None);
+    EXPECT_TRUE(record().startsWith("  SD:"));  // the record is left as it was
+    qunsetenv("winDir");
+}
+
+TEST_F(RecordTest, RecordFileReceivesEveryRecordLineAndSurvivesASecondTick) {
+    auto* box = child<QCheckBox>("CheckRecordToFile");
+    auto* label = child<QLabel>("SaveToFileNameLabel");
+    window->appendRecord("old\r\n");
+    box->click();
+    ASSERT_TRUE(box->isChecked());
+    EXPECT_EQ(label->text(), todaysLog());
+    EXPECT_EQ(record(), "");
+    EXPECT_EQ(readFile(todaysLog()), QByteArray("this file is ORV-Z60 Record Log\r\n\r\n"));
+
+    EXPECT_EQ(status(), 0);
+    const QByteArray afterOne = readFile(todaysLog());
+    EXPECT_EQ(afterOne, "this file is ORV-Z60 Record Log\r\n\r\n" + record().toUtf8());
+
+    // Open Command Log is refused while recording.
+    press("OpenRecFileBtn");
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.last().text, "Please stop the record and then execute this command");
+    EXPECT_EQ(prompter.last().title, "Caution");
+    EXPECT_EQ(prompter.last().icon, Icon::Exclamation);
+    EXPECT_TRUE(chooser.startDirs.isEmpty());
+
+    box->click();  // untick: the file stays, the label empties
+    EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(readFile(todaysLog()), afterOne);
+
+    box->click();  // tick again the same day: appended to, not wiped
+    EXPECT_EQ(record(), "");
+    EXPECT_EQ(status(), 0);
+    press("CMDEOT");
+    const QByteArray afterTwo = readFile(todaysLog());
+    EXPECT_EQ(afterTwo, afterOne + record().toUtf8());
+    EXPECT_TRUE(afterTwo.endsWith("SD:10 04\r\n"));
+    EXPECT_EQ(afterTwo.count("this file is ORV-Z60 Record Log"), 1);
+    box->click();
+}
+
+TEST_F(RecordTest, RecordFileThatCannotBeCreatedIsReportedAndUnticked) {
+    qputenv("Z60_PROGRAM_FOLDER", QDir(folder.path()).filePath("missing").toUtf8());
+    auto* box = child<QCheckBox>("CheckRecordToFile");
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(child<QLabel>("SaveToFileNameLabel")->text(), "");
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_TRUE(prompter.last().text.contains("No such file or directory")) << prompter.last().text.toStdString();
+    EXPECT_EQ(prompter.last().title, "Caution");
+}
+
+TEST_F(MainFixture, RecordFileAndCancelNeedAConnection) {
+    open();
+    auto* box = child<QCheckBox>("CheckRecordToFile");
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(child<QLabel>("SaveToFileNameLabel")->text(), "");
+    press("CMDEOT");
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    for (const auto& b : prompter.boxes) {
+        EXPECT_EQ(b.text, "Comm. Port Setup First");
+        EXPECT_EQ(b.title, "Caution");
+        EXPECT_EQ(b.icon, Icon::Exclamation);
+    }
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(record(), "");
+}
+
+TEST_F(RecordTest, CancelSendsDleEotOnTheSerialConnection) {
+    window->appendRecord("kept\r\n");
+    reader->sim.clearSerialRx();
+    press("CMDEOT");
+    // (the host's acknowledgement of the probe's reply may arrive first)
+    const std::vector<uint8_t> rx = reader->sim.serialRx();
+    ASSERT_GE(rx.size(), 2u);
+    EXPECT_EQ(rx[rx.size() - 2], 0x10);
+    EXPECT_EQ(rx[rx.size() - 1], 0x04);
+    EXPECT_EQ(record(), "kept\r\nSD:10 04\r\n");
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(MainFixture, CancelOnAUsbOnlyConnectionSendsNothing) {
+    SimReader reader;
+    open();
+    press("InterfaceOption1");
+    press("IROpencom");
+    ASSERT_EQ(labelText(), "Open Seccess");
+    reader.sim.clearHidRx();
+    press("CMDEOT");
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.last().text, "No cancel sequence on the USB connection: nothing was sent");
+    EXPECT_EQ(record(), "");
+    EXPECT_TRUE(reader.sim.serialRx().empty());
+}
+
+TEST_F(MainFixture, EditorButtonsOpenTheFullPath) {
+    open();
+    const QString log = QDir(folder.path()).filePath("ORVZ60_2017-1-9.txt");
+    chooser.answers.push_back(log);
+    press("OpenRecFileBtn");
+    EXPECT_EQ(chooser.startDirs.value(0), folder.path());
+    press("OpenRecFileBtn");  // cancelled: nothing opens
+    press("ImportText");
+    EXPECT_EQ(editor.opened, QStringList({log, QDir(folder.path()).filePath("AutoTest.txt")}));
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    editor.result = false;
+    chooser.answers.push_back(log);
+    press("OpenRecFileBtn");
+    press("ImportText");
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_TRUE(prompter.boxes[0].text.startsWith("Open the file error:"));
+    EXPECT_EQ(prompter.boxes[0].title, "Caution");
+    EXPECT_EQ(prompter.boxes[0].icon, Icon::None);
+    EXPECT_EQ(prompter.boxes[1].text, "Open Files Error");
+    EXPECT_EQ(prompter.boxes[1].title, "Caution");
+    EXPECT_EQ(prompter.boxes[1].icon, Icon::Exclamation);
+}
+
+TEST(TrimBlanks, RemovesSpacesOnlyAtTheEnds) {
+    EXPECT_EQ(z60app::trimBlanks("  a b \r\n  "), "a b \r\n");
+    EXPECT_EQ(z60app::trimBlanks("   "), "");
+    EXPECT_EQ(z60app::trimBlanks("\r\nx\r\n"), "\r\nx\r\n");
+}

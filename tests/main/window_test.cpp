@@ -1,0 +1,196 @@
+// The shape of both main windows, the interface option buttons, exit, the
+// gate right after start, and the about box.
+#include "main_fixture.h"
+
+#include "main/about_dialog.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+using namespace z60test;
+using z60app::Family;
+
+namespace {
+
+struct Caption {
+    const char* name;
+    const char* text;
+};
+
+QStringList tabCaptions(QTabWidget* tabs) {
+    QStringList l;
+    for (int i = 0; i < tabs->count(); ++i) l << tabs->tabText(i);
+    return l;
+}
+
+} // namespace
+
+TEST_F(MainFixture, Rs232WindowHasItsTitleSizeTabsAndControls) {
+    auto& w = open();
+    EXPECT_EQ(w.windowTitle(), "TESTZ60QB11_EN(20170109)");
+    EXPECT_EQ(w.minimumSize(), QSize(978, 697));
+    EXPECT_EQ(w.maximumSize(), QSize(978, 697));
+    EXPECT_EQ(tabCaptions(child<QTabWidget>("SSTab1")),
+              QStringList({"MAGNETIC CARD", "IC CARD", "MF CARD(RF) ", "E SHUTTER", "EXTEND FUNCTION", "MONITOR"}));
+
+    const Caption captions[] = {
+        {"InterfaceOption1", "USB"}, {"InterfaceOption2", "RS232"}, {"IROpencom", "Open"},
+        {"IRCLOSECOM", "Close"}, {"Command8", "AUTO"}, {"CheckRecord", "Record Data"},
+        {"SaveSDTDText", "Save"}, {"CheckRecordToFile", "Record the communication process"},
+        {"OpenRecFileBtn", "Open Command Log"}, {"CMDEOT", "取消命令(EOT)"}, {"EXITGRM", "Exit"},
+        {"ImportText", "OPEN LOG"},
+    };
+    for (const auto& c : captions) {
+        auto* b = child<QAbstractButton>(c.name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->text(), QString::fromUtf8(c.text)) << c.name;
+    }
+    // "OPEN LOG" sits in the auto-test frame of the magnetic page.
+    auto* openLog = child<QAbstractButton>("ImportText");
+    EXPECT_EQ(qobject_cast<QGroupBox*>(openLog->parentWidget())->title(), "AUTO TEST(ASCII)");
+    EXPECT_EQ(child<QTabWidget>("SSTab1")->indexOf(window->page(0)), 0);
+    EXPECT_TRUE(window->page(0)->isAncestorOf(openLog));
+    EXPECT_TRUE(window->page(5)->isAncestorOf(child<QPlainTextEdit>("SDTDText")));
+
+    // Design state.
+    EXPECT_TRUE(child<QRadioButton>("InterfaceOption2")->isChecked());
+    auto* port = child<QComboBox>("PortCombo");
+    auto* baud = child<QComboBox>("Combo1");
+    EXPECT_EQ(port->currentText(), "COM1");
+    EXPECT_EQ(port->count(), 9);
+    EXPECT_EQ(port->itemText(8), "COM9");
+    EXPECT_EQ(baud->currentText(), "115200");
+    EXPECT_EQ(baud->count(), 5);
+    EXPECT_EQ(labelText(), "");
+    EXPECT_EQ(record(), "");
+    EXPECT_FALSE(child<QCheckBox>("CheckRecord")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>("CheckRecordToFile")->isChecked());
+    EXPECT_EQ(child<QLabel>("SaveToFileNameLabel")->text(), "");
+    // No USB-only controls.
+    EXPECT_EQ(window->findChild<QListWidget*>("lstResults"), nullptr);
+    EXPECT_EQ(window->findChild<QLabel*>("ReaderLabel"), nullptr);
+}
+
+TEST_F(MainFixture, UsbWindowHasItsTitleSizeTabsAndControls) {
+    auto& w = open(Family::Usb);
+    EXPECT_EQ(w.windowTitle(), "TESTZ60(USB)_V30_RD(2014/08/06)");
+    EXPECT_EQ(w.minimumSize(), QSize(897, 719));
+    EXPECT_EQ(w.maximumSize(), QSize(897, 719));
+    EXPECT_EQ(tabCaptions(child<QTabWidget>("SSTab1")),
+              QStringList({"磁卡", "射频卡", "IC 卡", "抖动进卡/防盗钩 ", "扩展功能", "通讯监视器"}));
+    const Caption captions[] = {
+        {"IROpencom", "连接读写器"}, {"IRCLOSECOM", "断开读写器"}, {"EXITGRM", "退出"},
+        {"ClearSDTDText", "清除记录"}, {"SaveSDTDText", "保存到文件"},
+    };
+    for (const auto& c : captions) {
+        auto* b = child<QAbstractButton>(c.name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->text(), QString::fromUtf8(c.text)) << c.name;
+    }
+    EXPECT_EQ(child<QLabel>("ReaderLabel")->text(), "设备没有连接");
+    EXPECT_EQ(child<QLineEdit>("ReCordNumbersText")->text(), "3");
+    EXPECT_TRUE(window->page(5)->isAncestorOf(child<QListWidget>("lstResults")));
+    EXPECT_TRUE(child<QLineEdit>("txtBytesSended")->isHidden());
+    EXPECT_TRUE(child<QLineEdit>("txtBytesReceived")->isHidden());
+    // None of the serial window's connection, record-file or cancel controls.
+    for (const char* name : {"PortCombo", "Combo1", "Command8", "CMDEOT", "CheckRecordToFile", "ImportText",
+                             "SDTDText", "InterfaceOption1"})
+        EXPECT_EQ(window->findChild<QWidget*>(name), nullptr) << name;
+}
+
+TEST_F(MainFixture, LoadSetsTheScriptAndAutoTestVariables) {
+    auto& s = z60app::appState();
+    for (Family f : {Family::Rs232, Family::Usb}) {
+        s.ScriptLineCount = 4;
+        s.ScriptLineIndex = 2;
+        s.AutoTestIsWrite = -1;
+        s.HidCommandCounter = 7;
+        open(f);
+        EXPECT_EQ(s.ScriptLineCount, 0);
+        EXPECT_EQ(s.ScriptLineIndex, 0);
+        EXPECT_EQ(s.AutoTestIsWrite, 0);
+        EXPECT_EQ(s.HidCommandCounter, f == Family::Usb ? 0 : 7);
+    }
+}
+
+TEST_F(MainFixture, InterfaceOptionsHideAndShowAutoWithoutTouchingTheConnection) {
+    open();
+    auto* autoBtn = child<QPushButton>("Command8");
+    EXPECT_FALSE(autoBtn->isHidden());
+    press("InterfaceOption1");
+    EXPECT_TRUE(autoBtn->isHidden());
+    press("InterfaceOption1");  // already selected: nothing changes
+    EXPECT_TRUE(autoBtn->isHidden());
+    press("InterfaceOption2");
+    EXPECT_FALSE(autoBtn->isHidden());
+    EXPECT_EQ(z60app::appState().IsConnected, 0);
+    EXPECT_EQ(labelText(), "");
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(MainFixture, CommandsRightAfterStartMeetTheGate) {
+    for (Family f : {Family::Rs232, Family::Usb}) {
+        auto& w = open(f);
+        prompter.clear();
+        bool positive = false;
+        EXPECT_EQ(w.run('1', '1', {}, [&](const z60app::Reply&) { positive = true; }), -1);
+        EXPECT_FALSE(positive);
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        if (f == Family::Rs232) {
+            EXPECT_EQ(prompter.last().text, "Comm. Port Setup First");
+            EXPECT_EQ(prompter.last().title, "Caution");
+            EXPECT_EQ(record(), "");
+        } else {
+            EXPECT_EQ(prompter.last().text, "请先连接读写器");
+            EXPECT_EQ(prompter.last().title, "警告");
+        }
+        EXPECT_EQ(prompter.last().icon, z60app::Icon::Exclamation);
+    }
+}
+
+TEST_F(MainFixture, ExitAndTheCloseBoxEndTheProgramWithoutClosingTheConnection) {
+    auto& w = open();
+    z60app::appState().SerialHandle = 5;   // stands for an open connection
+    z60app::appState().IsConnected = -1;
+    z60app::appState().SerialPortOpened = -1;
+    press("EXITGRM");
+    EXPECT_EQ(exits, 1);
+    w.show();
+    w.close();
+    EXPECT_EQ(exits, 2);
+    EXPECT_EQ(z60app::appState().SerialHandle, 5);
+    z60app::resetAppState();
+}
+
+TEST_F(MainFixture, UsbExitForgetsTheReader) {
+    open(Family::Usb);
+    z60app::appState().HidDeviceFound = -1;
+    press("EXITGRM");
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(z60app::appState().HidDeviceFound, 0);
+    EXPECT_EQ(z60app::appState().HidOpenResult, 0);
+}
+
+TEST_F(MainFixture, AboutBoxOpensEitherMainWindow) {
+    std::vector<Family> opened;
+    z60app::AboutDialog about(nullptr, [&](Family f) { opened.push_back(f); });
+    EXPECT_EQ(about.windowTitle(), "TESTZ60QB");
+    EXPECT_EQ(about.minimumSize(), QSize(486, 366));
+    EXPECT_EQ(about.maximumSize(), QSize(486, 366));
+    auto* cont = about.findChild<QPushButton*>("Command1");
+    auto* usb = about.findChild<QPushButton*>("Command2");
+    ASSERT_TRUE(cont && usb);
+    EXPECT_EQ(cont->text(), "Continuation");
+    EXPECT_EQ(usb->text(), "USB 接口");
+    EXPECT_TRUE(usb->isHidden());
+    about.show();
+    usb->click();
+    EXPECT_FALSE(about.isVisible());
+    about.show();
+    cont->click();
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(opened, (std::vector<Family>{Family::Usb, Family::Rs232}));
+}

@@ -1,0 +1,116 @@
+// A main window of either family connected to the in-process simulator:
+// RS232MainForm through the library over a pseudo-terminal ("Open" on COM1),
+// USBMainForm through the program's own HID transport ("连接读写器").
+// Dialogs are driven by a queue of actions instead of exec().
+#pragma once
+
+#include "qt_fakes.h"
+#include "sim_env.h"
+
+#include "exchange/hid_transport.h"
+#include "exchange/library.h"
+#include "main/app_state.h"
+#include "main/main_window.h"
+#include "main/readerctl/reader_dialogs.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace z60test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes body(std::initializer_list<uint8_t> b) { return Bytes(b); }
+inline Bytes body(const char* s) { return Bytes(s, s + std::strlen(s)); }
+
+inline void clickIn(QWidget& w, const char* name) {
+    auto* b = w.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+}
+
+class ReaderCtlFixture : public ::testing::TestWithParam<z60app::Family> {
+protected:
+    using Action = std::function<void(QDialog&)>;
+
+    void SetUp() override {
+        z60app::resetAppState();
+        z60app::hidTransport().reset();
+        ASSERT_TRUE(folder.isValid());
+        qputenv("Z60_PROGRAM_FOLDER", folder.path().toUtf8());
+        z60app::MainWindow::setExitHandler([] {});
+        z60app::setModalHook([this](QDialog& d) {
+            dialogs.push_back(d.objectName());
+            if (actions.empty()) {
+                d.reject();  // nothing planned: the operator cancels
+                return;
+            }
+            auto a = std::move(actions.front());
+            actions.pop_front();
+            a(d);
+        });
+        reader = std::make_unique<SimReader>();
+        window = std::make_unique<z60app::MainWindow>(z60app::profileFor(GetParam()));
+    }
+    void TearDown() override {
+        window.reset();
+        auto& s = z60app::appState();
+        if (s.SerialHandle > 0) z60app::lib::ORVZ60RClose(s.SerialHandle);
+        if (s.UsbHandle > 0) z60app::lib::ORVZ60UClose(s.UsbHandle);
+        z60app::hidTransport().reset();
+        z60app::resetAppState();
+        z60app::setModalHook({});
+        z60app::MainWindow::setExitHandler({});
+        reader.reset();
+        qunsetenv("Z60_PROGRAM_FOLDER");
+    }
+
+    bool usb() const { return GetParam() == z60app::Family::Usb; }
+    z60sim::Simulator& sim() { return reader->sim; }
+
+    // Opens the connection of the window's family, then forgets its traffic.
+    void connectReader() {
+        press("IROpencom");
+        if (usb())
+            ASSERT_EQ(z60app::appState().HidDeviceFound, -1);
+        else
+            ASSERT_EQ(z60app::appState().IsConnected, -1);
+        sim().clearCommandLog();
+        prompter.clear();
+    }
+
+    template <class W = QWidget>
+    W* child(const char* name) {
+        W* w = window->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void press(const char* name) {
+        if (auto* b = child<QAbstractButton>(name)) b->click();
+    }
+    Bytes lastCommand() {
+        auto log = sim().commandLog();
+        return log.empty() ? Bytes{} : log.back();
+    }
+    void plan(Action a) { actions.push_back(std::move(a)); }
+    void planClick(const char* name) {
+        plan([name](QDialog& d) { clickIn(d, name); });
+    }
+
+    FakePrompter prompter;
+    FakeFileChooser chooser;
+    QTemporaryDir folder;
+    std::unique_ptr<SimReader> reader;
+    std::unique_ptr<z60app::MainWindow> window;
+    std::deque<Action> actions;
+    QStringList dialogs;  // objectNames of the dialogs opened, in order
+};
+
+} // namespace z60test
