@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -45,9 +46,9 @@ Split measure(const std::function<void()>& step) {
     return s;
 }
 
-void report(const char* what, const Split& s) {
-    std::printf("%-34s first 1000: %8.1f us/exchange   last 1000: %8.1f us/exchange   ratio %.2f (target <= 1.50)\n",
-                what, s.firstUs, s.lastUs, s.lastUs / s.firstUs);
+void report(const char* what, const Split& s, const char* target) {
+    std::printf("%-34s first 1000: %8.1f us   last 1000: %8.1f us   ratio %.2f%s\n", what, s.firstUs, s.lastUs,
+                s.lastUs / s.firstUs, target);
 }
 
 } // namespace
@@ -68,12 +69,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     w.findChild<QCheckBox*>("CheckRecord")->setChecked(true);
+    // The record in view, as the operator watches it.
+    w.tabs()->setCurrentIndex(w.profile().monitorPage);
+    w.show();
+    QCoreApplication::processEvents();
 
     int failures = 0;
     const Split exchanges = measure([&] {
         if (w.run('1', '1', {}, nullptr) != 0) ++failures;
+        QCoreApplication::processEvents();  // the box repaints as it would on screen
     });
-    report("status command with record:", exchanges);
+    report("status command with record:", exchanges, " (target <= 1.50)");
     std::printf("record after the run: %lld characters, %d failed exchanges\n",
                 static_cast<long long>(w.recordText().size()), failures);
 
@@ -87,7 +93,7 @@ int main(int argc, char** argv) {
         box.appendRecord(eq);
         box.appendRecord(QStringLiteral("\r\n"));
     });
-    report("record box alone (4 pieces):", appends);
+    report("record box alone (4 pieces):", appends, "");
 
     z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
     return 0;

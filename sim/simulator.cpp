@@ -904,6 +904,7 @@ std::string Simulator::control(const std::string& line) {
                "clear                           disarm every fault\n"
                "baud N                          the line speed the serial link answers at\n"
                "hid PATH on|off                 plug or unplug a HID device\n"
+               "trackerror T CC|none            track T (1-3) of the card reads with error code CC\n"
                "status                          show the simulator's state\n"
                "quit                            end z60sim";
     }
@@ -926,6 +927,8 @@ std::string Simulator::control(const std::string& line) {
         if (m.state.position != CardPosition::None && m.state.position != CardPosition::Captured)
             return std::string("a card is already at ") + positionName(m.state.position);
         m.insertCard(card);
+        if (m.state.position == CardPosition::None || m.state.position == CardPosition::Captured)
+            return "entry prohibited: the card stays out";
         return std::string(cardKindName(m.state.card.kind)) + " card at " + positionName(m.state.position);
     }
     if (cmd == "remove") {
@@ -979,6 +982,16 @@ std::string Simulator::control(const std::string& line) {
         }
         setHidPresent(path, arg2 == "on");
         return path + (arg2 == "on" ? " plugged in" : " unplugged");
+    }
+    if (cmd == "trackerror") {
+        const int t = count(arg, -1);
+        std::string code = arg2;
+        for (auto& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (t < 1 || t > 3 || (code != "NONE" && code.size() != 2)) return "usage: trackerror T CC|none";
+        std::lock_guard<std::mutex> lock(d->mu);
+        auto& card = d->model.state.card;
+        card.trackReadError[static_cast<size_t>(t - 1)] = code == "NONE" ? std::string() : code;
+        return "track " + std::to_string(t) + (code == "NONE" ? " reads cleanly" : " reads with error " + code);
     }
     return "unknown command: " + cmd + " (try help)";
 }
