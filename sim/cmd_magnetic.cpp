@@ -25,7 +25,9 @@ bool cardReadable(const ReaderState& s) {
 std::string trackError(const Card& card, int t) {
     const std::string& injected = card.trackReadError[size_t(t - 1)];
     if (!injected.empty()) return injected.substr(0, 2);
-    if (card.tracks[size_t(t - 1)].empty()) return "24";  // blank track
+    const std::string& chars = card.tracks[size_t(t - 1)];
+    if (chars.empty()) return "24";                          // blank track
+    if (!validTrackChars(t, chars)) return "21";             // characters the track cannot hold
     return {};
 }
 
@@ -79,8 +81,8 @@ ReplyBody binaryRead(ReaderModel& r, const CommandBody& c, int track) {
     if (const char* code = unreadable(r.state)) return ReplyBody::negative(c, code);
     const std::string err = trackError(r.state.card, track);
     if (!err.empty()) return ReplyBody::negative(c, err.c_str());
-    auto hex = trackHexDigits(track, r.state.card.tracks[size_t(track - 1)]);
-    if (!hex) return ReplyBody::negative(c, "21");  // characters the track cannot hold
+    const auto hex = trackHexDigits(track, r.state.card.tracks[size_t(track - 1)]);
+    if (!hex) return ReplyBody::negative(c, "21");
     return ReplyBody::ok(c, std::vector<uint8_t>(hex->begin(), hex->end()), '0', '2');
 }
 
@@ -94,6 +96,7 @@ void registerMagneticCommands(ReaderModel& m) {
         case 'R': return binaryRead(r, c, 2);
         case 'S': return binaryRead(r, c, 3);
         case '6': return ReplyBody::ok(c);  // the magnetic buffer is empty again
+        case '9': case ':': case ';': case '5': return ReplyBody::ok(c);
         default: return ReplyBody::negative(c, kBadParam);
         }
     });

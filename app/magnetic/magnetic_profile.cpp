@@ -4,56 +4,54 @@ namespace z60app {
 
 namespace {
 
-QStringList kinds() {
-    return {QStringLiteral("NO SS"), QStringLiteral("NO ES"), QStringLiteral("Parity"),
-            QStringLiteral("LRC"),   QStringLiteral("BLANK"), QStringLiteral("FORMAT")};
-}
+const QStringList kKinds = {QStringLiteral("NO SS"), QStringLiteral("NO ES"), QStringLiteral("Parity"),
+                            QStringLiteral("LRC"),   QStringLiteral("BLANK"), QStringLiteral("FORMAT")};
 
-MagneticReadProfile makeRs232() {
-    MagneticReadProfile p;
-    p.readWriteFrame = QStringLiteral("Mag-Track Read/Write");
-    p.trackDataFrame = QStringLiteral("Track Data");
-    p.trackChecks = {QStringLiteral("Track 1"), QStringLiteral("Track 2"), QStringLiteral("Track 3")};
-    p.asciiOption = QStringLiteral("ASCII");
-    p.binOption = QStringLiteral("BIN");
-    p.readButton = QStringLiteral("Mag-Track Read");
-    p.clearBufferButton = QStringLiteral("Clear Buffer");
-    p.clearBufferOperation = QStringLiteral("清卡机缓冲");
-    for (int t = 0; t < 3; ++t)
-        p.statCaptions << QStringLiteral("Count") << QStringLiteral("ErrorCount") << QStringLiteral("ErrorRate");
-    p.kindFrames = {QStringLiteral("Track1 "), QStringLiteral("Track2"), QStringLiteral("Track3")};
-    p.kindCaptions = kinds();
-    p.startLengthCaption = QStringLiteral("0Bit");
-    p.blankReplacesText = true;
-    p.clearsAsciiReplyOnRead = true;
-    return p;
-}
+const QStringList kEnglishStats = {
+    QStringLiteral("Count"), QStringLiteral("ErrorCount"), QStringLiteral("ErrorRate"),
+    QStringLiteral("Count"), QStringLiteral("ErrorCount"), QStringLiteral("ErrorRate"),
+    QStringLiteral("Count"), QStringLiteral("ErrorCount"), QStringLiteral("ErrorRate")};
 
-MagneticReadProfile makeUsb() {
-    MagneticReadProfile p;
-    p.readWriteFrame = QStringLiteral("读写磁卡");
-    p.trackChecks = {QStringLiteral("一磁道"), QStringLiteral("二磁道"), QStringLiteral("三磁道")};
-    p.asciiOption = QStringLiteral("ASCII");
-    p.binOption = QStringLiteral("二进制");
-    p.readButton = QStringLiteral("读磁卡");
-    p.clearBufferButton = QStringLiteral("清卡机缓冲");
-    p.clearBufferOperation = QStringLiteral("清卡机缓冲");
-    p.statCaptions = {QStringLiteral("一轨操作数"), QStringLiteral("一轨错误数"), QStringLiteral("一轨错误率"),
-                      QStringLiteral("二轨操作数"), QStringLiteral("二轨错误数"), QStringLiteral("二轨错误率"),
-                      QStringLiteral("三轨操作数"), QStringLiteral("三轨错误数"), QStringLiteral("三轨错误率")};
-    p.kindFrames = {QStringLiteral("读一轨错误信息"), QStringLiteral("读二轨错误信息"), QStringLiteral("读三轨错误信息")};
-    p.kindCaptions = kinds();
-    p.startLengthCaption = QStringLiteral("0位");
-    p.blankReplacesText = false;
-    p.clearsAsciiReplyOnRead = false;
-    return p;
-}
+const QStringList kChineseStats = {
+    QStringLiteral("一轨操作数"), QStringLiteral("一轨错误数"), QStringLiteral("一轨错误率"),
+    QStringLiteral("二轨操作数"), QStringLiteral("二轨错误数"), QStringLiteral("二轨错误率"),
+    QStringLiteral("三轨操作数"), QStringLiteral("三轨错误数"), QStringLiteral("三轨错误率")};
 
 } // namespace
 
 const MagneticReadProfile& magneticReadProfile(Family family) {
-    static const MagneticReadProfile rs232 = makeRs232();
-    static const MagneticReadProfile usb = makeUsb();
+    static const MagneticReadProfile rs232{
+        .readWriteFrame = QStringLiteral("Mag-Track Read/Write"),
+        .trackDataFrame = QStringLiteral("Track Data"),
+        .trackChecks = {QStringLiteral("Track 1"), QStringLiteral("Track 2"), QStringLiteral("Track 3")},
+        .asciiOption = QStringLiteral("ASCII"),
+        .binOption = QStringLiteral("BIN"),
+        .readButton = QStringLiteral("Mag-Track Read"),
+        .clearBufferButton = QStringLiteral("Clear Buffer"),
+        .clearBufferOperation = QStringLiteral("清卡机缓冲"),
+        .statCaptions = kEnglishStats,
+        .kindFrames = {QStringLiteral("Track1 "), QStringLiteral("Track2"), QStringLiteral("Track3")},
+        .kindCaptions = kKinds,
+        .startLengthCaption = QStringLiteral("0Bit"),
+        .blankReplacesText = true,
+        .clearsAsciiReplyOnRead = true,
+    };
+    static const MagneticReadProfile usb{
+        .readWriteFrame = QStringLiteral("读写磁卡"),
+        .trackDataFrame = QString(),
+        .trackChecks = {QStringLiteral("一磁道"), QStringLiteral("二磁道"), QStringLiteral("三磁道")},
+        .asciiOption = QStringLiteral("ASCII"),
+        .binOption = QStringLiteral("二进制"),
+        .readButton = QStringLiteral("读磁卡"),
+        .clearBufferButton = QStringLiteral("清卡机缓冲"),
+        .clearBufferOperation = QStringLiteral("清卡机缓冲"),
+        .statCaptions = kChineseStats,
+        .kindFrames = {QStringLiteral("读一轨错误信息"), QStringLiteral("读二轨错误信息"), QStringLiteral("读三轨错误信息")},
+        .kindCaptions = kKinds,
+        .startLengthCaption = QStringLiteral("0位"),
+        .blankReplacesText = false,
+        .clearsAsciiReplyOnRead = false,
+    };
     return family == Family::Usb ? usb : rs232;
 }
 

@@ -154,8 +154,11 @@ void MagneticReadPanel::buildUi() {
         auto* kindFrame = new QGroupBox(profile_.kindFrames.value(t - 1), trackDataFrame_);
         kindFrame->setObjectName(QStringLiteral("ICframeComm_%1").arg(15 - t));
         auto* kg = new QGridLayout(kindFrame);
+        static const int kKindCaptionIndex[3][6] = {
+            {14, 13, 12, 16, 15, 33}, {17, 18, 19, 20, 21, 34}, {22, 23, 24, 25, 26, 35}};
         for (int k = 0; k < 6; ++k) {
             auto* caption = new QLabel(profile_.kindCaptions.value(k), kindFrame);
+            caption->setObjectName(QStringLiteral("MCLABEL110_%1").arg(kKindCaptionIndex[t - 1][k]));
             auto* value = new QLabel(kindFrame);
             value->setObjectName(QStringLiteral("MCErrorNumS11_%1").arg(10 * t + k));
             kinds_[10 * t + k] = value;
@@ -222,15 +225,20 @@ void MagneticReadPanel::readMagCard() {
         readTracksBin();
 }
 
-void MagneticReadPanel::readTracksAscii() {
-    if (!ctx_.gate()) return;
-    AppState& s = appState();
+bool MagneticReadPanel::beginTrackRead() {
+    if (!ctx_.gate()) return false;
     ctx_.clearRecordUnlessKept();
     for (int t = 1; t <= 3; ++t) {
         binHex_[size_t(t - 1)].clear();
         trackBox(t)->setText(QString());
     }
-    s.TrackBinReadOk.fill(0);
+    appState().TrackBinReadOk.fill(0);
+    return true;
+}
+
+void MagneticReadPanel::readTracksAscii() {
+    if (!beginTrackRead()) return;
+    AppState& s = appState();
     s.TrackSelect = trackSelector(ticked(1), ticked(2), ticked(3), s.TrackSelect);
     s.AsciiReplyValid = 0;
 
@@ -255,14 +263,7 @@ void MagneticReadPanel::readTracksAscii() {
 }
 
 void MagneticReadPanel::readTracksBin() {
-    if (!ctx_.gate()) return;
-    AppState& s = appState();
-    ctx_.clearRecordUnlessKept();
-    for (int t = 1; t <= 3; ++t) {
-        binHex_[size_t(t - 1)].clear();
-        trackBox(t)->setText(QString());
-    }
-    s.TrackBinReadOk.fill(0);
+    if (!beginTrackRead()) return;
     for (int t = 1; t <= 3; ++t) {
         if (ticked(t)) readTrackBin(t);
         if (t < 3) clock().delayMs(kTrackWaitMs);
@@ -288,13 +289,10 @@ void MagneticReadPanel::readTrackBin(int t) {
         } else if (reply.negative()) {
             const uint8_t e1 = reply.at(3), e0 = reply.at(4);
             const QString code = QString(QChar(char16_t(e1))) + QChar(char16_t(e0));
-            if (e1 == '2' || (e1 == '5' && e0 == '3')) {
-                const QString text = trackErrorText(code);
-                if (!text.isNull()) trackBox(t)->setText(text);
-            }
-            if (e1 == '2') {
-                if (auto kind = binaryErrorKind(code)) stats_.countErrorKind(t, *kind);
-            }
+            // Only the codes "2x" and "53" have a text; only some "2x" a kind.
+            const QString text = trackErrorText(code);
+            if (!text.isNull()) trackBox(t)->setText(text);
+            if (auto kind = binaryErrorKind(code)) stats_.countErrorKind(t, *kind);
             stats_.countResult(t, true);
         }
     }
@@ -303,6 +301,15 @@ void MagneticReadPanel::readTrackBin(int t) {
 
 void MagneticReadPanel::clearBuffer() {
     ctx_.run('6', '6', {}, [this](const Reply&) { ctx_.showSuccess(profile_.clearBufferOperation); });
+}
+
+void MagneticReadPanel::sendMagCommandIgnoringReply(uint8_t pm) {
+    // No gate of its own: the exchange's gate refuses without a connection.
+    ctx_.clearRecordUnlessKept();
+    auto image = buildFrameImage('6', pm);
+    Reply reply;
+    ctx_.exchange(image, reply);
+    ctx_.closeRecord();
 }
 
 void MagneticReadPanel::showAsciiRead() {

@@ -63,6 +63,12 @@ public:
     // Handlers.
     void readMagCard();          // click of ReadMagCard
     void clearBuffer();          // click of IRMAGREADCLEARBUFFER
+    // Magnetic commands whose replies are not used; no control calls them.
+    void sendMagCommandIgnoringReply(uint8_t pm);
+    void sendMagCmd69() { sendMagCommandIgnoringReply('9'); }
+    void sendMagCmd6Colon() { sendMagCommandIgnoringReply(':'); }
+    void sendMagCmd6Semicolon() { sendMagCommandIgnoringReply(';'); }
+    void sendMagCmd65() { sendMagCommandIgnoringReply('5'); }
     void selectAsciiMode();      // click of MreadOption1: MagReadBinary = 0
     void selectBinaryMode();     // click of MreadOption2: MagReadBinary = -1
     void readTracksAscii();
@@ -77,6 +83,9 @@ private:
     void timer1Tick();
     void timer2Tick();
     void refreshLabels();
+    // What both read starters do first: the gate, the record, empty digit
+    // fields and track boxes, no track read yet. False when gated.
+    bool beginTrackRead();
     bool ticked(int track) const;
     void buildUi();
 

@@ -1,5 +1,6 @@
 #include "magnetic/track_reply.h"
 
+#include "exchange/exchange.h"
 #include "exchange/helpers.h"
 
 #include <algorithm>
@@ -82,26 +83,11 @@ uint8_t trackSelector(bool t1, bool t2, bool t3, uint8_t previous) {
 }
 
 QString trackErrorText(const QString& code) {
-    static const struct {
-        const char* code;
-        const char* text;
-    } table[] = {
-        {"20", "Read Error (Parity error)"},
-        {"21", "Read Error"},
-        {"22", "Write Error"},
-        {"23", "Read Error (Only SS-ES-LRC)"},
-        {"24", "Read Error (no encode and/or no magnetic stripe)"},
-        {"25", "Write Verify Error (Quality error)"},
-        {"26", "Read Error (No SS)"},
-        {"27", "Read Error (No ES)"},
-        {"28", "Read Error (LRC error)"},
-        {"29", "Write Verify Error (Data discordance)"},
-        {"53", "Digital decode read error"},
-    };
+    // The track read's codes ("20".."29" and "53") carry the texts of the
+    // reader's negative-reply table.
     const QString c = code.trimmed();
-    for (const auto& e : table)
-        if (c == QLatin1String(e.code)) return QString::fromLatin1(e.text);
-    return {};
+    if (c.size() != 2 || (c[0] != QLatin1Char('2') && c != QLatin1String("53"))) return {};
+    return negativeReplyText(c);
 }
 
 std::optional<ErrorKind> binaryErrorKind(const QString& code) {

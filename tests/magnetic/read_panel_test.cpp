@@ -155,6 +155,14 @@ TEST_F(MagneticPanelTest, CharacterReadOfEveryCombinationOnBothWindows) {
             EXPECT_EQ(appState().AutoTestReadError, 0);
         }
         EXPECT_TRUE(prompter.boxes.empty());
+        // No track ticked: the read goes out with the last selector and nothing is shown.
+        tick(false, false, false);
+        read();
+        EXPECT_EQ(lastCommand(), (std::vector<uint8_t>{'C', 'V', '3'}));
+        for (int t = 1; t <= 3; ++t) {
+            EXPECT_EQ(box(t), "");
+            EXPECT_EQ(label(3 * (t - 1)), QString::number(counts[t - 1]));
+        }
         if (f == Family::Rs232) {
             // The record holds this read's exchange and its closing empty line.
             EXPECT_TRUE(window->recordText().startsWith("SD: 43 56 33 \r\nRD: 50 56 33 ")) << window->recordText().toStdString();
@@ -377,4 +385,27 @@ TEST_F(MagneticPanelTest, GateAndClearBufferOnBothWindows) {
         ASSERT_EQ(prompter.boxes.size(), 1u);
         EXPECT_EQ(prompter.last().title, "Negative response:00");
     }
+}
+
+TEST_F(MagneticPanelTest, CommandsWhoseRepliesAreIgnored) {
+    const std::pair<void (MagneticReadPanel::*)(), uint8_t> cases[] = {
+        {&MagneticReadPanel::sendMagCmd69, '9'},
+        {&MagneticReadPanel::sendMagCmd6Colon, ':'},
+        {&MagneticReadPanel::sendMagCmd6Semicolon, ';'},
+        {&MagneticReadPanel::sendMagCmd65, '5'},
+    };
+    for (Family f : kFamilies) {
+        open(f);
+        for (const auto& [send, pm] : cases) {
+            reader->sim.armNegative("01");  // a negative reply is ignored as well
+            (panel->*send)();
+            EXPECT_EQ(lastCommand(), (std::vector<uint8_t>{'C', '6', pm}));
+        }
+        EXPECT_TRUE(prompter.boxes.empty());
+    }
+    // Without a connection the exchange's own gate answers.
+    open(Family::Rs232, false);
+    panel->sendMagCmd65();
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.last().text, "Comm. Port Setup First");
 }

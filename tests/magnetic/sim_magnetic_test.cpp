@@ -64,6 +64,11 @@ TEST(MagneticCommands, InjectedErrorsAndUnreadableCards) {
     ASSERT_EQ(t1.substr(0, 5), "P6Q02");
     EXPECT_EQ(t1.substr(5), *trackHexDigits(1, "%B123^X"));
 
+    // Characters outside a track's set cannot be on the stripe: both reads fail alike.
+    m.state.card.tracks[0] = "%b1";
+    EXPECT_EQ(run(m, 'V', '4'), "NV421N21~N26");
+    EXPECT_EQ(run(m, '6', 'Q'), "N6Q21");
+
     m.state.card.hasMagStripe = false;
     EXPECT_EQ(run(m, 'V', '7'), "NV724");
     EXPECT_EQ(run(m, '6', 'Q'), "N6Q24");
