@@ -241,3 +241,10 @@ TEST(SerialNumber, OneBytePerCharacterAndNothingAbove0x7F) {
     EXPECT_TRUE(serialWriteData(QStringLiteral("A\u007F")).has_value());
     EXPECT_EQ(initializeData(), (std::vector<uint8_t>{'3', '2', '4', '0', '0', '3', '0', '0', '0', '0', '1'}));
 }
+
+TEST(SerialNumber, DisplayDropsOnlyOuterBlanks) {
+    EXPECT_EQ(trimBlanks(QStringLiteral(" 12345 ")), "12345");
+    EXPECT_EQ(trimBlanks(QStringLiteral("  A B  ")), "A B");
+    EXPECT_EQ(trimBlanks(QStringLiteral("\t12\r\n")), "\t12\r\n");  // not blanks
+    EXPECT_EQ(trimBlanks(QStringLiteral("   ")), "");
+}

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 using namespace z60test;
@@ -230,6 +232,17 @@ TEST_P(ReaderCtlFixture, CounterBoxesPadFilterAndSend) {
     EXPECT_EQ(capture->text(), "7");
     QTest::keyClick(life, Qt::Key_Backspace);
     EXPECT_EQ(life->text(), "0000012");
+    // Delete types no character and edits as usual, also where the platform
+    // gives it the text DEL.
+    life->setCursorPosition(0);
+    capture->setCursorPosition(0);
+    for (QLineEdit* box : {life, capture}) {
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+        QCoreApplication::sendEvent(box, &del);
+    }
+    EXPECT_EQ(life->text(), "000012");
+    EXPECT_EQ(capture->text(), "");
+    capture->setText("7");
     if (usb()) {
         press("IRTenKaFormatCMD");
         EXPECT_EQ(lastCommand(), cmd('C', '1', {'0', '7'}));
@@ -434,6 +447,38 @@ TEST_P(ReaderCtlFixture, ConfigurationDialogShowsTheLetters) {
                                    "RS-232 interface", "High-Co card writing", "E SHUTTER",
                                    "Support two SAM card operation"}));
     EXPECT_EQ(appState().ConfigBytes[9], '0');
+}
+
+// Replies shorter than what a handler decodes read 0x00 for the missing
+// bytes; a configuration longer than ten bytes keeps the first ten.
+TEST_P(ReaderCtlFixture, ShortAndLongRepliesThroughTheWindow) {
+    connectReader();
+    sim().withModel([](z60sim::ReaderModel& m) {
+        m.registerCommand('1', [](z60sim::ReaderModel&, const z60sim::CommandBody& c) {
+            return z60sim::ReplyBody::ok(c);  // no data bytes at all
+        });
+        m.registerCommand(0xA3, [](z60sim::ReaderModel&, const z60sim::CommandBody& c) {
+            const std::string d = "Y702MUXF3!EXTRA";
+            return z60sim::ReplyBody::ok(c, Bytes(d.begin(), d.end()));
+        });
+    });
+    press("IRStatus");
+    press("IRAdvStatus");
+    press("ShouterStatus");
+    ASSERT_EQ(prompter.boxes.size(), 3u);
+    EXPECT_EQ(prompter.boxes[0].text, "PD3: No Card\r\nPD2: No Card\r\nPD1: No Card\r\nSW2: Closed\r\nSW1: No Card");
+    EXPECT_TRUE(prompter.boxes[1].text.endsWith("Se3=0x00=00000000B\r\nMC2 : not MC2 card\r\nEBL Phd = Disable mode"));
+    EXPECT_EQ(prompter.boxes[2].text, "\r\n\r\n\r\n\r\n");
+
+    QStringList values;
+    plan([&](QDialog& d) {
+        for (int i = 10; i <= 16; ++i) values << d.findChild<QLabel*>(QStringLiteral("Label%1").arg(i))->text();
+        clickIn(d, "Command1");
+    });
+    press("IRCONFIGCMD");
+    EXPECT_EQ(std::string(appState().ConfigBytes.begin(), appState().ConfigBytes.end()), "Y702MUXF3!");
+    EXPECT_EQ(values, (QStringList{"Y", "702", "Only supports Mag-Card", "USB interface", "No Mag-card function",
+                                   "F SHUTTER", "Support three SAM card operation"}));
 }
 
 TEST_P(ReaderCtlFixture, DialogCancelPathsSendNothing) {

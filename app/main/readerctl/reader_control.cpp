@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace z60app {
 
@@ -102,15 +104,6 @@ QString tr2(const FormContext& ctx, const char* rs, const char* usb) {
     return QString::fromUtf8(ctx.isUsb() ? usb : rs);
 }
 
-// A positive reply with nothing to show: "Success" titled "OK" on RS232,
-// the operation's own text and title on USB.
-void success(FormContext& ctx, const char* usbText, const char* usbTitle) {
-    if (ctx.isUsb())
-        messageBox(QString::fromUtf8(usbText), QString::fromUtf8(usbTitle), Icon::Information);
-    else
-        ctx.showSuccess(QString());
-}
-
 FormContext::Steps afterOwnGate(bool close = true) {
     FormContext::Steps s;
     s.gate = false;
@@ -128,17 +121,24 @@ void sendFixed(FormContext& ctx, const FixedCommand& c) {
         if (c.decode)
             messageBox(c.decode(r, ctx.family()), tr2(ctx, c.rsTitle, c.usbTitle), Icon::Information);
         else
-            success(ctx, c.usbText, c.usbTitle);
+            showFamilySuccess(ctx, c.usbText, c.usbTitle);
     });
 }
 
-void initializeReader(FormContext& ctx) {
-    if (!ctx.gate()) return;
+// Gate and record, then the dialog that asks the operator before anything
+// is sent; the caller reads the answer from the program-wide variables.
+// False when the gate refused (the dialog did not open).
+template <class Dialog>
+bool askFirst(FormContext& ctx) {
+    if (!ctx.gate()) return false;
     ctx.clearRecordUnlessKept();
-    {
-        ResetOptionForm dlg(ctx.window());
-        runModal(dlg);
-    }
+    Dialog dlg(ctx.window());
+    runModal(dlg);
+    return true;
+}
+
+void initializeReader(FormContext& ctx) {
+    if (!askFirst<ResetOptionForm>(ctx)) return;
     if (ctx.window()) ctx.window()->update();
     const int16_t option = appState().ResetOption;
     if (option == 0) return;
@@ -146,36 +146,29 @@ void initializeReader(FormContext& ctx) {
             [&ctx](const Reply&) {
                 ctx.run('A', '1', [] { return std::vector<uint8_t>{}; },
                         [&ctx](const Reply& v) {
-                            const QString ver = replyDataText(v);
-                            if (ctx.isUsb())
-                                messageBox(QStringLiteral("读卡器初始化成功\r\n固件版本:") + ver,
-                                           QStringLiteral("读卡器初始化"), Icon::Information);
-                            else
-                                messageBox(QStringLiteral("Success\r\nFirmWare Ver:") + ver, QStringLiteral("OK"),
-                                           Icon::Information);
+                            showFamilySuccess(ctx, "读卡器初始化成功", "读卡器初始化",
+                                              tr2(ctx, "FirmWare Ver:", "固件版本:") + replyDataText(v));
                         },
                         afterOwnGate(false));
             },
             afterOwnGate());
 }
 
-void openMoveCard(FormContext& ctx) {
+// Gate, then a dialog that sends its own commands until it is closed.
+template <class Dialog>
+void openSending(FormContext& ctx) {
     if (!ctx.gate()) return;
-    MoveCardDialog dlg(ctx, ctx.window());
+    Dialog dlg(ctx, ctx.window());
     runModal(dlg);
 }
 
 void controlLed(FormContext& ctx) {
-    if (!ctx.gate()) return;
-    ctx.clearRecordUnlessKept();
-    {
-        LedDialog dlg(ctx.window());
-        runModal(dlg);
-    }
+    if (!askFirst<LedDialog>(ctx)) return;
     const auto choice = appState().LedChoice;
     if (choice[0] == '0') return;
     ctx.run(0x80, choice[0], [choice] { return std::vector<uint8_t>{choice[1]}; },
-            [&ctx](const Reply&) { success(ctx, "闸门指示灯控制成功", "闸门指示灯控制"); }, afterOwnGate());
+            [&ctx](const Reply&) { showFamilySuccess(ctx, "闸门指示灯控制成功", "闸门指示灯控制"); },
+            afterOwnGate());
 }
 
 // Serial number ('C' 'e' '2' on RS232, 'C' A2 '0' 0x12 on USB) and the
@@ -189,12 +182,7 @@ void readText(FormContext& ctx, uint8_t cm, uint8_t pm, std::vector<uint8_t> dat
 }
 
 void writeSerialNumber(FormContext& ctx) {
-    if (!ctx.gate()) return;
-    ctx.clearRecordUnlessKept();
-    {
-        WriteSnDialog dlg(ctx.window());
-        runModal(dlg);
-    }
+    if (!askFirst<WriteSnDialog>(ctx)) return;
     const QString serial = appState().NewSerialNumber;
     if (serial.isEmpty() || appState().SerialNumberOk == 0) return;
     FormContext::Steps steps = afterOwnGate();
@@ -205,13 +193,7 @@ void writeSerialNumber(FormContext& ctx) {
                 if (!data) throw DataError{};
                 return *data;
             },
-            [&ctx](const Reply&) { success(ctx, "写卡机序列号成功", "写卡机序列号"); }, steps);
-}
-
-void openVersions(FormContext& ctx) {
-    if (!ctx.gate()) return;
-    GetVerDialog dlg(ctx, ctx.window());
-    runModal(dlg);
+            [&ctx](const Reply&) { showFamilySuccess(ctx, "写卡机序列号成功", "写卡机序列号"); }, steps);
 }
 
 void readConfiguration(FormContext& ctx) {
@@ -246,13 +228,16 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() != QEvent::KeyPress) return false;
+        // Only keys that type a character (Backspace included) reach the
+        // filter; focus keys and Delete edit or move as usual.
         auto* k = static_cast<QKeyEvent*>(e);
-        int code = -1;
-        if (k->key() == Qt::Key_Backspace)
-            code = 8;
-        else if (!k->text().isEmpty())
-            code = k->text().at(0).unicode();
-        return code >= 0 && !accept_(code);
+        switch (k->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete: return false;
+        case Qt::Key_Backspace: return !accept_(8);
+        default: return !k->text().isEmpty() && !accept_(k->text().at(0).unicode());
+        }
     }
 private:
     bool (*accept_)(int);
@@ -303,108 +288,112 @@ void installShutterPage(FormContext& ctx, QWidget* page) {
     addFixedCommands(ctx, Host::PinConfig, addFrame(page, QStringLiteral("防盗钩配置"), "FangdaoConfigFrame"));
 }
 
-void installLifeCounter(FormContext& ctx, QWidget* frame) {
-    if (!frame) return;
+// A counter box with its two labels ("记录次数:" ... "(十进制)") in the first
+// row of the panel's grid.
+QLineEdit* addCounterBox(QGridLayout* grid, const char* name, int width, bool (*accept)(int),
+                         const char* labelName, const QString& label, const char* unitName, const QString& unit) {
+    QWidget* panel = grid->parentWidget();
+    auto* edit = new QLineEdit(QString(width, QLatin1Char('0')), panel);
+    edit->setObjectName(QLatin1String(name));
+    edit->setMaxLength(width);
+    edit->installEventFilter(new KeyFilter(accept, edit));
+    auto* before = new QLabel(label, panel);
+    before->setObjectName(QLatin1String(labelName));
+    auto* after = new QLabel(unit, panel);
+    after->setObjectName(QLatin1String(unitName));
+    grid->addWidget(before, 0, 0);
+    grid->addWidget(edit, 0, 1);
+    grid->addWidget(after, 0, 2);
+    return edit;
+}
+
+QGridLayout* addCounterPanel(QWidget* frame) {
     auto* w = new QWidget(frame);
     auto* grid = new QGridLayout(w);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* edit = new QLineEdit(QStringLiteral("00000000"), w);
-    edit->setObjectName(QStringLiteral("IRLifeEdit"));
-    edit->setMaxLength(8);
-    edit->installEventFilter(new KeyFilter(readerctl::lifeCounterKeyAccepted, edit));
-    auto* count = new QLabel(QStringLiteral("记录次数:"), w);
-    count->setObjectName(QStringLiteral("ICLabel110_36"));
-    auto* dec = new QLabel(QStringLiteral("(十进制)"), w);
-    dec->setObjectName(QStringLiteral("ICLabel110_38"));
-    grid->addWidget(count, 0, 0);
-    grid->addWidget(edit, 0, 1);
-    grid->addWidget(dec, 0, 2);
+    layoutOf(frame)->addWidget(w);
+    return grid;
+}
+
+// One counter of the reader: 'C' cm '0' reads it into its box, 'C' cm '1'
+// sets it to the box's text left-padded with '0' to the box's width. The
+// life counters put the selector before the value, the capture counter
+// has none.
+struct Counter {
+    uint8_t cm;
+    QLineEdit* edit;
+    int width;
+    std::function<std::vector<uint8_t>()> selector;
+};
+
+void readCounter(FormContext& ctx, const Counter& c, const char* usbText, const char* usbTitle) {
+    FormContext::Steps steps;
+    steps.trap = true;
+    ctx.run(c.cm, '0', c.selector,
+            [&ctx, &c, usbText, usbTitle](const Reply& r) {
+                appState().ReplyText = replyDataText(r);
+                c.edit->setText(appState().ReplyText);
+                showFamilySuccess(ctx, usbText, usbTitle);
+            },
+            steps);
+}
+
+void setCounter(FormContext& ctx, const Counter& c, const char* usbText, const char* usbTitle) {
+    FormContext::Steps steps;
+    steps.trap = true;
+    ctx.run(c.cm, '1',
+            [&c] {
+                const QString padded = readerctl::padCounter(c.edit->text(), c.width);
+                c.edit->setText(padded);
+                auto chars = readerctl::asciiBytes(padded);
+                if (!chars) throw DataError{};
+                std::vector<uint8_t> data = c.selector();
+                data.insert(data.end(), chars->begin(), chars->end());
+                return data;
+            },
+            [&ctx, usbText, usbTitle](const Reply&) { showFamilySuccess(ctx, usbText, usbTitle); }, steps);
+}
+
+void installLifeCounter(FormContext& ctx, QWidget* frame) {
+    if (!frame) return;
+    QGridLayout* grid = addCounterPanel(frame);
+    QWidget* panel = grid->parentWidget();
+    auto* edit = addCounterBox(grid, "IRLifeEdit", 8, readerctl::lifeCounterKeyAccepted, "ICLabel110_36",
+                               QStringLiteral("记录次数:"), "ICLabel110_38", QStringLiteral("(十进制)"));
     const char* options[3] = {"读开闸门操作次数", "读通过磁头操作次数", "读IC卡操作次数"};
-    auto* group = new QButtonGroup(w);
+    auto* group = new QButtonGroup(panel);
     for (int i = 0; i < 3; ++i) {
-        auto* r = new QRadioButton(QString::fromUtf8(options[i]), w);
+        auto* r = new QRadioButton(QString::fromUtf8(options[i]), panel);
         r->setObjectName(QStringLiteral("ReadReaderLifeOption%1").arg(i));
         group->addButton(r, i);
         grid->addWidget(r, 1 + i, 0, 1, 3);
     }
     group->button(1)->setChecked(true);
-    layoutOf(frame)->addWidget(w);
-    auto selector = [group] { return uint8_t('0' + std::max(0, group->checkedId())); };
+    // The counter selector: option (0) '0', (1) '1', (2) '2'.
+    auto selector = [group] { return std::vector<uint8_t>{uint8_t('0' + std::max(0, group->checkedId()))}; };
+    auto counter = std::make_shared<Counter>(Counter{0xA1, edit, 8, selector});
 
     auto* read = addButton(frame, "IRLifeReadCMD", QStringLiteral("读卡机使用次数"));
-    QObject::connect(read, &QPushButton::clicked, read, [&ctx, edit, selector] {
-        FormContext::Steps steps;
-        steps.trap = true;
-        ctx.run(0xA1, '0', [selector] { return std::vector<uint8_t>{selector()}; },
-                [&ctx, edit](const Reply& r) {
-                    appState().ReplyText = replyDataText(r);
-                    edit->setText(appState().ReplyText);
-                    success(ctx, "读卡机使用次数成功", "读卡机使用次数");
-                },
-                steps);
-    });
+    QObject::connect(read, &QPushButton::clicked, read,
+                     [&ctx, counter] { readCounter(ctx, *counter, "读卡机使用次数成功", "读卡机使用次数"); });
     auto* set = addButton(frame, "IRLifeFormatCMD", QStringLiteral("初始化操作记录"));
-    QObject::connect(set, &QPushButton::clicked, set, [&ctx, edit, selector] {
-        FormContext::Steps steps;
-        steps.trap = true;
-        ctx.run(0xA1, '1',
-                [edit, selector] {
-                    const QString padded = readerctl::padCounter(edit->text(), 8);
-                    edit->setText(padded);
-                    auto chars = readerctl::asciiBytes(padded);
-                    if (!chars) throw DataError{};
-                    std::vector<uint8_t> data{selector()};
-                    data.insert(data.end(), chars->begin(), chars->end());
-                    return data;
-                },
-                [&ctx](const Reply&) { success(ctx, "初始化操作记录成功", "初始化操作记录"); }, steps);
-    });
+    QObject::connect(set, &QPushButton::clicked, set,
+                     [&ctx, counter] { setCounter(ctx, *counter, "初始化操作记录成功", "初始化操作记录"); });
 }
 
 void installCaptureCounter(FormContext& ctx, QWidget* frame) {
     if (!frame) return;
-    auto* w = new QWidget(frame);
-    auto* row = new QGridLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* edit = new QLineEdit(QStringLiteral("00"), w);
-    edit->setObjectName(QStringLiteral("IRTenKaEdit"));
-    edit->setMaxLength(2);
-    edit->installEventFilter(new KeyFilter(readerctl::captureCounterKeyAccepted, edit));
-    auto* count = new QLabel(tr2(ctx, "Counter:", "记录次数:"), w);
-    count->setObjectName(QStringLiteral("ICLabel110_40"));
-    auto* dec = new QLabel(tr2(ctx, "(DEC)", "(十进制)"), w);
-    dec->setObjectName(QStringLiteral("ICLabel110_39"));
-    row->addWidget(count, 0, 0);
-    row->addWidget(edit, 0, 1);
-    row->addWidget(dec, 0, 2);
-    layoutOf(frame)->addWidget(w);
+    auto* edit = addCounterBox(addCounterPanel(frame), "IRTenKaEdit", 2, readerctl::captureCounterKeyAccepted,
+                               "ICLabel110_40", tr2(ctx, "Counter:", "记录次数:"), "ICLabel110_39",
+                               tr2(ctx, "(DEC)", "(十进制)"));
+    auto counter = std::make_shared<Counter>(Counter{'C', edit, 2, [] { return std::vector<uint8_t>{}; }});
 
     auto* read = addButton(frame, "IRTenKaReadCMD", tr2(ctx, "Read Counter", "读没收卡次数"));
-    QObject::connect(read, &QPushButton::clicked, read, [&ctx, edit] {
-        FormContext::Steps steps;
-        steps.trap = true;
-        ctx.run('C', '0', [] { return std::vector<uint8_t>{}; },
-                [&ctx, edit](const Reply& r) {
-                    appState().ReplyText = replyDataText(r);
-                    edit->setText(appState().ReplyText);
-                    success(ctx, "读没收卡次数成功", "读没收卡次数");
-                },
-                steps);
-    });
+    QObject::connect(read, &QPushButton::clicked, read,
+                     [&ctx, counter] { readCounter(ctx, *counter, "读没收卡次数成功", "读没收卡次数"); });
     auto* set = addButton(frame, "IRTenKaFormatCMD", tr2(ctx, "InitializeI Counter", "初始化计数器"));
-    QObject::connect(set, &QPushButton::clicked, set, [&ctx, edit] {
-        FormContext::Steps steps;
-        steps.trap = true;
-        ctx.run('C', '1',
-                [edit] {
-                    const QString padded = readerctl::padCounter(edit->text(), 2);
-                    edit->setText(padded);
-                    auto chars = readerctl::asciiBytes(padded);
-                    if (!chars) throw DataError{};
-                    return *chars;
-                },
-                [&ctx](const Reply&) { success(ctx, "初始化计数器成功", "初始化计数器"); }, steps);
-    });
+    QObject::connect(set, &QPushButton::clicked, set,
+                     [&ctx, counter] { setCounter(ctx, *counter, "初始化计数器成功", "初始化计数器"); });
     // The main window hides its capture-counter set button for good.
     if (!ctx.isUsb()) set->setVisible(false);
 }
@@ -413,7 +402,7 @@ void installExtend(FormContext& ctx, QWidget* frame) {
     if (!frame) return;
     const bool usb = ctx.isUsb();
     auto* ver = addButton(frame, "GetFireWareVerBtn", tr2(ctx, "Get FirmWare Ver", "查询固件版本"));
-    QObject::connect(ver, &QPushButton::clicked, ver, [&ctx] { openVersions(ctx); });
+    QObject::connect(ver, &QPushButton::clicked, ver, [&ctx] { openSending<GetVerDialog>(ctx); });
     auto* readSn = addButton(frame, "TypeReadsn", tr2(ctx, "Read S/N", "读卡机序列号"));
     QObject::connect(readSn, &QPushButton::clicked, readSn, [&ctx] {
         if (ctx.isUsb())
@@ -431,7 +420,7 @@ void installExtend(FormContext& ctx, QWidget* frame) {
     QObject::connect(config, &QPushButton::clicked, config, [&ctx] { readConfiguration(ctx); });
     addFixedCommands(ctx, Host::Extend, frame);
     auto* move = addButton(frame, "IRExtPOP", QStringLiteral("扩展卡走位"));
-    QObject::connect(move, &QPushButton::clicked, move, [&ctx] { openMoveCard(ctx); });
+    QObject::connect(move, &QPushButton::clicked, move, [&ctx] { openSending<MoveCardDialog>(ctx); });
     auto* led = addButton(frame, "IRLEDCONTROLCMD", QStringLiteral("闸门指示灯控制"));
     QObject::connect(led, &QPushButton::clicked, led, [&ctx] { controlLed(ctx); });
     if (!usb) {

@@ -8,8 +8,19 @@ namespace {
 
 bool bit(uint8_t b, int n) { return (b >> n) & 1; }
 
-QString pick(uint8_t b, int n, const char* set, const char* clear) {
-    return QString::fromUtf8(bit(b, n) ? set : clear);
+// The text of one status bit: the first when it is set, the second when clear.
+struct BitText {
+    int bit;
+    const char* set;
+    const char* clear;
+};
+
+// One line per row, in the order of the table.
+template <size_t N>
+QStringList bitLines(uint8_t b, const BitText (&table)[N]) {
+    QStringList lines;
+    for (const auto& row : table) lines << QString::fromUtf8(bit(b, row.bit) ? row.set : row.clear);
+    return lines;
 }
 
 QString bitText(uint8_t b) {
@@ -49,42 +60,49 @@ QString replyDataText(const Reply& r) {
     return s;
 }
 
+QString trimBlanks(const QString& text) {
+    qsizetype from = 0, to = text.size();
+    while (from < to && text.at(from) == QLatin1Char(' ')) ++from;
+    while (to > from && text.at(to - 1) == QLatin1Char(' ')) --to;
+    return text.mid(from, to - from);
+}
+
 QString readerStatusText(const Reply& r) {
-    const uint8_t b = r.at(5);
-    return joinLines({pick(b, 0, "PD3: Card", "PD3: No Card"), pick(b, 1, "PD2: Card", "PD2: No Card"),
-                      pick(b, 2, "PD1: Card", "PD1: No Card"), pick(b, 3, "SW2: Opened", "SW2: Closed"),
-                      pick(b, 4, "SW1: Card", "SW1: No Card")});
+    static const BitText bits[] = {{0, "PD3: Card", "PD3: No Card"}, {1, "PD2: Card", "PD2: No Card"},
+                                   {2, "PD1: Card", "PD1: No Card"}, {3, "SW2: Opened", "SW2: Closed"},
+                                   {4, "SW1: Card", "SW1: No Card"}};
+    return joinLines(bitLines(r.at(5), bits));
 }
 
 QString readerDetailsText(const Reply& r) {
+    static const BitText se1Bits[] = {
+        {2, "ICD : IC contact is active.", "ICD : IC contact is not active."},
+        {1, "PDI : Card exists", "PDI : Card does not exist"},
+        {0, "PHD : Magnetic flux signal is detected.", "PHD : Magnetic flux signal is not detected."},
+    };
+    static const BitText se0Bits[] = {
+        {4, "SW1 : Card exists", "SW1 : Card does not exist"},
+        {3, "SW2 : Shutter is open or card location beneath the shutter", "SW2 : Shutter is closed"},
+        {2, "PD1 : Card exists,", "PD1 : Card does not exist"},
+        {1, "PD2 : Card exists,", "PD2 : Card does not exist"},
+        {0, "PD3 : Card exists,", "PD3 : Card does not exist"},
+    };
+    static const BitText se2Bits[] = {{4, "Life check : The pass counter exceeded one million.", "Life check : OK"}};
+    static const BitText se3Bits[] = {{5, "MC2 : MC2 card detection", "MC2 : not MC2 card"}};
+    static const char* const ebl[4] = {
+        "EBL Phd = Disable mode",
+        "EBL Phd = Disable mode",
+        "EBL Phd = Enable mode non-Mag card (without pre-head)",
+        "EBL Phd = Enable mode normal card (with pre-head)",
+    };
+    // Reply bytes 5 to 8 carry Se1, Se0, Se2, Se3 in that order.
     const uint8_t se1 = r.at(5), se0 = r.at(6), se2 = r.at(7), se3 = r.at(8);
-    QString ebl;
-    switch ((se3 >> 2) & 3) {
-    case 0:
-    case 1: ebl = QStringLiteral("EBL Phd = Disable mode"); break;
-    case 2: ebl = QStringLiteral("EBL Phd = Enable mode non-Mag card (without pre-head)"); break;
-    default: ebl = QStringLiteral("EBL Phd = Enable mode normal card (with pre-head)"); break;
-    }
-    return joinLines({
-        header("Se1", se1),
-        pick(se1, 2, "ICD : IC contact is active.", "ICD : IC contact is not active."),
-        pick(se1, 1, "PDI : Card exists", "PDI : Card does not exist"),
-        pick(se1, 0, "PHD : Magnetic flux signal is detected.", "PHD : Magnetic flux signal is not detected."),
-        QString(),
-        header("Se0", se0),
-        pick(se0, 4, "SW1 : Card exists", "SW1 : Card does not exist"),
-        pick(se0, 3, "SW2 : Shutter is open or card location beneath the shutter", "SW2 : Shutter is closed"),
-        pick(se0, 2, "PD1 : Card exists,", "PD1 : Card does not exist"),
-        pick(se0, 1, "PD2 : Card exists,", "PD2 : Card does not exist"),
-        pick(se0, 0, "PD3 : Card exists,", "PD3 : Card does not exist"),
-        QString(),
-        header("Se2", se2),
-        pick(se2, 4, "Life check : The pass counter exceeded one million.", "Life check : OK"),
-        QString(),
-        header("Se3", se3),
-        pick(se3, 5, "MC2 : MC2 card detection", "MC2 : not MC2 card"),
-        ebl,
-    });
+    QStringList lines;
+    lines << header("Se1", se1) << bitLines(se1, se1Bits) << QString();
+    lines << header("Se0", se0) << bitLines(se0, se0Bits) << QString();
+    lines << header("Se2", se2) << bitLines(se2, se2Bits) << QString();
+    lines << header("Se3", se3) << bitLines(se3, se3Bits) << QString::fromUtf8(ebl[(se3 >> 2) & 3]);
+    return joinLines(lines);
 }
 
 QString sensorStatusText(const Reply& r) {

@@ -19,6 +19,9 @@ QString joinLines(const QStringList& lines);
 // Reply data (bytes 5 .. len()-3) as text, each byte the character of its code.
 QString replyDataText(const Reply& r);
 
+// The text without its leading and trailing blanks (only ' ' is a blank).
+QString trimBlanks(const QString& text);
+
 // C '1' '1': lines PD3, PD2, PD1, SW2, SW1 from reply byte 5.
 QString readerStatusText(const Reply& r);
 // C '1' '3': Se1, Se0, Se2, Se3 groups from reply bytes 5 to 8.

@@ -37,6 +37,37 @@ QPushButton* button(QWidget* parent, const char* objectName, const QString& capt
     return b;
 }
 
+// A button or option of a dialog: its captions on the two families and the
+// character it sends.
+struct Choice {
+    const char* en;
+    const char* zh;
+    char code;
+};
+
+// "OK" and "Cancel" side by side under the dialog's content, "OK" on the
+// left; "Cancel" rejects the dialog. Returns the "OK" button.
+QPushButton* addOkCancel(QDialog& d, QBoxLayout* lay, const QString& okCaption, const QString& cancelCaption) {
+    auto* row = new QHBoxLayout;
+    auto* ok = button(&d, "Command1", okCaption);
+    auto* cancel = button(&d, "Command2", cancelCaption);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    lay->addLayout(row);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
+    QObject::connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    return ok;
+}
+
+// The one button that closes a dialog which only shows or sends.
+void addClosingButton(QDialog& d, QBoxLayout* lay, const char* objectName, const QString& caption,
+                      Qt::Alignment align) {
+    auto* b = button(&d, objectName, caption);
+    lay->addWidget(b, 0, align);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
+    QObject::connect(b, &QPushButton::clicked, &d, &QDialog::accept);
+}
+
 QRadioButton* radio(QWidget* parent, const QString& objectName, const QString& caption) {
     auto* r = new QRadioButton(caption, parent);
     r->setObjectName(objectName);
@@ -83,6 +114,13 @@ private:
 
 } // namespace
 
+void showFamilySuccess(FormContext& ctx, const char* usbText, const char* usbTitle,
+                       const std::optional<QString>& detail) {
+    QString text = ctx.isUsb() ? QString::fromUtf8(usbText) : QStringLiteral("Success");
+    if (detail) text += QStringLiteral("\r\n") + *detail;
+    messageBox(text, ctx.isUsb() ? QString::fromUtf8(usbTitle) : QStringLiteral("OK"), Icon::Information);
+}
+
 void setModalHook(ModalHook hook) { modalHook() = std::move(hook); }
 
 int runModal(QDialog& dialog) {
@@ -107,13 +145,7 @@ ResetOptionForm::ResetOptionForm(QWidget* parent) : QDialog(parent) {
         lay->addWidget(option_[i]);
     }
     option_[0]->setChecked(true);
-    auto* row = new QHBoxLayout;
-    auto* ok = button(this, "Command1", QStringLiteral("OK"));
-    auto* cancel = button(this, "Command2", QStringLiteral("Cancel"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    lay->addLayout(row);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
+    auto* ok = addOkCancel(*this, lay, QStringLiteral("OK"), QStringLiteral("Cancel"));
     connect(ok, &QPushButton::clicked, this, [this] {
         for (int i = 0; i < 3; ++i)
             if (option_[i]->isChecked()) {
@@ -122,7 +154,6 @@ ResetOptionForm::ResetOptionForm(QWidget* parent) : QDialog(parent) {
             }
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &QDialog::rejected, this, [] { appState().ResetOption = 0; });
 }
 
@@ -133,12 +164,7 @@ MoveCardDialog::MoveCardDialog(FormContext& ctx, QWidget* parent) : QDialog(pare
     fixedDialog(*this, usb ? "USBPopOptionForm" : "RS232PopOptionForm",
                 usb ? QStringLiteral("卡走位") : QStringLiteral("Move Card"));
     appState().MovePosition = 0;
-    struct Position {
-        const char* en;
-        const char* zh;
-        char code;
-    };
-    static const Position positions[8] = {
+    static const Choice positions[8] = {
         {"Stop at the front", "停在前端不持卡位", '0'},
         {"Stop at the front,hold the card", "停在前端持卡位", '1'},
         {"Stop in front of magnetic head", "磁头前操作位", '2'},
@@ -169,10 +195,7 @@ MoveCardDialog::MoveCardDialog(FormContext& ctx, QWidget* parent) : QDialog(pare
         });
     }
     lay->addWidget(frame);
-    auto* close = button(this, "Command2", usb ? QStringLiteral("关闭") : QStringLiteral("Close"));
-    lay->addWidget(close, 0, Qt::AlignRight);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    addClosingButton(*this, lay, "Command2", usb ? QStringLiteral("关闭") : QStringLiteral("Close"), Qt::AlignRight);
 }
 
 void MoveCardDialog::SendMoveCardCommand() {
@@ -211,13 +234,7 @@ LedDialog::LedDialog(QWidget* parent) : QDialog(parent) {
     frames->addWidget(ledFrame);
     frames->addWidget(stateFrame);
     lay->addLayout(frames);
-    auto* row = new QHBoxLayout;
-    auto* ok = button(this, "Command1", QStringLiteral("OK"));
-    auto* cancel = button(this, "Command2", QStringLiteral("Cancel"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    lay->addLayout(row);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
+    auto* ok = addOkCancel(*this, lay, QStringLiteral("OK"), QStringLiteral("Cancel"));
     connect(ok, &QPushButton::clicked, this, [this] {
         auto& c = appState().LedChoice;
         c[0] = red_->isChecked() ? '1' : '2';
@@ -225,7 +242,6 @@ LedDialog::LedDialog(QWidget* parent) : QDialog(parent) {
             if (state_[i]->isChecked()) c[1] = uint8_t('0' + i);
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 // ---------------------------------------------------------------- ReadSn
@@ -233,15 +249,12 @@ LedDialog::LedDialog(QWidget* parent) : QDialog(parent) {
 ReadSnDialog::ReadSnDialog(QWidget* parent) : QDialog(parent) {
     fixedDialog(*this, "ReadSn", QStringLiteral("Read SN of Card Reader"));
     auto* lay = new QVBoxLayout(this);
-    auto* text = new QLineEdit(appState().ReplyText.trimmed(), this);
+    auto* text = new QLineEdit(readerctl::trimBlanks(appState().ReplyText), this);
     text->setObjectName(QStringLiteral("Text1"));
     text->setEnabled(false);
     text->setMinimumWidth(260);
     lay->addWidget(text);
-    auto* ok = button(this, "Command1", QStringLiteral("OK"));
-    lay->addWidget(ok, 0, Qt::AlignCenter);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    addClosingButton(*this, lay, "Command1", QStringLiteral("OK"), Qt::AlignCenter);
 }
 
 // ---------------------------------------------------------------- WriteSn
@@ -254,19 +267,12 @@ WriteSnDialog::WriteSnDialog(QWidget* parent) : QDialog(parent) {
     text_->setMaxLength(18);
     text_->setMinimumWidth(260);
     lay->addWidget(text_);
-    auto* row = new QHBoxLayout;
-    auto* ok = button(this, "Command1", QStringLiteral("确定"));
-    auto* cancel = button(this, "Command2", QStringLiteral("取消"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    lay->addLayout(row);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
+    auto* ok = addOkCancel(*this, lay, QStringLiteral("确定"), QStringLiteral("取消"));
     connect(ok, &QPushButton::clicked, this, [this] {
         appState().NewSerialNumber = text_->text();
         appState().SerialNumberOk = -1;
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &WriteSnDialog::reject);
 }
 
 void WriteSnDialog::reject() {
@@ -278,12 +284,7 @@ void WriteSnDialog::reject() {
 // ---------------------------------------------------------------- version dialogs
 
 namespace {
-struct VersionOption {
-    const char* en;
-    const char* zh;
-    char code;
-};
-const VersionOption kVersionOptions[8] = {
+const Choice kVersionOptions[8] = {
     {"Revison of User program code area", "查卡机软件版本", '1'},
     {"Revision of EMV2000 code area", "查EMV 软件版本", '2'},
     {"Transmit the EMV approval number", "查EMV 证书代码", '3'},
@@ -307,15 +308,9 @@ GetVerDialog::GetVerDialog(FormContext& ctx, QWidget* parent) : QDialog(parent),
         if (!usb && i >= 6) options_[i]->setVisible(false);
     }
     options_[0]->setChecked(true);
-    auto* row = new QHBoxLayout;
-    auto* ok = button(this, "Command1", usb ? QStringLiteral("确定") : QStringLiteral("OK"));
-    auto* cancel = button(this, "Command2", usb ? QStringLiteral("退出") : QStringLiteral("CANCEL"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    lay->addLayout(row);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
+    auto* ok = addOkCancel(*this, lay, usb ? QStringLiteral("确定") : QStringLiteral("OK"),
+                           usb ? QStringLiteral("退出") : QStringLiteral("CANCEL"));
     connect(ok, &QPushButton::clicked, this, &GetVerDialog::query);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void GetVerDialog::query() {
@@ -331,11 +326,7 @@ void GetVerDialog::query() {
     FormContext& ctx = ctx_;
     ctx.run('A', code, [] { return std::vector<uint8_t>{}; },
             [&ctx](const Reply& r) {
-                const QString text = readerctl::replyDataText(r);
-                if (ctx.isUsb())
-                    messageBox(QStringLiteral("查询版本成功\r\n") + text, QStringLiteral("查询版本"), Icon::Information);
-                else
-                    messageBox(QStringLiteral("Success\r\n") + text, QStringLiteral("OK"), Icon::Information);
+                showFamilySuccess(ctx, "查询版本成功", "查询版本", readerctl::replyDataText(r));
             },
             steps);
 }
@@ -361,10 +352,7 @@ ConfigDialog::ConfigDialog(QWidget* parent) : QDialog(parent) {
         grid->addWidget(value, i, 1);
     }
     lay->addLayout(grid);
-    auto* ok = button(this, "Command1", QStringLiteral("OK"));
-    lay->addWidget(ok, 0, Qt::AlignCenter);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    addClosingButton(*this, lay, "Command1", QStringLiteral("OK"), Qt::AlignCenter);
 }
 
 } // namespace z60app

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QRadioButton;
@@ -21,6 +22,12 @@ namespace z60app {
 using ModalHook = std::function<void(QDialog&)>;
 void setModalHook(ModalHook hook);  // empty: exec()
 int runModal(QDialog& dialog);
+
+// A positive reply with nothing else to show: "Success" titled "OK" on the
+// RS232 family, usbText titled usbTitle on the USB family. A detail (in the
+// family's language) follows on a second line.
+void showFamilySuccess(FormContext& ctx, const char* usbText, const char* usbTitle,
+                       const std::optional<QString>& detail = std::nullopt);
 
 // ResetOptionForm: the card disposition for the initialize command.
 // Loading sets ResetOption to 0; "OK" stores '4', '5' or '6'.
