@@ -152,6 +152,7 @@ int32_t HidTransport::FindHidDevice(HidTraceSink* mainTrace) {
     closeDevice();
     HidDeviceSeen = 0;
     st.HidDeviceFound = 0;
+    attrVendor_ = attrProduct_ = 0;  // the attribute record starts empty for every enumeration
 
     lastError_ = 0;
     ShowApiResult(QStringLiteral("GetHidGuid"), mainTrace);
@@ -414,27 +415,53 @@ void HidTransport::BuildCancelReport() {
     OutputReport[2] = 0x04;
 }
 
+namespace {
+
+// A reader found by the last discovery is closed and forgotten before the
+// connect button or a command looks for it again.
+void forgetFoundReader() {
+    AppState& st = appState();
+    if (st.HidDeviceFound != -1) return;
+    hidTransport().closeDevice();
+    st.HidDeviceFound = 0;
+    st.HidOpenResult = 0;
+}
+
+// The reader is closed and forgotten, and the label says so (a missing
+// acknowledgement, the disconnect button).
+void dropReader(HidTraceSink* trace) {
+    AppState& st = appState();
+    hidTransport().closeDevice();
+    st.HidDeviceFound = 0;
+    st.HidOpenResult = 0;
+    sinkOf(trace).setReaderLabel(QStringLiteral("ORV-Z60 己经断开"));
+}
+
+// One discovery into HidOpenResult, with the reader label it leads to; the
+// two callers word the label of a missing reader differently.
+bool discoverReader(HidTraceSink* trace, const QString& notFoundLabel) {
+    AppState& st = appState();
+    st.HidOpenResult = hidTransport().FindHidDevice(trace);
+    if (st.HidOpenResult > 0) {
+        sinkOf(trace).setReaderLabel(QStringLiteral("ORV-Z60连接成功"));
+        st.HidDeviceFound = -1;
+        return true;
+    }
+    st.HidDeviceFound = 0;
+    st.HidOpenResult = 0;
+    sinkOf(trace).setReaderLabel(notFoundLabel);
+    return false;
+}
+
+} // namespace
+
 int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* trace) {
     HidTraceSink& t = sinkOf(trace);
     AppState& st = appState();
     HidTransport& hid = hidTransport();
 
-    if (st.HidDeviceFound == -1) {
-        hid.closeDevice();
-        st.HidDeviceFound = 0;
-        st.HidOpenResult = 0;
-    }
-    if (st.HidDeviceFound == 0 && st.HidOpenResult == 0) {
-        st.HidOpenResult = hid.FindHidDevice(trace);
-        if (st.HidOpenResult > 0) {
-            t.setReaderLabel(QStringLiteral("ORV-Z60连接成功"));
-            st.HidDeviceFound = -1;
-        } else {
-            st.HidDeviceFound = 0;
-            st.HidOpenResult = 0;
-            t.setReaderLabel(QStringLiteral("没有找到ORV-Z60"));
-        }
-    }
+    forgetFoundReader();
+    if (st.HidDeviceFound == 0 && st.HidOpenResult == 0) discoverReader(trace, QStringLiteral("没有找到ORV-Z60"));
     t.repaintNow();
     if (st.HidDeviceFound == 0) {
         messageBox(QStringLiteral("请先连接读写器"), QStringLiteral("警告"), Icon::Exclamation);
@@ -473,10 +500,7 @@ int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* t
     const HidReadOutcome ackRead = hid.ReadHidReport(trace);
     if (ackRead != HidReadOutcome::Received || hid.InputReport[1] != 0x06) {
         // No acknowledgement: the reader is forgotten.
-        hid.closeDevice();
-        st.HidDeviceFound = 0;
-        st.HidOpenResult = 0;
-        t.setReaderLabel(QStringLiteral("ORV-Z60 己经断开"));
+        dropReader(trace);
         messageBox(QStringLiteral("Communication error, serial port was closed\r\nOpen serial port again and contiune"),
                    QStringLiteral("Infomation"), Icon::Information);
     } else {
@@ -521,38 +545,20 @@ int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* t
 }
 
 HidConnectResult HidConnect(HidTraceSink* trace) {
-    HidTraceSink& t = sinkOf(trace);
     AppState& st = appState();
-    HidTransport& hid = hidTransport();
-    if (st.HidDeviceFound == -1) {
-        hid.closeDevice();
-        st.HidDeviceFound = 0;
-        st.HidOpenResult = 0;
-    }
+    forgetFoundReader();
     if (st.HidDeviceFound != 0 || st.HidOpenResult != 0) {
         messageBox(QStringLiteral("请先关闭设备 "), QStringLiteral("警告"), Icon::Exclamation);
         return HidConnectResult::Refused;
     }
-    st.HidOpenResult = hid.FindHidDevice(trace);
-    if (st.HidOpenResult > 0) {
-        t.setReaderLabel(QStringLiteral("ORV-Z60连接成功"));
-        st.HidDeviceFound = -1;
-        return HidConnectResult::Found;
-    }
-    t.setReaderLabel(QStringLiteral("没有找到 ORV-Z60"));
-    return HidConnectResult::NotFound;
+    return discoverReader(trace, QStringLiteral("没有找到 ORV-Z60")) ? HidConnectResult::Found
+                                                                    : HidConnectResult::NotFound;
 }
 
 void HidDisconnect(HidTraceSink* trace) {
     AppState& st = appState();
-    HidTransport& hid = hidTransport();
-    const bool held = st.HidDeviceFound == -1 || st.HidOpenResult != 0;
-    hid.closeDevice();
-    if (held) {
-        st.HidDeviceFound = 0;
-        st.HidOpenResult = 0;
-        if (trace) trace->setReaderLabel(QStringLiteral("ORV-Z60 己经断开"));
-    }
+    if (st.HidDeviceFound == -1 || st.HidOpenResult != 0) dropReader(trace);
+    else hidTransport().closeDevice();
     st.HidDeviceFound = 0;
 }
 

@@ -449,18 +449,28 @@ TEST(HidDiscovery, NoReaderGivesTheGateAndTheLabel) {
 TEST(HidDiscovery, OversizeReportsAndRefusedOpenAreSkipped) {
     resetAppState();
     hidTransport().reset();
-    // A device with 129-byte reports, one that refuses to open, then the reader.
-    z60test::SimReader reader(onlyDevices({ownDevice("sim-big", 129), ownDevice("sim-locked", 65, true),
-                                           ownDevice("sim-good", 65)}));
+    // One that refuses to open, a device with 129-byte reports, another that
+    // refuses, then the reader.
+    z60test::SimReader reader(onlyDevices({ownDevice("sim-locked", 65, true), ownDevice("sim-big", 129),
+                                           ownDevice("sim-locked-2", 65, true), ownDevice("sim-good", 65)}));
     z60test::FakePrompter prompter;
     TraceWindow window;
-    EXPECT_EQ(HidConnect(&window), HidConnectResult::Found);
-    EXPECT_EQ(hidTransport().HidDevicePath, QStringLiteral("sim-good"));
-    const QStringList& l = window.lines;
-    EXPECT_TRUE(l.contains(QStringLiteral("  Report lengths 129/129 bytes exceed 65 bytes: device not used.")));
-    EXPECT_TRUE(l.contains(QStringLiteral("  Returned handle: FFFFFFFFh")));
-    EXPECT_TRUE(l.contains(QStringLiteral("  Error in filling HIDD_ATTRIBUTES structure.")));
-    EXPECT_EQ(l.count(QStringLiteral("  设备找到了！")), 1);
+    // Twice: the attribute record starts empty for every enumeration, and a
+    // failed query shows the previous interface's identifiers.
+    for (int round = 0; round < 2; ++round) {
+        window.lines.clear();
+        EXPECT_EQ(HidConnect(&window), HidConnectResult::Found);
+        EXPECT_EQ(hidTransport().HidDevicePath, QStringLiteral("sim-good"));
+        const QStringList& l = window.lines;
+        EXPECT_TRUE(l.contains(QStringLiteral("  Report lengths 129/129 bytes exceed 65 bytes: device not used.")));
+        EXPECT_EQ(l.count(QStringLiteral("  Returned handle: FFFFFFFFh")), 2);
+        EXPECT_EQ(l.count(QStringLiteral("  Error in filling HIDD_ATTRIBUTES structure.")), 2);
+        EXPECT_EQ(l.filter(QStringLiteral("  Vendor ID: ")),
+                  QStringList({"  Vendor ID: 0", "  Vendor ID: 483", "  Vendor ID: 483", "  Vendor ID: 483"}));
+        EXPECT_EQ(l.filter(QStringLiteral("  Product ID: ")),
+                  QStringList({"  Product ID: 0", "  Product ID: 5750", "  Product ID: 5750", "  Product ID: 5750"}));
+        EXPECT_EQ(l.count(QStringLiteral("  设备找到了！")), 1);
+    }
     HidDisconnect(&window);
     hidTransport().reset();
     resetAppState();
