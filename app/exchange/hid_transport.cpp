@@ -169,7 +169,7 @@ int32_t HidTransport::FindHidDevice(HidTraceSink* mainTrace) {
     for (size_t index = 0;; ++index) {
         if (index >= devices.size()) {
             LastApiResult = 0;
-            lastError_ = ENOENT;
+            lastError_ = ENOENT;  // no interface with this index
             ShowApiResult(QStringLiteral("SetupDiEnumDeviceInterfaces"), mainTrace);
             break;
         }
@@ -182,7 +182,7 @@ int32_t HidTransport::FindHidDevice(HidTraceSink* mainTrace) {
         const z60::hid::DeviceInfo& info = devices[index];
         const QString path = QString::fromLocal8Bit(info.path.c_str());
         const int required = 4 + int(QByteArray(info.path.c_str()).size()) + 1;
-        lastError_ = ENOBUFS;
+        lastError_ = 0;  // the path comes with the enumeration: nothing is too small here
         ShowApiResult(QStringLiteral("SetupDiGetDeviceInterfaceDetail(取设备路径)"), mainTrace);
         t.addTraceLine(QStringLiteral("  (OK to say too small)"));
         t.addTraceLine(QStringLiteral("  Required buffer size for the data: ") + QString::number(required));
@@ -335,7 +335,7 @@ HidReadOutcome HidTransport::ReadHidReport(HidTraceSink* trace) {
     }
     t.selectLastTraceLine();
 
-    lastError_ = EINPROGRESS;
+    lastError_ = 0;  // the read itself is the timed wait below
     ShowApiResult(QStringLiteral("ReadFile"), trace);
     t.addTraceLine(QStringLiteral("waiting for ReadFile"));
     t.selectLastTraceLine();
