@@ -7,7 +7,6 @@ void registerMechanicsCommands(ReaderModel& m);  // sim/cmd_mechanics.cpp
 void registerMagneticCommands(ReaderModel& m);   // sim/cmd_magnetic.cpp
 
 void registerAllCommands(ReaderModel& m) {
-    registerCoreCommands(m);
     registerMechanicsCommands(m);
     registerMagneticCommands(m);
 }

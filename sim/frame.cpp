@@ -1,5 +1,7 @@
 #include "frame.h"
 
+#include <algorithm>
+
 namespace z60sim {
 
 uint16_t crc16(const uint8_t* p, size_t n) {
@@ -26,8 +28,11 @@ std::vector<uint8_t> buildFrame(const std::vector<uint8_t>& body) {
 }
 
 std::vector<uint8_t> buildCommandFrame(uint8_t cm, uint8_t pm, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> body{'C', cm, pm};
-    body.insert(body.end(), data.begin(), data.end());
+    std::vector<uint8_t> body(3 + data.size());
+    body[0] = 'C';
+    body[1] = cm;
+    body[2] = pm;
+    std::copy(data.begin(), data.end(), body.begin() + 3);
     return buildFrame(body);
 }
 

@@ -94,7 +94,6 @@ private:
 };
 
 // One function per command area; each is defined in that area's file.
-void registerCoreCommands(ReaderModel& m);  // status C 1 1 and friends
 void registerAllCommands(ReaderModel& m);   // calls each area's register function
 
 } // namespace z60sim

@@ -322,6 +322,7 @@ struct Simulator::Impl {
             ssize_t n = ::read(master, buf, sizeof buf);
             if (n > 0) {
                 serialInput(buf, static_cast<size_t>(n));
+                if (static_cast<size_t>(n) < sizeof buf) break;  // drained: poll tells of more
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -332,8 +333,11 @@ struct Simulator::Impl {
 
     // ---- HID link ----
     static std::vector<uint8_t> message(uint8_t type, const std::vector<uint8_t>& payload) {
-        std::vector<uint8_t> m{type, 0, static_cast<uint8_t>(payload.size() >> 8), static_cast<uint8_t>(payload.size() & 0xFF)};
-        m.insert(m.end(), payload.begin(), payload.end());
+        std::vector<uint8_t> m(z60::hid::wire::kHeaderSize + payload.size());
+        m[0] = type;
+        m[2] = static_cast<uint8_t>(payload.size() >> 8);
+        m[3] = static_cast<uint8_t>(payload.size() & 0xFF);
+        std::copy(payload.begin(), payload.end(), m.begin() + z60::hid::wire::kHeaderSize);
         return m;
     }
 
@@ -722,19 +726,19 @@ void Simulator::start() {
     if (d->opts.hid) {
         std::vector<HidDeviceSpec> specs = d->opts.hidDevices;
         if (specs.empty()) {
-            HidDeviceSpec lib;
-            lib.path = "sim-hid-0";
-            lib.vendorId = z60::hid::libraryVendorId();
-            lib.productId = z60::hid::libraryProductId();
-            lib.reportLength = 64;
-            lib.framing = HidDeviceSpec::Framing::Library;
-            HidDeviceSpec own;
-            own.path = "sim-hid-1";
-            own.vendorId = z60::hid::ownVendorId();
-            own.productId = z60::hid::ownProductId();
-            own.reportLength = 65;
-            own.framing = HidDeviceSpec::Framing::Own;
-            specs = {lib, own};
+            auto device = [](const char* path, uint16_t vid, uint16_t pid, int len, HidDeviceSpec::Framing f) {
+                HidDeviceSpec s;
+                s.path = path;
+                s.vendorId = vid;
+                s.productId = pid;
+                s.reportLength = len;
+                s.framing = f;
+                return s;
+            };
+            specs = {device("sim-hid-0", z60::hid::libraryVendorId(), z60::hid::libraryProductId(), 64,
+                            HidDeviceSpec::Framing::Library),
+                     device("sim-hid-1", z60::hid::ownVendorId(), z60::hid::ownProductId(), 65,
+                            HidDeviceSpec::Framing::Own)};
         }
         d->devs.clear();
         for (auto& s : specs) {

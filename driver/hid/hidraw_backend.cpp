@@ -1,9 +1,8 @@
 // HID backend on Linux hidraw: real readers.
-#include "hid_backend.h"
+#include "fd_device.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <sstream>
@@ -19,8 +18,6 @@
 namespace z60::hid {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct DescriptorInfo {
     int inLen = 0, outLen = 0;
@@ -95,39 +92,29 @@ bool describeFromSysfs(const std::string& dir, DeviceInfo& info) {
     return true;
 }
 
-class HidrawDevice : public Device {
+class HidrawDevice : public detail::FdDevice {
 public:
-    HidrawDevice(int fd, const DescriptorInfo& d) : fd_(fd), info_(d) {}
-    ~HidrawDevice() override { close(); }
+    HidrawDevice(int fd, const DescriptorInfo& d) : FdDevice(fd, d.inLen, d.outLen), usesIds_(d.usesIds) {}
 
     ReadStatus readReport(std::vector<uint8_t>& report, int timeoutMs, int* sysError) override {
-        if (fd_ < 0) {
-            if (sysError) *sysError = EBADF;
+        if (!isOpen(sysError))
             return ReadStatus::Error;
-        }
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-        std::vector<uint8_t> buf(static_cast<size_t>(std::max(info_.inLen, 1)) + 1);
+        const auto deadline = detail::deadlineAfter(timeoutMs);
+        std::vector<uint8_t> buf(static_cast<size_t>(std::max(inLen_, 1)) + 1);
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            pollfd p{fd_, POLLIN, 0};
-            int r = ::poll(&p, 1, left < 0 ? 0 : static_cast<int>(left));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0) {
-                if (sysError) *sysError = errno;
-                return ReadStatus::Error;
+            short ev = 0;
+            const int r = detail::pollUntil(fd_, POLLIN, deadline, &ev);
+            if (r <= 0) {
+                if (sysError) *sysError = r == 0 ? ETIMEDOUT : errno;
+                return r == 0 ? ReadStatus::Timeout : ReadStatus::Error;
             }
-            if (r == 0) {
-                if (sysError) *sysError = ETIMEDOUT;
-                return ReadStatus::Timeout;
-            }
-            if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            if (ev & (POLLERR | POLLHUP | POLLNVAL)) {
                 if (sysError) *sysError = EIO;
                 return ReadStatus::Error;
             }
             // Without report ids hidraw hands over the data alone: the id byte is 0.
-            uint8_t* dst = info_.usesIds ? buf.data() : buf.data() + 1;
-            size_t room = info_.usesIds ? buf.size() : buf.size() - 1;
+            uint8_t* dst = usesIds_ ? buf.data() : buf.data() + 1;
+            size_t room = usesIds_ ? buf.size() : buf.size() - 1;
             ssize_t got = ::read(fd_, dst, room);
             if (got < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
@@ -135,20 +122,22 @@ public:
                 if (sysError) *sysError = got == 0 ? EIO : errno;
                 return ReadStatus::Error;
             }
-            if (!info_.usesIds)
+            if (!usesIds_)
                 buf[0] = 0;
-            buf.resize(static_cast<size_t>(info_.inLen), 0);
+            buf.resize(static_cast<size_t>(inLen_), 0);
             report = std::move(buf);
             return ReadStatus::Ok;
         }
     }
 
     bool writeReport(const std::vector<uint8_t>& report, int timeoutMs, int* sysError) override {
-        if (fd_ < 0 || report.empty()) {
-            if (sysError) *sysError = fd_ < 0 ? EBADF : EINVAL;
+        if (!isOpen(sysError))
+            return false;
+        if (report.empty()) {
+            if (sysError) *sysError = EINVAL;
             return false;
         }
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+        const auto deadline = detail::deadlineAfter(timeoutMs);
         for (;;) {
             ssize_t w = ::write(fd_, report.data(), report.size());
             if (w >= 0)
@@ -159,29 +148,16 @@ public:
                 if (sysError) *sysError = errno;
                 return false;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            pollfd p{fd_, POLLOUT, 0};
-            int r = ::poll(&p, 1, left < 0 ? 0 : static_cast<int>(left));
-            if (r == 0 || (r < 0 && errno != EINTR)) {
+            const int r = detail::pollUntil(fd_, POLLOUT, deadline);
+            if (r <= 0) {
                 if (sysError) *sysError = r == 0 ? ETIMEDOUT : errno;
                 return false;
             }
         }
     }
 
-    int inputReportLength() const override { return info_.inLen; }
-    int outputReportLength() const override { return info_.outLen; }
-
-    void close() override {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
 private:
-    int fd_;
-    DescriptorInfo info_;
+    bool usesIds_;
 };
 
 class HidrawBackend : public Backend {

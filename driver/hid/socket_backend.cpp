@@ -1,9 +1,8 @@
 // HID backend over a Unix socket: carries whole reports to the reader
 // simulator. Wire format: see the end of hid_backend.h.
-#include "hid_backend.h"
+#include "fd_device.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -19,12 +18,7 @@ namespace {
 
 constexpr int kControlTimeoutMs = 3000;  // enumerate / open replies
 
-using Clock = std::chrono::steady_clock;
-
-int remainingMs(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
+using detail::pollUntil;
 
 int connectTo(const std::string& path, int* sysError) {
     sockaddr_un addr{};
@@ -60,7 +54,7 @@ bool sendMessage(int fd, uint8_t type, const uint8_t* payload, size_t n, int tim
     msg[3] = static_cast<uint8_t>(n);
     if (n)
         std::memcpy(msg.data() + wire::kHeaderSize, payload, n);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = detail::deadlineAfter(timeoutMs);
     size_t sent = 0;
     while (sent < msg.size()) {
         ssize_t w = ::send(fd, msg.data() + sent, msg.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -71,10 +65,7 @@ bool sendMessage(int fd, uint8_t type, const uint8_t* payload, size_t n, int tim
         if (w < 0 && errno == EINTR)
             continue;
         if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            int r = ::poll(&p, 1, remainingMs(deadline));
-            if (r < 0 && errno == EINTR)
-                continue;
+            const int r = pollUntil(fd, POLLOUT, deadline);
             if (r <= 0) {
                 if (sysError) *sysError = r == 0 ? ETIMEDOUT : errno;
                 return false;
@@ -95,7 +86,7 @@ public:
     enum class Result { Ok, Timeout, Error };
 
     Result next(uint8_t& type, std::vector<uint8_t>& payload, int timeoutMs, int* sysError) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline = detail::deadlineAfter(timeoutMs);
         for (;;) {
             if (buf_.size() >= wire::kHeaderSize) {
                 const size_t n = (static_cast<size_t>(buf_[2]) << 8) | buf_[3];
@@ -106,11 +97,8 @@ public:
                     return Result::Ok;
                 }
             }
-            pollfd p{fd_, POLLIN, 0};
-            int r = ::poll(&p, 1, remainingMs(deadline));
+            const int r = pollUntil(fd_, POLLIN, deadline);
             if (r < 0) {
-                if (errno == EINTR)
-                    continue;
                 if (sysError) *sysError = errno;
                 return Result::Error;
             }
@@ -135,22 +123,19 @@ private:
     std::vector<uint8_t> buf_;
 };
 
-class SocketDevice : public Device {
+class SocketDevice : public detail::FdDevice {
 public:
     SocketDevice(int fd, MessageReader reader, int inLen, int outLen)
-        : fd_(fd), reader_(std::move(reader)), inLen_(inLen), outLen_(outLen) {}
-    ~SocketDevice() override { close(); }
+        : FdDevice(fd, inLen, outLen), reader_(std::move(reader)) {}
 
     ReadStatus readReport(std::vector<uint8_t>& report, int timeoutMs, int* sysError) override {
-        if (fd_ < 0) {
-            if (sysError) *sysError = EBADF;
+        if (!isOpen(sysError))
             return ReadStatus::Error;
-        }
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+        const auto deadline = detail::deadlineAfter(timeoutMs);
         for (;;) {
             uint8_t type = 0;
             std::vector<uint8_t> payload;
-            auto r = reader_.next(type, payload, remainingMs(deadline), sysError);
+            auto r = reader_.next(type, payload, detail::remainingMs(deadline), sysError);
             if (r == MessageReader::Result::Timeout)
                 return ReadStatus::Timeout;
             if (r == MessageReader::Result::Error)
@@ -164,27 +149,13 @@ public:
     }
 
     bool writeReport(const std::vector<uint8_t>& report, int timeoutMs, int* sysError) override {
-        if (fd_ < 0) {
-            if (sysError) *sysError = EBADF;
+        if (!isOpen(sysError))
             return false;
-        }
         return sendMessage(fd_, wire::kWrite, report.data(), report.size(), timeoutMs, sysError);
     }
 
-    int inputReportLength() const override { return inLen_; }
-    int outputReportLength() const override { return outLen_; }
-
-    void close() override {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
 private:
-    int fd_;
     MessageReader reader_;
-    int inLen_, outLen_;
 };
 
 std::optional<DeviceInfo> parseLine(const std::string& line) {

@@ -44,6 +44,48 @@ size_t buildFrame(uint8_t cm, uint8_t pm, int32_t dataLen, const uint8_t* data, 
     return len + 5;
 }
 
+bool crcMatches(const uint8_t* frame, size_t n) {
+    const uint16_t crc = crc16(frame, n);
+    return frame[n] == static_cast<uint8_t>(crc >> 8) && frame[n + 1] == static_cast<uint8_t>(crc);
+}
+
+// ---- reply outputs ----------------------------------------------------------
+
+int32_t exeCommandExport(Exchange exchange, bool shortBodyHasNoData, int32_t handle, uint8_t cm, uint8_t pm,
+                         int32_t dataLen, const uint8_t* data, uint8_t* reType, uint8_t* st1, uint8_t* st0,
+                         int32_t* recLen, uint8_t* recData) {
+    Reply r;
+    if (exchange(handle, cm, pm, dataLen, data, reType, r) != 0)
+        return -1;
+    *reType = r.body[0];
+    *st1 = r.body[3];
+    *st0 = r.body[4];
+    if (shortBodyHasNoData && r.len <= 4) {
+        *recLen = 0;
+        return 0;
+    }
+    *recLen = r.len;
+    std::memcpy(recData, r.body, static_cast<size_t>(r.len));
+    return 0;
+}
+
+int32_t transmitExport(Exchange exchange, int32_t handle, uint8_t cm, uint8_t pm, int32_t dataLen,
+                       const uint8_t* data, uint8_t* reType, uint8_t* reCM, uint8_t* rePM, uint8_t* st1,
+                       uint8_t* st0, int32_t* recLen, uint8_t* recData) {
+    Reply r;
+    if (exchange(handle, cm, pm, dataLen, data, reType, r) != 0)
+        return -1;
+    *reType = r.body[0];
+    *reCM = r.body[1];
+    *rePM = r.body[2];
+    *st1 = r.body[3];
+    *st0 = r.body[4];
+    *recLen = r.len > 5 ? r.len - 5 : 0;
+    if (r.len > 5)
+        std::memcpy(recData, r.body + 5, static_cast<size_t>(r.len - 5));
+    return 0;
+}
+
 // ---- serial port ----------------------------------------------------------
 
 SerialPort::~SerialPort() {
@@ -91,42 +133,27 @@ int32_t add(Entry e) {
     return h;
 }
 
+// The entry of a handle, of the kind `member` names; nullptr for another kind.
+template <class T>
+std::shared_ptr<T> find(int32_t handle, std::shared_ptr<T> Entry::*member, bool remove) {
+    std::lock_guard lock(tableMutex);
+    auto it = table().find(handle);
+    if (it == table().end() || !(it->second.*member))
+        return nullptr;
+    auto p = it->second.*member;
+    if (remove)
+        table().erase(it);
+    return p;
+}
+
 } // namespace
 
 int32_t addSerial(std::shared_ptr<SerialPort> port) { return add(Entry{std::move(port), nullptr}); }
 int32_t addUsb(std::shared_ptr<UsbDevice> dev) { return add(Entry{nullptr, std::move(dev)}); }
-
-std::shared_ptr<SerialPort> findSerial(int32_t handle) {
-    std::lock_guard lock(tableMutex);
-    auto it = table().find(handle);
-    return it == table().end() ? nullptr : it->second.serial;
-}
-
-std::shared_ptr<UsbDevice> findUsb(int32_t handle) {
-    std::lock_guard lock(tableMutex);
-    auto it = table().find(handle);
-    return it == table().end() ? nullptr : it->second.usb;
-}
-
-std::shared_ptr<SerialPort> takeSerial(int32_t handle) {
-    std::lock_guard lock(tableMutex);
-    auto it = table().find(handle);
-    if (it == table().end() || !it->second.serial)
-        return nullptr;
-    auto p = std::move(it->second.serial);
-    table().erase(it);
-    return p;
-}
-
-std::shared_ptr<UsbDevice> takeUsb(int32_t handle) {
-    std::lock_guard lock(tableMutex);
-    auto it = table().find(handle);
-    if (it == table().end() || !it->second.usb)
-        return nullptr;
-    auto d = std::move(it->second.usb);
-    table().erase(it);
-    return d;
-}
+std::shared_ptr<SerialPort> findSerial(int32_t handle) { return find(handle, &Entry::serial, false); }
+std::shared_ptr<UsbDevice> findUsb(int32_t handle) { return find(handle, &Entry::usb, false); }
+std::shared_ptr<SerialPort> takeSerial(int32_t handle) { return find(handle, &Entry::serial, true); }
+std::shared_ptr<UsbDevice> takeUsb(int32_t handle) { return find(handle, &Entry::usb, true); }
 
 // ---- shared wait state ------------------------------------------------------
 

@@ -25,8 +25,10 @@ struct SerialPort {
     bool exclusive = false;  // TIOCEXCL set by this open (cleared again on close)
     int wakeFd = -1;  // eventfd: a CancelCommand wakes a waiting exchange
     // Set while a CancelCommand runs on this port: the waiting exchange then
-    // leaves the line to the canceller.
+    // leaves the line to the canceller. Set and tested under readMutex, so
+    // that no read of the exchange is under way once it is set.
     std::atomic<bool> cancelling{false};
+    std::mutex readMutex;
     // Bumped by every CancelCommand: its purge discards what a waiting
     // exchange has received so far.
     std::atomic<uint32_t> cancelGen{0};
@@ -86,5 +88,32 @@ constexpr int kWorkBuffer = 1024;
 
 // Builds F2 LEN 'C' CM PM data CRC into frame (>= DataLen + 8 bytes); returns its length.
 size_t buildFrame(uint8_t cm, uint8_t pm, int32_t dataLen, const uint8_t* data, uint8_t* frame);
+// True when the two bytes after the first n bytes of frame are their CRC.
+bool crcMatches(const uint8_t* frame, size_t n);
+inline bool isPositiveOrNegative(const uint8_t* body, int32_t len) {
+    return len > 0 && (body[0] == 'P' || body[0] == 'N');
+}
+
+// ---- reply outputs -------------------------------------------------------
+// A received reply body ('P'/'N', CM, PM, ST1, ST0, data); bytes past len are 0
+// or what the last report carried, never outside the buffer.
+struct Reply {
+    int32_t len = 0;
+    uint8_t body[kWorkBuffer] = {};
+};
+// One exchange on either road: 0 with the reply in `reply`, or -1 with
+// *reType set where the road says so.
+using Exchange = int32_t (*)(int32_t handle, uint8_t cm, uint8_t pm, int32_t dataLen, const uint8_t* data,
+                             uint8_t* reType, Reply& reply);
+// The *_ExeCommand exports: ReType, ST1, ST0 and the whole body. With
+// shortBodyHasNoData (the serial road) a body of 4 bytes or less gives
+// RecLen 0 and leaves RecData alone.
+int32_t exeCommandExport(Exchange exchange, bool shortBodyHasNoData, int32_t handle, uint8_t cm, uint8_t pm,
+                         int32_t dataLen, const uint8_t* data, uint8_t* reType, uint8_t* st1, uint8_t* st0,
+                         int32_t* recLen, uint8_t* recData);
+// The *_ICCardTransmit exports: body bytes 0 to 4 apart, then the data alone.
+int32_t transmitExport(Exchange exchange, int32_t handle, uint8_t cm, uint8_t pm, int32_t dataLen,
+                       const uint8_t* data, uint8_t* reType, uint8_t* reCM, uint8_t* rePM, uint8_t* st1,
+                       uint8_t* st0, int32_t* recLen, uint8_t* recData);
 
 } // namespace orv

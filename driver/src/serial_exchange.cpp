@@ -59,9 +59,9 @@ private:
     size_t head_ = 0, tail_ = 0;
 };
 
+// Empties both queues (one call for the two purges).
 void purge(const SerialPort& p) {
-    ::tcflush(p.fd, TCOFLUSH);
-    ::tcflush(p.fd, TCIFLUSH);
+    ::tcflush(p.fd, TCIOFLUSH);
 }
 
 void writeAll(int fd, const uint8_t* data, size_t n) {
@@ -76,22 +76,22 @@ void writeAll(int fd, const uint8_t* data, size_t n) {
     }
 }
 
-// Moves whatever the line holds right now into rx, without waiting.
-void takeAvailable(const SerialPort& p, RxBuffer& rx) {
-    pollfd f{p.fd, POLLIN, 0};
-    while (::poll(&f, 1, 0) == 1 && (f.revents & POLLIN)) {
-        const size_t before = rx.count();
-        if (!rx.fill(p.fd) || rx.count() == before)
-            break;
-    }
-}
-
 struct WaitContext {
-    const SerialPort& port;
+    SerialPort& port;
     RxBuffer& rx;
     uint32_t seenGen;
     bool canceller;  // the canceller owns the line and ignores cancels
 };
+
+// Moves what the line holds now into rx, unless a cancel has taken the line.
+// The port is opened with VMIN = VTIME = 0, so the read never blocks. False
+// when the line is gone.
+bool readLine(WaitContext& w) {
+    std::lock_guard lock(w.port.readMutex);
+    if (!w.canceller && w.port.cancelling.load())
+        return true;
+    return w.rx.fill(w.port.fd);
+}
 
 // Waits until rx holds at least `want` bytes, under the shared limit set just
 // before. False on time-out: also when the bytes came in at the last moment
@@ -132,10 +132,10 @@ bool waitFor(WaitContext& w, size_t want, uint32_t limitMs) {
             w.port.drainWake();
             continue;
         }
-        if (listen && (w.canceller || !w.port.cancelling.load())) {
+        if (listen) {
             const short ev = fds[1].revents;
             if (ev & POLLIN) {
-                if (!w.rx.fill(w.port.fd))
+                if (!readLine(w))
                     lineGone = true;
             } else if (ev & (POLLERR | POLLHUP | POLLNVAL)) {
                 lineGone = true;  // nobody on the other end: only the clock is left
@@ -145,11 +145,6 @@ bool waitFor(WaitContext& w, size_t want, uint32_t limitMs) {
     loadWait(limit, start);
     return tickMs() - start <= limit;
 }
-
-struct Reply {
-    int32_t rlen = 0;
-    uint8_t body[kWorkBuffer] = {};
-};
 
 // One exchange; fills reply on success. Returns 0 or -1 with *reType set.
 int32_t exchange(int32_t handle, uint8_t cm, uint8_t pm, int32_t dataLen, const uint8_t* data,
@@ -166,7 +161,6 @@ int32_t exchange(int32_t handle, uint8_t cm, uint8_t pm, int32_t dataLen, const 
 
     RxBuffer rx;
     WaitContext w{*port, rx, port->cancelGen.load(), false};
-    port->drainWake();
     purge(*port);
     writeAll(port->fd, frame, frameLen);
 
@@ -198,8 +192,8 @@ int32_t exchange(int32_t handle, uint8_t cm, uint8_t pm, int32_t dataLen, const 
         *reType = ORV_RETYPE_NO_ANSWER;
         return -1;
     }
-    takeAvailable(*port, rx);
-    if (rx.count() != rest) {  // stray bytes after the reply
+    readLine(w);  // bytes beyond the reply's end make it the wrong length
+    if (rx.count() != rest) {
         *reType = ORV_RETYPE_LINE_ERROR;
         return -1;
     }
@@ -207,18 +201,18 @@ int32_t exchange(int32_t handle, uint8_t cm, uint8_t pm, int32_t dataLen, const 
     std::memcpy(whole, head, 3);
     rx.take(whole + 3, rest);
 
+    // The reply is answered before its body is looked at: ACK, or NAK when
+    // its CRC does not match.
     purge(*port);
-    const uint16_t crc = crc16(whole, static_cast<size_t>(rlen) + 3);
-    const bool crcOk = whole[rlen + 3] == static_cast<uint8_t>(crc >> 8) &&
-                       whole[rlen + 4] == static_cast<uint8_t>(crc);
+    const bool crcOk = crcMatches(whole, static_cast<size_t>(rlen) + 3);
     const uint8_t answer = crcOk ? kAck : kNak;
     writeAll(port->fd, &answer, 1);
-    if (!crcOk || (whole[3] != 'P' && whole[3] != 'N')) {
+    reply.len = rlen;
+    std::memcpy(reply.body, whole + 3, static_cast<size_t>(rlen));
+    if (!crcOk || !isPositiveOrNegative(reply.body, reply.len)) {
         *reType = ORV_RETYPE_LINE_ERROR;
         return -1;
     }
-    reply.rlen = rlen;
-    std::memcpy(reply.body, whole + 3, static_cast<size_t>(rlen));
     return 0;
 }
 
@@ -228,8 +222,11 @@ int32_t cancel(int32_t handle) {
     auto port = findSerial(handle);
     if (!port)
         return -1;
-    port->cancelGen.fetch_add(1);
-    port->cancelling.store(true);
+    {
+        std::lock_guard lock(port->readMutex);
+        port->cancelGen.fetch_add(1);
+        port->cancelling.store(true);
+    }
     setWait(kCancelWaitMs, tickMs());
     port->wake();
 
@@ -251,40 +248,16 @@ int32_t cancel(int32_t handle) {
 extern "C" ORV_API int32_t RS232_ExeCommand(int32_t handle, uint8_t CM, uint8_t PM, int32_t DataLen,
                                             const uint8_t* Data, uint8_t* ReType, uint8_t* ST1,
                                             uint8_t* ST0, int32_t* RecLen, uint8_t* RecData) {
-    orv::Reply r;
-    if (orv::exchange(handle, CM, PM, DataLen, Data, ReType, r) != 0)
-        return -1;
-    *ReType = r.body[0];
-    *ST1 = r.body[3];
-    *ST0 = r.body[4];
-    if (r.rlen > 4) {
-        *RecLen = r.rlen;
-        std::memcpy(RecData, r.body, static_cast<size_t>(r.rlen));
-    } else {
-        *RecLen = 0;
-    }
-    return 0;
+    return orv::exeCommandExport(orv::exchange, true, handle, CM, PM, DataLen, Data, ReType, ST1, ST0, RecLen,
+                                 RecData);
 }
 
 extern "C" ORV_API int32_t RS232_ICCardTransmit(int32_t handle, int32_t, uint8_t CM, uint8_t PM,
                                                 int32_t DataLen, const uint8_t* Data, uint8_t* ReType,
                                                 uint8_t* ReCM, uint8_t* RePM, uint8_t* ST1, uint8_t* ST0,
                                                 int32_t* RecLen, uint8_t* RecData) {
-    orv::Reply r;
-    if (orv::exchange(handle, CM, PM, DataLen, Data, ReType, r) != 0)
-        return -1;
-    *ReType = r.body[0];
-    *ReCM = r.body[1];
-    *RePM = r.body[2];
-    *ST1 = r.body[3];
-    *ST0 = r.body[4];
-    if (r.rlen > 5) {
-        *RecLen = r.rlen - 5;
-        std::memcpy(RecData, r.body + 5, static_cast<size_t>(r.rlen - 5));
-    } else {
-        *RecLen = 0;
-    }
-    return 0;
+    return orv::transmitExport(orv::exchange, handle, CM, PM, DataLen, Data, ReType, ReCM, RePM, ST1, ST0, RecLen,
+                               RecData);
 }
 
 extern "C" ORV_API int32_t CancelCommand(int32_t handle) {

@@ -114,8 +114,7 @@ int32_t openPort(const char* name, int32_t baud, bool raiseLines) {
         bits = TIOCM_RTS;
         ::ioctl(port->fd, TIOCMBIS, &bits);
     }
-    ::tcflush(port->fd, TCIFLUSH);
-    ::tcflush(port->fd, TCOFLUSH);
+    ::tcflush(port->fd, TCIOFLUSH);
     return addSerial(std::move(port));
 }
 

@@ -3,6 +3,7 @@
 #include "internal.h"
 #include "orv_z60n.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -30,7 +31,13 @@ void markDead(int32_t handle) {
         d->dev->close();
 }
 
-int32_t readReport(int32_t handle, uint8_t* buffer, size_t bufferSize) {
+namespace {
+
+// One report transfer on the device of the last USB open. `handle` must be
+// a live USB handle; it is the one marked dead (and its device closed) when
+// the transfer fails.
+template <class Transfer>
+int32_t transfer(int32_t handle, Transfer&& move) {
     if (handle == kInvalidHandle || !liveDevice(handle))
         return -1;
     auto dev = liveDevice(deviceHandle.load());
@@ -39,37 +46,31 @@ int32_t readReport(int32_t handle, uint8_t* buffer, size_t bufferSize) {
     bool ok = false;
     {
         std::lock_guard lock(dev->mutex);
-        if (dev->dev && !dev->dead.load()) {
-            std::vector<uint8_t> report;
-            if (dev->dev->readReport(report, kTransferLimitMs) == z60::hid::ReadStatus::Ok) {
-                const size_t n = std::min(report.size(), std::min(bufferSize, static_cast<size_t>(dev->inLen)));
-                std::memcpy(buffer, report.data(), n);
-                ok = true;
-            }
-        }
+        if (dev->dev && !dev->dead.load())
+            ok = move(*dev);
     }
     if (!ok)
         markDead(handle);
     return ok ? 0 : -1;
 }
 
+} // namespace
+
+int32_t readReport(int32_t handle, uint8_t* buffer, size_t bufferSize) {
+    return transfer(handle, [&](UsbDevice& d) {
+        std::vector<uint8_t> report;
+        if (d.dev->readReport(report, kTransferLimitMs) != z60::hid::ReadStatus::Ok)
+            return false;
+        std::memcpy(buffer, report.data(), std::min({report.size(), bufferSize, static_cast<size_t>(d.inLen)}));
+        return true;
+    });
+}
+
 int32_t writeReport(int32_t handle, const uint8_t* buffer) {
-    if (handle == kInvalidHandle || !liveDevice(handle))
-        return -1;
-    auto dev = liveDevice(deviceHandle.load());
-    if (!dev)
-        return -1;
-    bool ok = false;
-    {
-        std::lock_guard lock(dev->mutex);
-        if (dev->dev && !dev->dead.load()) {
-            std::vector<uint8_t> report(buffer, buffer + dev->outLen);
-            ok = dev->dev->writeReport(report, kTransferLimitMs);
-        }
-    }
-    if (!ok)
-        markDead(handle);
-    return ok ? 0 : -1;
+    return transfer(handle, [&](UsbDevice& d) {
+        const std::vector<uint8_t> report(buffer, buffer + d.outLen);
+        return d.dev->writeReport(report, kTransferLimitMs);
+    });
 }
 
 namespace {

@@ -351,6 +351,20 @@ TEST(SerialShortBody, BodyOfFourOrLessGivesNoDataAndZeroStatus) {
     EXPECT_EQ(rx.back(), kAck);
 }
 
+TEST(SerialScripted, AnotherByteInsteadOfAckIsLineErrorAtOnce) {
+    ScriptedLine line({0x41});
+    z60test::PortEnv env;
+    env.setPort(1, line.path());
+    const int32_t h = ORVZ60ROpenWithBaut("COM1", 9600);
+    ASSERT_GT(h, 0);
+    Outputs o;
+    const auto t0 = Clock::now();
+    EXPECT_EQ(serialExe(h, '1', '1', {}, o), -1);
+    EXPECT_EQ(o.reType, 0x10);
+    EXPECT_LT(msSince(t0), 900);
+    EXPECT_EQ(ORVZ60RClose(h), 0);
+}
+
 TEST(SerialShortBody, HeaderAnnouncingMoreThan1019IsFormatError) {
     // F2 03 FC (1020) and then enough bytes that a careless copy would overrun.
     Bytes answer{0x06, 0xF2, 0x03, 0xFC};

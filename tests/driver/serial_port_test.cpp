@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <thread>
 #include <termios.h>
 #include <fcntl.h>
@@ -198,6 +200,35 @@ TEST(HandleTable, OpenCloseCyclesLeaveNoDescriptorBehind) {
         EXPECT_EQ(ORVZ60ROpenWithBaut("/dev/null", 115200), 0);
     }
     EXPECT_EQ(steadyDescriptorCount(), before);
+}
+
+// The open descriptors, without the one the listing itself used.
+std::set<int> openDescriptors() {
+    std::set<int> fds;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        fds.insert(std::stoi(e.path().filename().string()));
+    std::erase_if(fds, [](int fd) { return ::fcntl(fd, F_GETFD) < 0; });
+    return fds;
+}
+
+// No descriptor of the library may reach a program started meanwhile.
+TEST(HandleTable, EveryDescriptorOpenedIsCloseOnExec) {
+    z60test::SimReader reader;
+    const std::set<int> before = openDescriptors();
+    const int32_t serial = ORVZ60ROpenWithBaut("COM1", 115200);
+    const int32_t usb = ORVZ60UOpen();
+    ASSERT_GT(serial, 0);
+    ASSERT_GT(usb, 0);
+    int checked = 0;
+    for (int fd : openDescriptors()) {
+        if (before.count(fd))
+            continue;
+        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+        ++checked;
+    }
+    EXPECT_GE(checked, 3) << "the port, its wake-up event and the HID connection";
+    EXPECT_EQ(ORVZ60RClose(serial), 0);
+    EXPECT_EQ(ORVZ60UClose(usb), 0);
 }
 
 TEST(Version, GetSysVerionWritesTheVersionText) {

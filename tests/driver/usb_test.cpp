@@ -22,9 +22,10 @@ Bytes report(std::initializer_list<uint8_t> head, uint8_t fill, size_t len = 64)
     return r;
 }
 
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+Bytes concat(const Bytes& a, const Bytes& b) {
+    Bytes out(a.size() + b.size());
+    std::copy(b.begin(), b.end(), std::copy(a.begin(), a.end(), out.begin()));
+    return out;
 }
 
 Bytes padded(Bytes r) {
@@ -71,8 +72,7 @@ TEST_P(ExeReports, MessageIsCutInto63ByteReports) {
     Outputs o;
     ASSERT_EQ(usbExe(handle, kEchoCm, '0', data, o), 0);
     const size_t len = c.dataLen + 3;
-    Bytes p{static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len), 'C', kEchoCm, '0'};
-    p.insert(p.end(), data.begin(), data.end());
+    const Bytes p = concat({static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len), 'C', kEchoCm, '0'}, data);
     EXPECT_EQ(sent(), c.expected(p));
     EXPECT_EQ(o.reType, 'P');
     EXPECT_EQ(o.recLen, static_cast<int32_t>(c.dataLen + 5));
