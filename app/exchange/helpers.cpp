@@ -11,6 +11,13 @@ void Delay(int32_t ms) {
     clock().delayMs(ms);
 }
 
+QString trimBlanks(const QString& text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && text.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && text.at(e - 1) == QLatin1Char(' ')) --e;
+    return text.mid(b, e - b);
+}
+
 QString PadHexByte(const QString& text) {
     switch (text.size()) {
     case 0: return QStringLiteral("00");

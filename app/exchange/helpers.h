@@ -13,6 +13,9 @@ namespace z60app {
 // events run meanwhile). Zero or negative returns at once.
 void Delay(int32_t ms);
 
+// Blanks (spaces) removed at both ends; line ends and tabs are kept.
+QString trimBlanks(const QString& text);
+
 QString PadHexByte(const QString& text);   // "" -> "00", "A" -> "0A", 3+ chars -> ""
 QString PadBinary8(const QString& text);   // zeros in front up to a multiple of 8
 // Base-16 value; throws DataError on any character outside 0-9, A-F.

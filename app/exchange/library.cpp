@@ -21,6 +21,7 @@ const char* const kLibraryFile = "libORV_Z60N.so";
 struct Binding {
     void* handle = nullptr;
     std::map<std::string, void*> symbols;
+    bool lastBound = true;
 };
 
 Binding& binding() {
@@ -47,8 +48,9 @@ bool load() {
 // (after a message box) when the library or the function is missing.
 template <class Fn>
 Fn bind(const char* name) {
-    if (!load()) return nullptr;
     Binding& b = binding();
+    b.lastBound = false;
+    if (!load()) return nullptr;
     auto it = b.symbols.find(name);
     if (it == b.symbols.end()) {
         dlerror();
@@ -61,6 +63,7 @@ Fn bind(const char* name) {
         }
         it = b.symbols.emplace(name, sym).first;
     }
+    b.lastBound = true;
     return reinterpret_cast<Fn>(it->second);
 }
 
@@ -76,11 +79,14 @@ QString libraryPath() {
 
 bool libraryLoaded() { return binding().handle != nullptr; }
 
+bool lastCallBound() { return binding().lastBound; }
+
 void unloadLibrary() {
     Binding& b = binding();
     b.symbols.clear();
     if (b.handle) dlclose(b.handle);
     b.handle = nullptr;
+    b.lastBound = true;
 }
 
 int32_t ORVZ60UOpen() {

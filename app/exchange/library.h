@@ -5,7 +5,8 @@
 // from the program's own directory; each function is bound by name on its
 // first use. A library or function that cannot be found is reported in a
 // message box (Critical) and the call fails: the open functions return 0,
-// the others -1. A later call tries again.
+// the others -1. A later call tries again; lastCallBound() tells a caller
+// that repeats calls (the port scan) to stop instead of asking again.
 #pragma once
 
 #include <QString>
@@ -28,6 +29,9 @@ int32_t RS232_ExeCommand(int32_t handle, uint8_t CM, uint8_t PM, int32_t DataLen
 QString libraryPath();
 // True when the library is loaded (it is loaded by the first call above).
 bool libraryLoaded();
+// False when the last call above could not reach the library or its
+// function (a message box has said so).
+bool lastCallBound();
 // Forgets the loaded library and its bound functions, so that the next call
 // loads it again (tests).
 void unloadLibrary();

@@ -1,6 +1,7 @@
 // Texts of the reader's negative-reply codes.
 #include "exchange/exchange.h"
 
+#include "exchange/helpers.h"
 #include "platform/platform.h"
 
 namespace z60app {
@@ -91,14 +92,6 @@ constexpr CodeText kNegativeReplyTexts[] = {
     {"B0", "Not received Initialize command"},
 };
 static_assert(std::size(kNegativeReplyTexts) == 73);
-
-// Blanks only, as the code is trimmed.
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' ')) ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
 
 } // namespace
 

@@ -131,6 +131,8 @@ int32_t AutoConnect(QString& port, QString& baud, RecordSink* record) {
     for (const QString& p : autoPorts()) {
         for (const QString& r : autoRates()) {
             s.SerialHandle = lib::ORVZ60ROpenWithBaut(p, r.toInt());
+            // Without the library every pair fails alike: one message is enough.
+            if (!lib::lastCallBound()) return -1;
             if (s.SerialHandle <= 0) continue;
             s.IsConnected = -1;
             if (CheckReaderConnection(record) == -1) {

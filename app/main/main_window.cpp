@@ -407,7 +407,8 @@ void MainWindow::onOpenAutoTestLog() {
 
 void MainWindow::onCancelCommand() {
     const AppState& s = appState();
-    if (s.IsConnected == 0) {
+    // No connection (the flag alone may be set by a command-line window).
+    if (s.IsConnected == 0 || (s.SerialHandle <= 0 && s.UsbHandle <= 0)) {
         gateBox();
         return;
     }

@@ -64,13 +64,6 @@ void saveAs(QWidget*, const QString& text, bool list) {
 
 } // namespace
 
-QString trimBlanks(const QString& text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && text.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && text.at(e - 1) == QLatin1Char(' ')) --e;
-    return text.mid(b, e - b);
-}
-
 void SaveTextAs(QWidget* owner, const QString& text) { saveAs(owner, text, false); }
 
 void SaveListAs(QWidget* owner, const QStringList& items) {

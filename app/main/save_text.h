@@ -2,6 +2,8 @@
 // box and the text written to the full chosen path.
 #pragma once
 
+#include "exchange/helpers.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +19,5 @@ void SaveTextAs(QWidget* owner, const QString& text);
 // A list is saved as one line per item, each ended by CR LF; the hourglass
 // pointer shows while it is written.
 void SaveListAs(QWidget* owner, const QStringList& items);
-
-// Blanks (spaces) removed at both ends; line ends are kept.
-QString trimBlanks(const QString& text);
 
 } // namespace z60app

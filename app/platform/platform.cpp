@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -53,8 +54,16 @@ public:
 
 class QtFileChooser : public FileChooser {
 public:
+    // The filter's first pattern ("*.TXT") gives the default extension, so
+    // the dialog asks before replacing the file with the extension added.
     QString saveFileName(const QString& caption, const QString& startDir, const QString& filter) override {
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, startDir, filter);
+        QFileDialog dialog(QApplication::activeWindow(), caption, startDir, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        static const QRegularExpression firstPattern(QStringLiteral("\\*\\.(\\w+)"));
+        if (const auto m = firstPattern.match(filter); m.hasMatch()) dialog.setDefaultSuffix(m.captured(1));
+        if (dialog.exec() != QDialog::Accepted) return QString();
+        return dialog.selectedFiles().value(0);
     }
     QString openFileName(const QString& caption, const QString& startDir, const QString& filter) override {
         return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, startDir, filter);

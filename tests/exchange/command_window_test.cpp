@@ -9,6 +9,8 @@ using namespace z60app;
 
 namespace {
 
+constexpr uint8_t kPositive[] = {'P', '3', '0', '0', '0'};
+
 class ScriptedContext : public FormContext {
 public:
     explicit ScriptedContext(Family f) : family_(f) {}
@@ -27,7 +29,7 @@ public:
     Family family_;
     bool isConnected = true;
     int result = 0;
-    std::vector<uint8_t> replyBody{'P', '3', '0', '0', '0'};
+    std::vector<uint8_t> replyBody = std::vector<uint8_t>(std::begin(kPositive), std::end(kPositive));
     std::vector<std::vector<uint8_t>> sent;
     QStringList events;
 };

@@ -229,3 +229,24 @@ TEST_F(MainFixture, UsbOpenWithoutAReaderFails) {
     EXPECT_EQ(appState().UsbPortOpened, 0);
     EXPECT_EQ(appState().IsConnected, 0);
 }
+
+TEST_F(MainFixture, AutoWithoutTheLibraryStopsAfterOneMessage) {
+    PortEnv env;
+    const QByteArray savedDir = qgetenv("Z60_LIB_DIR");
+    QTemporaryDir empty;
+    z60app::lib::unloadLibrary();
+    qputenv("Z60_LIB_DIR", empty.path().toLocal8Bit());
+    open();
+    press("Command8");
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.last().icon, z60app::Icon::Critical);
+    EXPECT_TRUE(prompter.last().text.contains("libORV_Z60N.so"));
+    EXPECT_EQ(labelText(), "Open Fail");
+    EXPECT_EQ(labelColour(), kRed);
+    EXPECT_EQ(appState().SerialHandle, 0);
+    EXPECT_EQ(appState().IsConnected, 0);
+    z60app::lib::unloadLibrary();
+    if (savedDir.isNull()) qunsetenv("Z60_LIB_DIR");
+    else qputenv("Z60_LIB_DIR", savedDir);
+    EXPECT_TRUE(z60app::lib::lastCallBound());
+}

@@ -177,7 +177,10 @@ TEST_F(MainFixture, RecordFileAndCancelNeedAConnection) {
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(child<QLabel>("SaveToFileNameLabel")->text(), "");
     press("CMDEOT");
-    ASSERT_EQ(prompter.boxes.size(), 2u);
+    appState().IsConnected = -1;  // the flag without a connection behind it
+    press("CMDEOT");
+    appState().IsConnected = 0;
+    ASSERT_EQ(prompter.boxes.size(), 3u);
     for (const auto& b : prompter.boxes) {
         EXPECT_EQ(b.text, "Comm. Port Setup First");
         EXPECT_EQ(b.title, "Caution");
