@@ -48,7 +48,7 @@ const FamilyProfile& usbProfile() {
         f.rfCaption = QStringLiteral("RF卡操作");
         f.commandLineCaption = QStringLiteral("命令行方式");
         f.extendCaption = QStringLiteral("扩展功能");
-        f.captureCounterCaption = QStringLiteral("Capture Card Counter");
+        f.captureCounterCaption = QStringLiteral("没收卡计数器");
         f.lifeCounterCaption = QStringLiteral("卡机操作记录次数");
         f.autoTestCaption = QStringLiteral("AUTO TEST(ASCII)");
         f.exitCaption = QStringLiteral("退出");

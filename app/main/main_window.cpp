@@ -91,6 +91,8 @@ MainWindow::MainWindow(const FamilyProfile& profile, QWidget* parent)
     outer->addWidget(leftHost);
 
     tabs_ = named(new QTabWidget, "SSTab1");
+    // Six captions side by side on the fixed-size window: keep the tabs narrow.
+    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 7px; }"));
     for (int i = 0; i < profile_.tabCaptions.size(); ++i) {
         auto* p = new QWidget;
         p->setObjectName(QStringLiteral("SSTab1Page%1").arg(i));
@@ -391,7 +393,9 @@ void MainWindow::onOpenRecordFile() {
         return;
     }
     const QString chosen =
-        fileChooser().openFileName(QStringLiteral("Open file"), programFolder(), QStringLiteral("All files (*.TXT *.txt)"));
+        // The file-name field starts with the pattern of the record log files.
+        fileChooser().openFileName(QStringLiteral("Open file"), QDir(programFolder()).filePath(QStringLiteral("ORVZ60_*.TXT")),
+                                   QStringLiteral("All files (*.TXT *.txt)"));
     if (chosen.isEmpty()) return;
     const QString full = QFileInfo(chosen).absoluteFilePath();
     if (!editorLauncher().openInEditor(full)) {

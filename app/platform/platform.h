@@ -24,7 +24,8 @@ public:
 class FileChooser {
 public:
     virtual ~FileChooser() = default;
-    // Empty result: the operator cancelled.
+    // Empty result: the operator cancelled. startDir may end in a file name
+    // or pattern, which the dialog's file-name field starts with.
     virtual QString saveFileName(const QString& caption, const QString& startDir,
                                  const QString& filter) = 0;
     virtual QString openFileName(const QString& caption, const QString& startDir,

@@ -222,7 +222,7 @@ TEST_F(MainFixture, EditorButtonsOpenTheFullPath) {
     const QString log = QDir(folder.path()).filePath("ORVZ60_2017-1-9.txt");
     chooser.answers.push_back(log);
     press("OpenRecFileBtn");
-    EXPECT_EQ(chooser.startDirs.value(0), folder.path());
+    EXPECT_EQ(chooser.startDirs.value(0), QDir(folder.path()).filePath("ORVZ60_*.TXT"));
     press("OpenRecFileBtn");  // cancelled: nothing opens
     press("ImportText");
     EXPECT_EQ(editor.opened, QStringList({log, QDir(folder.path()).filePath("AutoTest.txt")}));

@@ -54,6 +54,7 @@ TEST_F(MainFixture, Rs232WindowHasItsTitleSizeTabsAndControls) {
     EXPECT_EQ(child<QTabWidget>("SSTab1")->indexOf(window->page(0)), 0);
     EXPECT_TRUE(window->page(0)->isAncestorOf(openLog));
     EXPECT_TRUE(window->page(5)->isAncestorOf(child<QPlainTextEdit>("SDTDText")));
+    EXPECT_EQ(child<QGroupBox>("CaptureCounterFrame")->title(), "Capture Card Counter");
 
     // Design state.
     EXPECT_TRUE(child<QRadioButton>("InterfaceOption2")->isChecked());
@@ -90,6 +91,7 @@ TEST_F(MainFixture, UsbWindowHasItsTitleSizeTabsAndControls) {
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->text(), QString::fromUtf8(c.text)) << c.name;
     }
+    EXPECT_EQ(child<QGroupBox>("CaptureCounterFrame")->title(), "没收卡计数器");
     EXPECT_EQ(child<QLabel>("ReaderLabel")->text(), "设备没有连接");
     EXPECT_EQ(child<QLineEdit>("ReCordNumbersText")->text(), "3");
     EXPECT_TRUE(window->page(5)->isAncestorOf(child<QListWidget>("lstResults")));

@@ -1,5 +1,6 @@
 // Reply decoding of the reader-control commands, without windows.
 #include "main/readerctl/reader_decode.h"
+#include "exchange/helpers.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 Reply positive(std::vector<uint8_t> data) {
     Reply r;
     r.body = {'P', '1', '1', '0', '0'};
-    r.body.insert(r.body.end(), data.begin(), data.end());
+    for (uint8_t b : data) r.body.push_back(b);
     return r;
 }
 

@@ -34,7 +34,7 @@ struct FixedButton {
 
 Bytes cmd(uint8_t cm, uint8_t pm, Bytes data = {}) {
     Bytes b{'C', cm, pm};
-    b.insert(b.end(), data.begin(), data.end());
+    for (uint8_t d : data) b.push_back(d);
     return b;
 }
 

@@ -19,8 +19,6 @@ QString joinLines(const QStringList& lines);
 // Reply data (bytes 5 .. len()-3) as text, each byte the character of its code.
 QString replyDataText(const Reply& r);
 
-// The text without its leading and trailing blanks (only ' ' is a blank).
-QString trimBlanks(const QString& text);
 
 // C '1' '1': lines PD3, PD2, PD1, SW2, SW1 from reply byte 5.
 QString readerStatusText(const Reply& r);

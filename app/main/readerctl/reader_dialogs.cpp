@@ -1,5 +1,7 @@
 #include "main/readerctl/reader_dialogs.h"
 
+#include "exchange/helpers.h"
+
 #include "main/app_state.h"
 #include "main/readerctl/reader_decode.h"
 
@@ -249,7 +251,7 @@ LedDialog::LedDialog(QWidget* parent) : QDialog(parent) {
 ReadSnDialog::ReadSnDialog(QWidget* parent) : QDialog(parent) {
     fixedDialog(*this, "ReadSn", QStringLiteral("Read SN of Card Reader"));
     auto* lay = new QVBoxLayout(this);
-    auto* text = new QLineEdit(readerctl::trimBlanks(appState().ReplyText), this);
+    auto* text = new QLineEdit(trimBlanks(appState().ReplyText), this);
     text->setObjectName(QStringLiteral("Text1"));
     text->setEnabled(false);
     text->setMinimumWidth(260);
