@@ -16,15 +16,23 @@ cleanup() {
     kill "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
   fi
+  jobs -p | xargs -r kill 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
-# The simulator reads control lines on its standard input: keep it open.
-mkfifo "$work/control"
-"$bin/z60sim" <"$work/control" >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-exec 3>"$work/control"
+# The simulator reads control lines on its standard input. From a terminal
+# the operator types them (insert mag, remove, fault nak, help, ...);
+# otherwise a pipe that stays open keeps it running.
+if [ -t 0 ]; then
+  "$bin/z60sim" <&0 >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+else
+  mkfifo "$work/control"
+  "$bin/z60sim" <"$work/control" >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  exec 3>"$work/control"
+fi
 
 serial="" hid=""
 for _ in $(seq 100); do
@@ -39,6 +47,10 @@ if [ -z "$serial" ] || [ -z "$hid" ]; then
   exit 1
 fi
 echo "simulator: COM1 -> $serial, USB -> $hid"
+if [ -t 0 ]; then
+  echo "Type simulator commands here: insert mag|ic|rf, remove, fault NAME, trackerror T CC, help."
+  tail -n +1 -f --pid="$sim_pid" "$work/sim.out" &
+fi
 export ORV_Z60_COM1="$serial"
 export ORV_Z60_HID_SOCKET="$hid"
 "$bin/TESTZ60QB11_EN" "$@"

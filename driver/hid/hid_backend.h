@@ -72,8 +72,8 @@ bool reportDescriptorUsesIds(const uint8_t* desc, size_t len);
 //   ORV_Z60_OWN_VID / ORV_Z60_OWN_PID  - the program's own HID transport
 constexpr uint16_t kLibraryVendorId = 0x23D8;
 constexpr uint16_t kLibraryProductId = 0x0285;
-constexpr uint16_t kOwnVendorId = 0x0483;
-constexpr uint16_t kOwnProductId = 0x5750;
+constexpr uint16_t kOwnVendorId = 0x23D8;
+constexpr uint16_t kOwnProductId = 0x0286;
 uint16_t libraryVendorId();
 uint16_t libraryProductId();
 uint16_t ownVendorId();

@@ -172,8 +172,8 @@ TEST_F(HidExchangeTest, TraceOfAFoundReaderAndItsCommand) {
         "CloseHandle（关闭此接口）",
         "  DeviceInfoSet for device 找要的设备#1: ",
         "    sim-hid-1",
-        "  Vendor ID: 483",
-        "  Product ID: 5750",
+        "  Vendor ID: 23D8",
+        "  Product ID: 286",
         "  设备找到了！",
         "DestroyDeviceInfoList（释放资源）",
         "HidD_GetPreparsedData",
@@ -466,9 +466,9 @@ TEST(HidDiscovery, OversizeReportsAndRefusedOpenAreSkipped) {
         EXPECT_EQ(l.count(QStringLiteral("  Returned handle: FFFFFFFFh")), 2);
         EXPECT_EQ(l.count(QStringLiteral("  Error in filling HIDD_ATTRIBUTES structure.")), 2);
         EXPECT_EQ(l.filter(QStringLiteral("  Vendor ID: ")),
-                  QStringList({"  Vendor ID: 0", "  Vendor ID: 483", "  Vendor ID: 483", "  Vendor ID: 483"}));
+                  QStringList({"  Vendor ID: 0", "  Vendor ID: 23D8", "  Vendor ID: 23D8", "  Vendor ID: 23D8"}));
         EXPECT_EQ(l.filter(QStringLiteral("  Product ID: ")),
-                  QStringList({"  Product ID: 0", "  Product ID: 5750", "  Product ID: 5750", "  Product ID: 5750"}));
+                  QStringList({"  Product ID: 0", "  Product ID: 286", "  Product ID: 286", "  Product ID: 286"}));
         EXPECT_EQ(l.count(QStringLiteral("  设备找到了！")), 1);
     }
     HidDisconnect(&window);
