@@ -1,5 +1,9 @@
 #include "qt_fakes.h"
 
+#include "exchange/hid_transport.h"
+#include "exchange/library.h"
+#include "main/app_state.h"
+
 #include <QCoreApplication>
 
 namespace z60test {
@@ -56,5 +60,13 @@ QVariant MemorySettings::value(const QString& key, const QVariant& defaultValue)
     return it == values.end() ? defaultValue : it->second;
 }
 void MemorySettings::setValue(const QString& key, const QVariant& value) { values[key] = value; }
+
+void resetProgramState() {
+    auto& s = z60app::appState();
+    if (s.SerialHandle > 0) z60app::lib::ORVZ60RClose(s.SerialHandle);
+    if (s.UsbHandle > 0) z60app::lib::ORVZ60UClose(s.UsbHandle);
+    z60app::hidTransport().reset();
+    z60app::resetAppState();
+}
 
 } // namespace z60test

@@ -70,4 +70,8 @@ public:
     std::map<QString, QVariant> values;
 };
 
+// Closes what a test left open through the library and the own HID
+// transport, and puts the program-wide variables back to their start values.
+void resetProgramState();
+
 } // namespace z60test

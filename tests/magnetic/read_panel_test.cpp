@@ -55,10 +55,7 @@ protected:
 
     void closeWindow() {
         window.reset();
-        auto& s = appState();
-        if (s.SerialHandle > 0) lib::ORVZ60RClose(s.SerialHandle);
-        if (s.UsbHandle > 0) lib::ORVZ60UClose(s.UsbHandle);
-        hidTransport().reset();
+        z60test::resetProgramState();
     }
     // Opens the window of the family and connects it to the simulator.
     MagneticReadPanel& open(Family family, bool connect = true) {

@@ -61,11 +61,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        auto& s = z60app::appState();
-        if (s.SerialHandle > 0) z60app::lib::ORVZ60RClose(s.SerialHandle);
-        if (s.UsbHandle > 0) z60app::lib::ORVZ60UClose(s.UsbHandle);
-        z60app::hidTransport().reset();
-        z60app::resetAppState();
+        resetProgramState();
         z60app::setModalHook({});
         z60app::MainWindow::setExitHandler({});
         reader.reset();
