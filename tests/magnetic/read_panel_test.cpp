@@ -385,17 +385,17 @@ TEST_F(MagneticPanelTest, GateAndClearBufferOnBothWindows) {
 }
 
 TEST_F(MagneticPanelTest, CommandsWhoseRepliesAreIgnored) {
-    const std::pair<void (MagneticReadPanel::*)(), uint8_t> cases[] = {
-        {&MagneticReadPanel::sendMagCmd69, '9'},
-        {&MagneticReadPanel::sendMagCmd6Colon, ':'},
-        {&MagneticReadPanel::sendMagCmd6Semicolon, ';'},
-        {&MagneticReadPanel::sendMagCmd65, '5'},
+    const std::pair<std::function<void(MagneticReadPanel&)>, uint8_t> cases[] = {
+        {[](MagneticReadPanel& p) { p.sendMagCmd69(); }, '9'},
+        {[](MagneticReadPanel& p) { p.sendMagCmd6Colon(); }, ':'},
+        {[](MagneticReadPanel& p) { p.sendMagCmd6Semicolon(); }, ';'},
+        {[](MagneticReadPanel& p) { p.sendMagCmd65(); }, '5'},
     };
     for (Family f : kFamilies) {
         open(f);
         for (const auto& [send, pm] : cases) {
             reader->sim.armNegative("01");  // a negative reply is ignored as well
-            (panel->*send)();
+            send(*panel);
             EXPECT_EQ(lastCommand(), (std::vector<uint8_t>{'C', '6', pm}));
         }
         EXPECT_TRUE(prompter.boxes.empty());
