@@ -163,7 +163,7 @@ struct Simulator::Impl {
     };
     std::vector<std::unique_ptr<Conn>> conns;
     struct Dev {
-        HidDeviceSpec spec;
+        HidDeviceSpec conf;
         std::vector<std::vector<uint8_t>> rx;
         enum class Mode { Idle, LibMessage, Frame } mode = Mode::Idle;
         std::vector<uint8_t> acc;
@@ -372,7 +372,7 @@ struct Simulator::Impl {
     }
 
     std::vector<uint8_t> controlReport(int dev, std::initializer_list<uint8_t> head) {
-        std::vector<uint8_t> r(static_cast<size_t>(devs[dev].spec.reportLength), 0xFF);
+        std::vector<uint8_t> r(static_cast<size_t>(devs[dev].conf.reportLength), 0xFF);
         r[0] = 0x00;
         size_t i = 1;
         for (uint8_t b : head)
@@ -416,7 +416,7 @@ struct Simulator::Impl {
         const std::vector<uint8_t> reply = runModel(body);
         std::vector<uint8_t> msg{static_cast<uint8_t>(reply.size() >> 8), static_cast<uint8_t>(reply.size() & 0xFF)};
         msg.insert(msg.end(), reply.begin(), reply.end());
-        const size_t chunk = static_cast<size_t>(d.spec.reportLength - 1);
+        const size_t chunk = static_cast<size_t>(d.conf.reportLength - 1);
         std::vector<std::vector<uint8_t>> reports;
         for (size_t off = 0; off < msg.size(); off += chunk) {
             std::vector<uint8_t> r(chunk + 1, 0x00);
@@ -458,7 +458,7 @@ struct Simulator::Impl {
         }
         std::vector<uint8_t> reply = buildFrame(runModel(body));
         if (take(Fault::BadCrc)) reply.back() ^= 0x5A;
-        const size_t chunk = static_cast<size_t>(d.spec.reportLength - 1);
+        const size_t chunk = static_cast<size_t>(d.conf.reportLength - 1);
         std::vector<std::vector<uint8_t>> reports;
         for (size_t off = 0; off < reply.size(); off += chunk) {
             std::vector<uint8_t> r(chunk + 1, 0xFF);
@@ -494,7 +494,7 @@ struct Simulator::Impl {
             if (d.acc.size() >= d.need) framedCommand(dev);
             return;
         }
-        if (d.spec.framing == HidDeviceSpec::Framing::Library && (r[0] == 0xFF || r[0] == 0x04)) {
+        if (d.conf.framing == HidDeviceSpec::Framing::Library && (r[0] == 0xFF || r[0] == 0x04)) {
             d.acc.assign(r.begin() + 1, r.end());
             if (r[0] == 0x04) libMessage(dev);
             else d.mode = Dev::Mode::LibMessage;
@@ -522,7 +522,7 @@ struct Simulator::Impl {
 
     int findDev(const std::string& path) const {
         for (size_t i = 0; i < devs.size(); ++i)
-            if (devs[i].spec.path == path) return static_cast<int>(i);
+            if (devs[i].conf.path == path) return static_cast<int>(i);
         return -1;
     }
 
@@ -532,17 +532,17 @@ struct Simulator::Impl {
             std::string list;
             char line[256];
             for (const auto& d : devs) {
-                if (!d.spec.present) continue;
-                std::snprintf(line, sizeof line, "%s %04x %04x ff00 1 %d %d\n", d.spec.path.c_str(), d.spec.vendorId,
-                              d.spec.productId, d.spec.reportLength, d.spec.reportLength);
+                if (!d.conf.present) continue;
+                std::snprintf(line, sizeof line, "%s %04x %04x ff00 1 %d %d\n", d.conf.path.c_str(), d.conf.vendorId,
+                              d.conf.productId, d.conf.reportLength, d.conf.reportLength);
                 list += line;
             }
             connSend(c, message(w::kList, std::vector<uint8_t>(list.begin(), list.end())));
         } else if (type == w::kOpen) {
             const int dev = findDev(std::string(payload.begin(), payload.end()));
             int err = 0;
-            if (dev < 0 || !devs[dev].spec.present) err = ENOENT;
-            else if (devs[dev].spec.refuseOpen) err = EACCES;
+            if (dev < 0 || !devs[dev].conf.present) err = ENOENT;
+            else if (devs[dev].conf.refuseOpen) err = EACCES;
             else if (c.dev >= 0) err = EBUSY;
             if (err) {
                 const std::string e = std::to_string(err);
@@ -692,10 +692,10 @@ struct Simulator::Impl {
         o << "hid: " << (sockPath.empty() ? "-" : sockPath) << "\n";
         for (const auto& d : devs) {
             char ids[32];
-            std::snprintf(ids, sizeof ids, "%04X:%04X", d.spec.vendorId, d.spec.productId);
-            o << "  " << d.spec.path << " " << ids << " " << d.spec.reportLength << "-byte reports, "
-              << (d.spec.framing == HidDeviceSpec::Framing::Library ? "library" : "own") << " framing"
-              << (d.spec.present ? "" : ", absent") << (d.spec.refuseOpen ? ", refuses open" : "") << "\n";
+            std::snprintf(ids, sizeof ids, "%04X:%04X", d.conf.vendorId, d.conf.productId);
+            o << "  " << d.conf.path << " " << ids << " " << d.conf.reportLength << "-byte reports, "
+              << (d.conf.framing == HidDeviceSpec::Framing::Library ? "library" : "own") << " framing"
+              << (d.conf.present ? "" : ", absent") << (d.conf.refuseOpen ? ", refuses open" : "") << "\n";
         }
         o << "card: " << cardKindName(model.state.card.kind) << " at " << positionName(model.state.position) << "\n";
         o << "faults:";
@@ -743,8 +743,8 @@ void Simulator::start() {
         d->devs.clear();
         for (auto& s : specs) {
             Impl::Dev dev;
-            dev.spec = s;
-            if (dev.spec.reportLength < 2) dev.spec.reportLength = 2;
+            dev.conf = s;
+            if (dev.conf.reportLength < 2) dev.conf.reportLength = 2;
             d->devs.push_back(std::move(dev));
         }
         std::string path = d->opts.socketPath;
@@ -841,7 +841,7 @@ void Simulator::setHidPresent(const std::string& path, bool present) {
     std::lock_guard<std::mutex> lock(d->mu);
     const int dev = d->findDev(path);
     if (dev < 0) return;
-    d->devs[dev].spec.present = present;
+    d->devs[dev].conf.present = present;
     if (!present) d->vanish(dev);
     d->wake();
 }

@@ -292,7 +292,7 @@ TEST_F(Usb, ReportFunctionsMoveWholeReports) {
 
 // ---- opening --------------------------------------------------------------------------------
 
-HidDeviceSpec spec(const std::string& path, int len = 64, bool refuse = false, bool library = true) {
+HidDeviceSpec device(const std::string& path, int len = 64, bool refuse = false, bool library = true) {
     HidDeviceSpec s;
     s.path = path;
     s.vendorId = library ? z60::hid::libraryVendorId() : z60::hid::ownVendorId();
@@ -307,8 +307,8 @@ HidDeviceSpec spec(const std::string& path, int len = 64, bool refuse = false, b
 TEST(UsbOpen, SkipsLongReportsRefusedAndForeignDevicesAndTakesTheFirstMatch) {
     z60sim::SimOptions opts;
     opts.serial = false;
-    opts.hidDevices = {spec("own", 65, false, false), spec("wide", 128), spec("locked", 64, true),
-                       spec("first"), spec("duplicate")};
+    opts.hidDevices = {device("own", 65, false, false), device("wide", 128), device("locked", 64, true),
+                       device("first"), device("duplicate")};
     z60test::SimReader reader(opts);
     const int32_t h = ORVZ60UOpen();
     ASSERT_GT(h, 0);
@@ -325,7 +325,7 @@ TEST(UsbOpen, SkipsLongReportsRefusedAndForeignDevicesAndTakesTheFirstMatch) {
 TEST(UsbOpen, NoReaderMeansNoHandleAndReportFunctionsFail) {
     z60sim::SimOptions opts;
     opts.serial = false;
-    opts.hidDevices = {spec("own", 65, false, false), spec("wide", 128), spec("locked", 64, true)};
+    opts.hidDevices = {device("own", 65, false, false), device("wide", 128), device("locked", 64, true)};
     z60test::SimReader reader(opts);
     EXPECT_EQ(ORVZ60UOpen(), 0);
     uint8_t buf[64];
@@ -346,7 +346,7 @@ TEST(UsbOpen, NoReaderMeansNoHandleAndReportFunctionsFail) {
 TEST(UsbOpen, VendorAndProductIdentifiersCanBeOverridden) {
     z60sim::SimOptions opts;
     opts.serial = false;
-    HidDeviceSpec other = spec("other");
+    HidDeviceSpec other = device("other");
     other.vendorId = 0x1234;
     other.productId = 0xABCD;
     opts.hidDevices = {other};
