@@ -35,6 +35,27 @@ protected:
             EXPECT_EQ(ORVZ60RClose(handle), 0);
         }
     }
+
+    // A status exchange while a second thread cancels after delayMs.
+    struct CancelledRun {
+        int32_t result;
+        int32_t cancelResult;
+        long long afterCancelMs;  // how long the exchange went on after the cancel began
+    };
+    CancelledRun exchangeCancelledAfter(int delayMs, Outputs& o) {
+        std::atomic<int32_t> cancelResult{99};
+        std::atomic<long long> cancelStartMs{0};
+        const auto t0 = Clock::now();
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            cancelStartMs = msSince(t0);
+            cancelResult = CancelCommand(handle);
+        });
+        const int32_t result = serialExe(handle, '1', '1', {}, o);
+        const long long ended = msSince(t0);
+        canceller.join();
+        return {result, cancelResult.load(), ended - cancelStartMs.load()};
+    }
     z60test::SimReader reader;
     int32_t handle = 0;
 };
@@ -119,21 +140,12 @@ TEST_F(SerialExchange, AckThenSilenceTimesOutAndPendingCancelReportsOnce) {
 TEST_F(SerialExchange, ShortReplyIsNoAnswerAndCancelFromThreadEndsItEarly) {
     reader.sim.armFault(Fault::ShortReply);
     Outputs o;
-    std::atomic<int32_t> cancelResult{99};
-    std::atomic<long long> cancelStartMs{0};
-    const auto t0 = Clock::now();
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        cancelStartMs = msSince(t0);
-        cancelResult = CancelCommand(handle);
-    });
-    EXPECT_EQ(serialExe(handle, '1', '1', {}, o), -1);
-    const long long afterCancel = msSince(t0) - cancelStartMs;
-    canceller.join();
-    EXPECT_EQ(cancelResult, 0);
+    const CancelledRun run = exchangeCancelledAfter(300, o);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.cancelResult, 0);
     EXPECT_EQ(o.reType, 0x30);
-    EXPECT_GE(afterCancel, 800);
-    EXPECT_LE(afterCancel, 3000) << "the cancel's 1000 ms limit replaced the 8000 ms one";
+    EXPECT_GE(run.afterCancelMs, 800);
+    EXPECT_LE(run.afterCancelMs, 3000) << "the cancel's 1000 ms limit replaced the 8000 ms one";
 }
 
 // ---- cancel ----------------------------------------------------------------
@@ -141,22 +153,12 @@ TEST_F(SerialExchange, ShortReplyIsNoAnswerAndCancelFromThreadEndsItEarly) {
 TEST_F(SerialExchange, CancelFromSecondThreadEndsWaitingExchangeAbout1000msLater) {
     reader.sim.armFault(Fault::AckThenSilence);
     Outputs o;
-    std::atomic<int32_t> cancelResult{99};
-    std::atomic<long long> cancelStartMs{0};
-    const auto t0 = Clock::now();
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        cancelStartMs = msSince(t0);
-        cancelResult = CancelCommand(handle);
-    });
-    EXPECT_EQ(serialExe(handle, '1', '1', {}, o), -1);
-    const long long ended = msSince(t0);
-    canceller.join();
-    EXPECT_EQ(cancelResult, 0);
+    const CancelledRun run = exchangeCancelledAfter(500, o);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.cancelResult, 0);
     EXPECT_EQ(o.reType, 0x20);
-    const long long afterCancel = ended - cancelStartMs;
-    EXPECT_GE(afterCancel, 800);
-    EXPECT_LE(afterCancel, 3000);
+    EXPECT_GE(run.afterCancelMs, 800);
+    EXPECT_LE(run.afterCancelMs, 3000);
 
     // The cancel sequence went out, and the flag was consumed.
     const Bytes rx = reader.sim.serialRx();
