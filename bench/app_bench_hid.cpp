@@ -8,7 +8,7 @@
 #include "exchange/command_window.h"
 #include "exchange/hid_transport.h"
 #include "exchange/library.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 #include "simulator.h"
 
 #include <QCoreApplication>

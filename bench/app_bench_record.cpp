@@ -5,7 +5,7 @@
 #include "simulator.h"
 
 #include "exchange/library.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 #include "main/main_window.h"
 #include "main/record_box.h"
 

@@ -4,6 +4,7 @@
 // FormContext that supplies its texts, gate, exchange and record sink.
 #pragma once
 
+#include "exchange/panel_lock.h"
 #include "platform/platform.h"
 
 #include <QString>
@@ -53,6 +54,10 @@ public:
     virtual int exchange(std::vector<uint8_t>& image, Reply& reply) = 0;
     virtual void clearRecordUnlessKept() = 0;            // record step 3 (no-op on Usb)
     virtual void closeRecord() = 0;                      // step 6: CR LF (no-op on Usb)
+    // The main record as text (empty on the Usb family, which keeps a trace list).
+    virtual QString recordText() const { return QString(); }
+    // The window's panel lock (nullptr where there is no window).
+    virtual PanelLock* panelLock() { return nullptr; }
 
     // --- the convention, shared by both families
     // Step 1: shows the family's gate box when not connected.

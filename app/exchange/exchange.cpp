@@ -3,7 +3,7 @@
 #include "exchange/exchange.h"
 
 #include "exchange/library.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 #include "platform/platform.h"
 
 #include <algorithm>

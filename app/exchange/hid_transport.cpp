@@ -10,7 +10,7 @@
 
 #include "exchange/helpers.h"
 #include "hid_backend.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 #include "platform/platform.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "magnetic/magnetic_read_panel.h"
 
 #include "exchange/helpers.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 #include "platform/platform.h"
 
 #include <QApplication>

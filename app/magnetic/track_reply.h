@@ -7,7 +7,7 @@
 #pragma once
 
 #include "magnetic/track_statistics.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 
 #include <QString>
 #include <cstdint>

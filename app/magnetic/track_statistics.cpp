@@ -1,6 +1,6 @@
 #include "magnetic/track_statistics.h"
 
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // here: the window reads its controls, calls these and shows the outcome.
 #pragma once
 
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 
 #include <QString>
 #include <cstdint>

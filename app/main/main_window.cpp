@@ -1,10 +1,12 @@
 #include "main/main_window.h"
 
 #include "magnetic/magnetic_read.h"
-#include "main/app_state.h"
-#include "main/readerctl/reader_control.h"
+#include "magnetic/magnetic_read_panel.h"
+#include "exchange/app_state.h"
+#include "readerctl/reader_control.h"
 #include "main/record_box.h"
-#include "main/save_text.h"
+#include "platform/save_text.h"
+#include "exchange/helpers.h"
 #include "exchange/library.h"
 #include "platform/platform.h"
 
@@ -53,7 +55,7 @@ QGridLayout* flowGrid(QWidget* host, int cols) {
     return g;
 }
 
-QGroupBox* frame(const QString& caption, const char* name, int cols) {
+QGroupBox* groupFrame(const QString& caption, const char* name, int cols) {
     auto* f = named(new QGroupBox(caption), name);
     flowGrid(f, cols);
     return f;
@@ -143,10 +145,10 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     g->addWidget(portLabel_, 3, 1);
     left->addWidget(comm);
 
-    commonFrame_ = frame(profile_.commonCaption, "CommonFrame", 2);
-    icFrame_ = frame(profile_.icCaption, "ICCardFrame", 2);
-    rfFrame_ = frame(profile_.rfCaption, "RFCardFrame", 2);
-    commandLineFrame_ = frame(profile_.commandLineCaption, "CommandLineFrame", 2);
+    commonFrame_ = groupFrame(profile_.commonCaption, "CommonFrame", 2);
+    icFrame_ = groupFrame(profile_.icCaption, "ICCardFrame", 2);
+    rfFrame_ = groupFrame(profile_.rfCaption, "RFCardFrame", 2);
+    commandLineFrame_ = groupFrame(profile_.commandLineCaption, "CommandLineFrame", 2);
     left->addWidget(commonFrame_);
     left->addWidget(icFrame_);
     left->addWidget(rfFrame_);
@@ -178,10 +180,10 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
 }
 
 void MainWindow::buildUsbSide(QVBoxLayout* left) {
-    commandLineFrame_ = frame(profile_.commandLineCaption, "CommandLineFrame", 2);
-    rfFrame_ = frame(profile_.rfCaption, "RFCardFrame", 2);
-    icFrame_ = frame(profile_.icCaption, "ICCardFrame", 2);
-    commonFrame_ = frame(profile_.commonCaption, "CommonFrame", 2);
+    commandLineFrame_ = groupFrame(profile_.commandLineCaption, "CommandLineFrame", 2);
+    rfFrame_ = groupFrame(profile_.rfCaption, "RFCardFrame", 2);
+    icFrame_ = groupFrame(profile_.icCaption, "ICCardFrame", 2);
+    commonFrame_ = groupFrame(profile_.commonCaption, "CommonFrame", 2);
     auto* open = button(profile_.openCaption, "IROpencom", commonFrame_);
     auto* close = button(profile_.closeCaption, "IRCLOSECOM", commonFrame_);
     commonFrame_->layout()->addWidget(open);
@@ -210,8 +212,8 @@ void MainWindow::buildPages() {
     // Magnetic card: the read panel, then the auto-test frame.
     QWidget* magnetic = page(profile_.magneticPage);
     topColumn(magnetic);
-    installMagneticRead(*this, magnetic);
-    autoTestFrame_ = frame(profile_.autoTestCaption, "AutoTestFrame", 3);
+    MagneticReadPanel* magneticRead = installMagneticRead(*this, magnetic);
+    autoTestFrame_ = groupFrame(profile_.autoTestCaption, "AutoTestFrame", 3);
     magnetic->layout()->addWidget(autoTestFrame_);
     if (profile_.hasRecordBox) {
         auto* openLog = button(QStringLiteral("OPEN LOG"), "ImportText", autoTestFrame_);
@@ -226,9 +228,9 @@ void MainWindow::buildPages() {
 
     QWidget* extendPage = page(profile_.extendPage);
     auto* ext = topColumn(extendPage);
-    auto* capture = frame(profile_.captureCounterCaption, "CaptureCounterFrame", 2);
-    auto* life = frame(profile_.lifeCounterCaption, "LifeCounterFrame", 2);
-    auto* extend = frame(profile_.extendCaption, "ExtendFunctionFrame", 3);
+    auto* capture = groupFrame(profile_.captureCounterCaption, "CaptureCounterFrame", 2);
+    auto* life = groupFrame(profile_.lifeCounterCaption, "LifeCounterFrame", 2);
+    auto* extend = groupFrame(profile_.extendCaption, "ExtendFunctionFrame", 3);
     auto* counters = new QHBoxLayout;
     counters->addWidget(capture);
     counters->addWidget(life);
@@ -244,7 +246,21 @@ void MainWindow::buildPages() {
     hosts.captureCounterFrame = capture;
     hosts.lifeCounterFrame = life;
     hosts.extendFrame = extend;
-    installReaderControl(*this, hosts);
+    const ReaderControlFrames shutterFrames = installReaderControl(*this, hosts);
+
+    // The numbered frames the panel lock reaches (FRAMEOTHER 0 to 10; the
+    // write-mode frame, 11, belongs to magnetic writing).
+    registerFrame(0, rfFrame_);
+    registerFrame(1, icFrame_);
+    registerFrame(2, commonFrame_);
+    registerFrame(3, magneticRead->readWriteFrame());
+    registerFrame(4, extend);
+    registerFrame(5, life);
+    registerFrame(6, capture);
+    registerFrame(7, commandLineFrame_);
+    registerFrame(8, shutterFrames.jitterFrame);
+    registerFrame(9, shutterFrames.pinFrame);
+    registerFrame(10, shutterFrames.pinConfigFrame);
 }
 
 void MainWindow::buildRs232Monitor(QWidget* p) {
@@ -302,6 +318,34 @@ void MainWindow::appendRecord(const QString& text) {
 }
 
 QString MainWindow::recordText() const { return record_ ? record_->recordText() : QString(); }
+
+// --- PanelLock
+
+void MainWindow::registerFrame(int index, QWidget* frame) {
+    if (index >= 0 && index < PanelLock::kFrameCount) frames_[size_t(index)] = frame;
+}
+
+QWidget* MainWindow::frame(int index) const {
+    return index >= 0 && index < PanelLock::kFrameCount ? frames_[size_t(index)].data() : nullptr;
+}
+
+void MainWindow::registerLockable(QWidget* widget) {
+    if (widget) lockables_.emplace_back(widget);
+}
+
+void MainWindow::CloseButtnFun() {
+    for (const auto& w : frames_)
+        if (w) w->setEnabled(false);
+    for (const auto& w : lockables_)
+        if (w) w->setEnabled(false);
+}
+
+void MainWindow::OpenButtnFun() {
+    for (const auto& w : frames_)
+        if (w) w->setEnabled(true);
+    for (const auto& w : lockables_)
+        if (w) w->setEnabled(true);
+}
 
 // --- HidTraceSink
 

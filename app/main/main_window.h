@@ -10,8 +10,11 @@
 #include "main/connection.h"
 #include "main/family_profile.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -28,7 +31,11 @@ namespace z60app {
 
 class RecordBox;
 
-class MainWindow : public QWidget, public FormContext, public RecordSink, public HidTraceSink {
+class MainWindow : public QWidget,
+                   public FormContext,
+                   public RecordSink,
+                   public HidTraceSink,
+                   public PanelLock {
     Q_OBJECT
 public:
     explicit MainWindow(const FamilyProfile& profile, QWidget* parent = nullptr);
@@ -46,7 +53,15 @@ public:
 
     // RecordSink (RS232 family): SDTDText, and the record log while ticked.
     void appendRecord(const QString& text) override;
-    QString recordText() const;
+    QString recordText() const override;
+    PanelLock* panelLock() override { return this; }
+
+    // PanelLock
+    void registerFrame(int index, QWidget* frame) override;
+    QWidget* frame(int index) const override;
+    void registerLockable(QWidget* widget) override;
+    void CloseButtnFun() override;
+    void OpenButtnFun() override;
 
     // HidTraceSink (USB family)
     void addTraceLine(const QString& line) override;
@@ -128,6 +143,9 @@ private:
     QLineEdit* bytesSent_ = nullptr;
     QLineEdit* bytesReceived_ = nullptr;
     bool exiting_ = false;
+
+    std::array<QPointer<QWidget>, PanelLock::kFrameCount> frames_;
+    std::vector<QPointer<QWidget>> lockables_;
 };
 
 // Opens a main window of the family (the about box's buttons); the window

@@ -2,8 +2,6 @@
 // QSettings and the desktop's text editor.
 #include "platform/platform.h"
 
-#include "main/app_state.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -140,8 +138,13 @@ void setSettings(Settings* s) { g_settings = s; }
 
 Answer messageBox(const QString& text, const QString& title, Icon icon, Buttons buttons) {
     const Answer a = prompter().show(text, title, icon, buttons);
-    appState().MsgResult = int(a);
+    MsgResult() = int32_t(a);
     return a;
+}
+
+int32_t& MsgResult() {
+    static int32_t answer = 0;
+    return answer;
 }
 
 QString programFolder() {

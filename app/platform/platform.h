@@ -71,6 +71,9 @@ void setSettings(Settings* s);
 Answer messageBox(const QString& text, const QString& title, Icon icon,
                   Buttons buttons = Buttons::Ok);
 
+// MsgResult: the answer code of the last message box (0 before any).
+int32_t& MsgResult();
+
 // "The program's folder": the executable's directory when writable, else
 // the user's data directory (created on demand).
 QString programFolder();

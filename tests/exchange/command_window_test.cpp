@@ -1,6 +1,6 @@
 // The command-window convention, around a scripted exchange.
 #include "exchange/command_window.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 #include "qt_fakes.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ TEST(Convention, GateShowsTheFamilysBoxAndSendsNothing) {
         EXPECT_EQ(prompter.last().text, QString::fromUtf8(c.text));
         EXPECT_EQ(prompter.last().title, QString::fromUtf8(c.title));
         EXPECT_EQ(prompter.last().icon, Icon::Exclamation);
-        EXPECT_EQ(appState().MsgResult, int(Answer::Ok));
+        EXPECT_EQ(MsgResult(), int(Answer::Ok));
         EXPECT_TRUE(ctx.events.isEmpty());
     }
 }

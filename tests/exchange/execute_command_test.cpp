@@ -2,7 +2,7 @@
 // library binding itself.
 #include "exchange/exchange.h"
 #include "exchange/library.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 #include "qt_fakes.h"
 #include "sim_env.h"
 

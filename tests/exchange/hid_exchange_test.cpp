@@ -3,7 +3,7 @@
 #include "exchange/helpers.h"
 #include "exchange/hid_transport.h"
 #include "hid_backend.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 #include "qt_fakes.h"
 #include "sim_env.h"
 

@@ -9,7 +9,7 @@
 #include "exchange/library.h"
 #include "magnetic/magnetic_read_panel.h"
 #include "magnetic_encoding.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 #include "main/main_window.h"
 
 #include <QCheckBox>

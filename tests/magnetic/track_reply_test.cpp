@@ -2,7 +2,7 @@
 // statistics, without windows.
 #include "magnetic/track_reply.h"
 #include "magnetic/track_statistics.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 
 #include <gtest/gtest.h>
 

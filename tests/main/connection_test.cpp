@@ -55,7 +55,7 @@ TEST_F(MainFixture, OpenProbesTheReaderAndCloseEndsTheConnection) {
     EXPECT_EQ(prompter.last().text, "have been opened");
     EXPECT_EQ(prompter.last().title, "Caution");
     EXPECT_EQ(prompter.last().icon, z60app::Icon::Exclamation);
-    EXPECT_EQ(s.MsgResult, int(z60app::Answer::Ok));
+    EXPECT_EQ(z60app::MsgResult(), int(z60app::Answer::Ok));
     EXPECT_EQ(s.SerialHandle, handle);
     EXPECT_EQ(labelText(), "Open Seccess");
 

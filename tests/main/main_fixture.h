@@ -8,7 +8,7 @@
 
 #include "exchange/hid_transport.h"
 #include "exchange/library.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 #include "main/main_window.h"
 
 #include <QCheckBox>

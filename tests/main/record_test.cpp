@@ -2,8 +2,9 @@
 // As, the record-file option, the editor buttons and the cancel button.
 #include "main_fixture.h"
 
+#include "exchange/helpers.h"
 #include "main/record_box.h"
-#include "main/save_text.h"
+#include "platform/save_text.h"
 
 #include <QDate>
 #include <QDir>

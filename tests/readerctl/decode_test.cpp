@@ -1,5 +1,5 @@
 // Reply decoding of the reader-control commands, without windows.
-#include "main/readerctl/reader_decode.h"
+#include "readerctl/reader_decode.h"
 #include "exchange/helpers.h"
 
 #include <QStringList>

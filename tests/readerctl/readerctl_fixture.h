@@ -9,9 +9,9 @@
 
 #include "exchange/hid_transport.h"
 #include "exchange/library.h"
-#include "main/app_state.h"
+#include "exchange/app_state.h"
 #include "main/main_window.h"
-#include "main/readerctl/reader_dialogs.h"
+#include "readerctl/reader_dialogs.h"
 
 #include <QAbstractButton>
 #include <QDialog>

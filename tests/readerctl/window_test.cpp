@@ -3,7 +3,7 @@
 // USBMainForm through the program's own HID transport.
 #include "readerctl_fixture.h"
 
-#include "main/readerctl/reader_control.h"
+#include "readerctl/reader_control.h"
 #include "mechanics.h"
 
 #include <QLabel>

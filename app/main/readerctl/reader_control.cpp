@@ -1,8 +1,8 @@
-#include "main/readerctl/reader_control.h"
+#include "readerctl/reader_control.h"
 
-#include "main/app_state.h"
-#include "main/readerctl/reader_decode.h"
-#include "main/readerctl/reader_dialogs.h"
+#include "exchange/app_state.h"
+#include "readerctl/reader_decode.h"
+#include "readerctl/reader_dialogs.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -281,11 +281,16 @@ void installCommon(FormContext& ctx, QWidget* frame) {
     addFixedCommands(ctx, Host::Common, frame);
 }
 
-void installShutterPage(FormContext& ctx, QWidget* page) {
-    if (!page) return;
-    addFixedCommands(ctx, Host::Pin, addFrame(page, QStringLiteral("防盗钩"), "FangdaoFrame"));
-    addFixedCommands(ctx, Host::Jitter, addFrame(page, tr2(ctx, "Jitter Function", "抖动进卡"), "JitterFrame"));
-    addFixedCommands(ctx, Host::PinConfig, addFrame(page, QStringLiteral("防盗钩配置"), "FangdaoConfigFrame"));
+ReaderControlFrames installShutterPage(FormContext& ctx, QWidget* page) {
+    ReaderControlFrames frames;
+    if (!page) return frames;
+    frames.pinFrame = addFrame(page, QStringLiteral("防盗钩"), "FangdaoFrame");
+    frames.jitterFrame = addFrame(page, tr2(ctx, "Jitter Function", "抖动进卡"), "JitterFrame");
+    frames.pinConfigFrame = addFrame(page, QStringLiteral("防盗钩配置"), "FangdaoConfigFrame");
+    addFixedCommands(ctx, Host::Pin, frames.pinFrame);
+    addFixedCommands(ctx, Host::Jitter, frames.jitterFrame);
+    addFixedCommands(ctx, Host::PinConfig, frames.pinConfigFrame);
+    return frames;
 }
 
 // A counter box with its two labels ("记录次数:" ... "(十进制)") in the first
@@ -440,12 +445,13 @@ void installExtend(FormContext& ctx, QWidget* frame) {
 
 } // namespace
 
-void installReaderControl(FormContext& ctx, const ReaderControlHosts& hosts) {
+ReaderControlFrames installReaderControl(FormContext& ctx, const ReaderControlHosts& hosts) {
     installCommon(ctx, hosts.commonFrame);
-    installShutterPage(ctx, hosts.eShutterPage);
+    const ReaderControlFrames frames = installShutterPage(ctx, hosts.eShutterPage);
     installCaptureCounter(ctx, hosts.captureCounterFrame);
     installLifeCounter(ctx, hosts.lifeCounterFrame);
     installExtend(ctx, hosts.extendFrame);
+    return frames;
 }
 
 int ReadSensorVoltages(FormContext& ctx, bool showNegative) {

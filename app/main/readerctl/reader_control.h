@@ -18,7 +18,15 @@ struct ReaderControlHosts {
     QWidget* extendFrame = nullptr;         // "EXTEND FUNCTION" / "扩展功能"
 };
 
-void installReaderControl(FormContext& ctx, const ReaderControlHosts& hosts);
+// The frames reader control builds on the shutter page, handed back so the
+// window can number them among its frames.
+struct ReaderControlFrames {
+    QWidget* jitterFrame = nullptr;     // "Jitter Function" / "抖动进卡"
+    QWidget* pinFrame = nullptr;        // "防盗钩"
+    QWidget* pinConfigFrame = nullptr;  // "防盗钩配置"
+};
+
+ReaderControlFrames installReaderControl(FormContext& ctx, const ReaderControlHosts& hosts);
 
 // The two voltage queries (behind the hidden "Sensor analog signal" and
 // "VCC analog signal" buttons). showNegative: show the text of a negative

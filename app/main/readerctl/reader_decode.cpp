@@ -1,4 +1,4 @@
-#include "main/readerctl/reader_decode.h"
+#include "readerctl/reader_decode.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "main/readerctl/reader_dialogs.h"
+#include "readerctl/reader_dialogs.h"
 
 #include "exchange/helpers.h"
 
-#include "main/app_state.h"
-#include "main/readerctl/reader_decode.h"
+#include "exchange/app_state.h"
+#include "readerctl/reader_decode.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,11 +18,6 @@
 namespace z60app {
 
 namespace {
-
-ModalHook& modalHook() {
-    static ModalHook hook;
-    return hook;
-}
 
 // Fixed border, title bar without minimise, maximise or close box.
 void fixedDialog(QDialog& d, const char* objectName, const QString& caption) {
@@ -121,16 +116,6 @@ void showFamilySuccess(FormContext& ctx, const char* usbText, const char* usbTit
     QString text = ctx.isUsb() ? QString::fromUtf8(usbText) : QStringLiteral("Success");
     if (detail) text += QStringLiteral("\r\n") + *detail;
     messageBox(text, ctx.isUsb() ? QString::fromUtf8(usbTitle) : QStringLiteral("OK"), Icon::Information);
-}
-
-void setModalHook(ModalHook hook) { modalHook() = std::move(hook); }
-
-int runModal(QDialog& dialog) {
-    if (modalHook()) {
-        modalHook()(dialog);
-        return dialog.result();
-    }
-    return dialog.exec();
 }
 
 // ---------------------------------------------------------------- ResetOptionForm

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "exchange/command_window.h"
+#include "platform/modal.h"
 
 #include <QDialog>
 #include <functional>
@@ -16,12 +17,6 @@ class QRadioButton;
 class QLabel;
 
 namespace z60app {
-
-// Every reader-control dialog is shown through here. Tests install a hook
-// that drives the dialog (fills it, clicks its buttons) instead of exec().
-using ModalHook = std::function<void(QDialog&)>;
-void setModalHook(ModalHook hook);  // empty: exec()
-int runModal(QDialog& dialog);
 
 // A positive reply with nothing else to show: "Success" titled "OK" on the
 // RS232 family, usbText titled usbTitle on the USB family. A detail (in the

@@ -1,4 +1,4 @@
-#include "main/save_text.h"
+#include "platform/save_text.h"
 
 #include "platform/platform.h"
 

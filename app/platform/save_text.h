@@ -2,8 +2,6 @@
 // box and the text written to the full chosen path.
 #pragma once
 
-#include "exchange/helpers.h"
-
 #include <QString>
 #include <QStringList>
 

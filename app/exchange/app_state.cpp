@@ -1,5 +1,7 @@
 // The program-wide variables.
-#include "main/app_state.h"
+#include "exchange/app_state.h"
+
+#include "platform/platform.h"
 
 namespace z60app {
 
@@ -12,6 +14,9 @@ AppState& instance() {
 
 AppState& appState() { return instance(); }
 
-void resetAppState() { instance() = AppState{}; }
+void resetAppState() {
+    instance() = AppState{};
+    MsgResult() = 0;
+}
 
 } // namespace z60app

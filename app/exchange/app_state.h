@@ -53,7 +53,8 @@ struct AppState {
 
     // --- the program's own HID transport
     int32_t HidOpenResult = 0;
-    int32_t MsgResult = 0;
+    // MsgResult, the last message box's answer, is kept by the message box
+    // seam (platform.h).
 };
 
 AppState& appState();
