@@ -84,6 +84,7 @@ public:
         }
     }
     void processEvents() override { QCoreApplication::processEvents(); }
+    QDateTime now() override { return QDateTime::currentDateTime(); }
 
 private:
     QElapsedTimer timer_;

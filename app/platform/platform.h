@@ -3,6 +3,7 @@
 // implementations use Qt; tests install fakes that record and answer.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -38,6 +39,7 @@ public:
     virtual uint32_t tickMs() = 0;       // monotonic, wraps like a 32-bit tick
     virtual void delayMs(int ms) = 0;    // blocking wait (Delay)
     virtual void processEvents() = 0;    // lets pending window events run
+    virtual QDateTime now() = 0;         // local date and time
 };
 
 class EditorLauncher {

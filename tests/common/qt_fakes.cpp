@@ -45,10 +45,10 @@ bool FakeEditorLauncher::openInEditor(const QString& fullPath) {
 
 FakeClock::FakeClock() { z60app::setClock(this); }
 FakeClock::~FakeClock() { z60app::setClock(nullptr); }
-uint32_t FakeClock::tickMs() { return now; }
+uint32_t FakeClock::tickMs() { return tick; }
 void FakeClock::delayMs(int ms) {
     delays.push_back(ms);
-    now += uint32_t(ms);
+    tick += uint32_t(ms);
     QCoreApplication::processEvents();
 }
 void FakeClock::processEvents() { QCoreApplication::processEvents(); }

@@ -57,7 +57,9 @@ public:
     uint32_t tickMs() override;
     void delayMs(int ms) override;
     void processEvents() override;
-    uint32_t now = 0;
+    QDateTime now() override { return dateTime; }
+    uint32_t tick = 0;
+    QDateTime dateTime{QDate(2017, 1, 9), QTime(14, 5, 6)};
     std::vector<int> delays;
 };
 
