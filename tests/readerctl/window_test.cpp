@@ -348,7 +348,7 @@ TEST_P(ReaderCtlFixture, LedDialogChoiceIsSent) {
     EXPECT_EQ(log[0], cmd(0x80, '1', {'0'}));
     EXPECT_EQ(log[1], cmd(0x80, '2', {'2'}));
     std::array<uint8_t, 2> leds{};
-    sim().withModel([&](z60sim::ReaderModel& m) { leds = z60sim::mechanics(m).leds; });
+    sim().withModel([&](z60sim::ReaderModel& m) { leds = m.state.leds; });
     EXPECT_EQ(leds[1], '2');
     EXPECT_EQ(prompter.last().text, usb() ? "闸门指示灯控制成功" : "Success");
 }
@@ -377,7 +377,7 @@ TEST_P(ReaderCtlFixture, SerialNumberWriteAndRead) {
     EXPECT_EQ(appState().ReplyText, "AB12");
 
     // Blanks around the serial number: ReadSn trims, ReplyText keeps them.
-    sim().withModel([](z60sim::ReaderModel& m) { z60sim::mechanics(m).serial = " 12345 "; });
+    sim().withModel([](z60sim::ReaderModel& m) { m.state.identity.serial = " 12345 "; });
     plan([&](QDialog& d) {
         shown = d.findChild<QLineEdit*>("Text1")->text();
         clickIn(d, "Command1");
@@ -454,10 +454,11 @@ TEST_P(ReaderCtlFixture, ConfigurationDialogShowsTheLetters) {
 TEST_P(ReaderCtlFixture, ShortAndLongRepliesThroughTheWindow) {
     connectReader();
     sim().withModel([](z60sim::ReaderModel& m) {
-        m.registerCommand('1', [](z60sim::ReaderModel&, const z60sim::CommandBody& c) {
-            return z60sim::ReplyBody::ok(c);  // no data bytes at all
-        });
-        m.registerCommand(0xA3, [](z60sim::ReaderModel&, const z60sim::CommandBody& c) {
+        for (uint8_t pm : {'1', '3', 'A'})
+            m.registerCommand('1', pm, [](z60sim::ReaderModel&, const z60sim::CommandBody& c) {
+                return z60sim::ReplyBody::ok(c);  // no data bytes at all
+            });
+        m.registerCommand(0xA3, '0', [](z60sim::ReaderModel&, const z60sim::CommandBody& c) {
             const std::string d = "Y702MUXF3!EXTRA";
             return z60sim::ReplyBody::ok(c, Bytes(d.begin(), d.end()));
         });

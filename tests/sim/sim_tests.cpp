@@ -352,10 +352,13 @@ TEST_F(SimSerial, ControlCommands) {
     EXPECT_EQ(sim.faultCount(Fault::Nak), 0);
     EXPECT_EQ(sim.control("fault bogus").rfind("usage", 0), 0u);
     EXPECT_EQ(sim.control("frobnicate").rfind("unknown command", 0), 0u);
+    EXPECT_EQ(sim.control("trackerror 2 28"), "the card in the reader has no magnetic stripe");
+    sim.control("remove");
+    sim.control("insert mag");
     sim.control("trackerror 2 28");
-    sim.withModel([](ReaderModel& m) { EXPECT_EQ(m.state.card.trackReadError[1], "28"); });
+    sim.withModel([](ReaderModel& m) { EXPECT_EQ(m.state.card.stripe->injectedErrors[1], "28"); });
     sim.control("trackerror 2 none");
-    sim.withModel([](ReaderModel& m) { EXPECT_EQ(m.state.card.trackReadError[1], ""); });
+    sim.withModel([](ReaderModel& m) { EXPECT_EQ(m.state.card.stripe->injectedErrors[1], ""); });
     EXPECT_EQ(sim.control("trackerror 4 28").rfind("usage", 0), 0u);
     sim.control("negative 41");
     port->write(kStatusFrame);
