@@ -90,7 +90,8 @@ std::string insert(Simulator& sim, const std::string& kind) {
     std::string answer;
     sim.withModel([&](ReaderModel& m) {
         if (inReader(m.state.position)) {
-            answer = std::string("a card is already at ") + positionName(m.state.position);
+            answer = std::string("a card is already in the reader (") + positionName(m.state.position) +
+                     "); remove it first";
             return;
         }
         m.insertCard(*card);
@@ -148,8 +149,8 @@ std::string status(Simulator& sim) {
 std::string controlHelp() {
     std::string faults;
     for (const auto& [name, f] : faultNames()) faults += " " + name;
-    return "insert mag|ic|rf|combo|blank    put a card at the entrance\n"
-           "remove                          take the card from the entrance or the rear\n"
+    return "insert mag|ic|rf|combo|blank    put a card at the entrance (the reader must hold no card)\n"
+           "remove                          take the card out of the reader, wherever it is in it\n"
            "fault NAME [N]                  arm a fault for the next N commands (default 1); names:" +
            faults +
            "\n"
@@ -176,10 +177,8 @@ std::string Simulator::control(const std::string& line) {
     if (cmd == "remove") {
         std::string answer = "no card";
         withModel([&](ReaderModel& m) {
-            const CardPosition before = m.state.position;
             m.removeCard();
-            if (m.state.position == before && before != CardPosition::None)
-                answer = std::string("the card is at ") + positionName(before) + " and cannot be taken";
+            if (m.state.position == CardPosition::Captured) answer = "no card in the reader (one is in the capture bin)";
         });
         return answer;
     }

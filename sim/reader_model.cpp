@@ -46,7 +46,8 @@ ReplyBody ReplyBody::negative(const CommandBody& c, const char code[2]) {
 
 ReaderModel::ReaderModel() {
     registerAllCommands(*this);
-    insertCard(demoMagCard());
+    state.card = demoMagCard();
+    state.position = CardPosition::Inside;
 }
 
 void ReaderModel::registerCommand(uint8_t cm, uint8_t pm, Handler h) { commands_[{cm, pm}] = std::move(h); }
@@ -84,10 +85,9 @@ void ReaderModel::insertCard(const Card& card) {
 }
 
 void ReaderModel::removeCard() {
-    if (state.position == CardPosition::Entrance || state.position == CardPosition::Rear) {
-        state.position = CardPosition::None;
-        state.card = Card{};
-    }
+    if (!inReader(state.position)) return;
+    state.position = CardPosition::None;
+    state.card = Card{};
 }
 
 Card ReaderModel::demoMagCard() {

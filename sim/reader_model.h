@@ -36,7 +36,7 @@ class ReaderModel {
 public:
     using Handler = std::function<ReplyBody(ReaderModel&, const CommandBody&)>;
 
-    ReaderModel();  // registers every known command and loads the demonstration card
+    ReaderModel();  // registers every known command; the demonstration card is inside
 
     // A handler for one command: code cm with parameter pm.
     void registerCommand(uint8_t cm, uint8_t pm, Handler h);
@@ -57,7 +57,8 @@ public:
     // The card goes to the entrance when no card is in the reader and the
     // entry mode lets it in; otherwise nothing changes.
     void insertCard(const Card& card);
-    void removeCard();  // takes a card from the entrance / outside
+    // Takes the card out of the reader wherever it is in it; a captured card stays in the bin.
+    void removeCard();
     static Card demoMagCard();
 
     // Every command body processed, oldest first (for tests that assert frames).

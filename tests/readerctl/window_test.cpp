@@ -171,7 +171,8 @@ TEST_P(ReaderCtlFixture, CardMovesAndCountersCount) {
         sim().withModel([&](z60sim::ReaderModel& m) { p = m.state.position; });
         return p;
     };
-    ASSERT_EQ(position(), CardPosition::Entrance);  // the demonstration card
+    sim().withModel([](z60sim::ReaderModel& m) { m.state.position = CardPosition::Entrance; });
+    ASSERT_EQ(position(), CardPosition::Entrance);  // the demonstration card, offered at the front
     press("IRRETRIVE");
     EXPECT_EQ(position(), CardPosition::Inside);
     press("IREJECT");
@@ -558,6 +559,7 @@ TEST_P(ReaderCtlFixture, VoltageQueries) {
         return;
     }
     connectReader();
+    sim().withModel([](z60sim::ReaderModel& m) { m.state.position = CardPosition::Entrance; });  // covers PSS1, PSS2
     press("Command1_1");
     EXPECT_EQ(lastCommand(), cmd('?', '5', {'1'}));
     ASSERT_EQ(prompter.boxes.size(), 1u);
