@@ -1,6 +1,6 @@
 // Magnetic stripe read commands: character read C V <selector>, binary read
-// of one track C 6 Q/R/S, clear magnetic buffer C 6 6.
-#include "magnetic_encoding.h"
+// of one track C 6 Q/R/S, clear magnetic buffer C 6 6. What a track gives is
+// the card's stripe's business (cards/magnetic_stripe.h).
 #include "reader_model.h"
 
 #include <string>
@@ -11,9 +11,8 @@ namespace z60sim {
 namespace {
 
 // Codes of the reader's negative replies used here.
-constexpr char kNoCard[] = "02";     // command execution is impossible: no card to read
-constexpr char kNoStripe[] = "24";   // no encode and/or no magnetic stripe
-constexpr char kBadParam[] = "01";
+constexpr char kNoCard[] = "02";    // command execution is impossible: no card to read
+constexpr char kNoStripe[] = "24";  // no encode and/or no magnetic stripe
 
 // The card passed the head and is held inside the reader.
 bool cardReadable(const ReaderState& s) {
@@ -21,17 +20,7 @@ bool cardReadable(const ReaderState& s) {
            s.position == CardPosition::RfStation;
 }
 
-// The error code a read of track t (1..3) gives, empty when it reads.
-std::string trackError(const Card& card, int t) {
-    const std::string& injected = card.trackReadError[size_t(t - 1)];
-    if (!injected.empty()) return injected.substr(0, 2);
-    const std::string& chars = card.tracks[size_t(t - 1)];
-    if (chars.empty()) return "24";                          // blank track
-    if (!validTrackChars(t, chars)) return "21";             // characters the track cannot hold
-    return {};
-}
-
-// Tracks named by the character read's selector.
+// Tracks named by the character read's selector ('1' to '7').
 std::vector<int> tracksOfSelector(uint8_t sel) {
     switch (sel) {
     case '1': return {1};
@@ -48,24 +37,23 @@ std::vector<int> tracksOfSelector(uint8_t sel) {
 // Why the card cannot be read at all (nullptr: it can).
 const char* unreadable(const ReaderState& s) {
     if (!cardReadable(s)) return kNoCard;
-    if (!s.card.hasMagStripe) return kNoStripe;
+    if (!s.card.stripe) return kNoStripe;
     return nullptr;
 }
 
 ReplyBody characterRead(ReaderModel& r, const CommandBody& c) {
-    const auto tracks = tracksOfSelector(c.pm);
-    if (tracks.empty()) return ReplyBody::negative(c, kBadParam);
     if (const char* code = unreadable(r.state)) return ReplyBody::negative(c, code);
+    const MagneticStripe& stripe = *r.state.card.stripe;
+    const auto tracks = tracksOfSelector(c.pm);
     std::vector<uint8_t> data;
     std::string firstError;
     for (size_t i = 0; i < tracks.size(); ++i) {
         if (i > 0) data.push_back('~');
-        const std::string err = trackError(r.state.card, tracks[i]);
-        if (err.empty()) {
+        if (const auto chars = stripe.read(tracks[i])) {
             data.push_back('P');
-            const std::string& chars = r.state.card.tracks[size_t(tracks[i] - 1)];
-            data.insert(data.end(), chars.begin(), chars.end());
+            data.insert(data.end(), chars->begin(), chars->end());
         } else {
+            const std::string err = stripe.readError(tracks[i]);
             if (firstError.empty()) firstError = err;
             data.push_back('N');
             data.insert(data.end(), err.begin(), err.end());
@@ -79,27 +67,28 @@ ReplyBody characterRead(ReaderModel& r, const CommandBody& c) {
 
 ReplyBody binaryRead(ReaderModel& r, const CommandBody& c, int track) {
     if (const char* code = unreadable(r.state)) return ReplyBody::negative(c, code);
-    const std::string err = trackError(r.state.card, track);
-    if (!err.empty()) return ReplyBody::negative(c, err.c_str());
-    const auto hex = trackHexDigits(track, r.state.card.tracks[size_t(track - 1)]);
-    if (!hex) return ReplyBody::negative(c, "21");
+    const MagneticStripe& stripe = *r.state.card.stripe;
+    const auto hex = stripe.bitImage(track);
+    if (!hex) return ReplyBody::negative(c, stripe.readError(track).c_str());
     return ReplyBody::ok(c, std::vector<uint8_t>(hex->begin(), hex->end()), '0', '2');
 }
 
 } // namespace
 
 void registerMagneticCommands(ReaderModel& m) {
-    m.registerCommand('V', characterRead);
-    m.registerCommand('6', [](ReaderModel& r, const CommandBody& c) {
-        switch (c.pm) {
-        case 'Q': return binaryRead(r, c, 1);
-        case 'R': return binaryRead(r, c, 2);
-        case 'S': return binaryRead(r, c, 3);
-        case '6': return ReplyBody::ok(c);  // the magnetic buffer is empty again
-        case '9': case ':': case ';': case '5': return ReplyBody::ok(c);
-        default: return ReplyBody::negative(c, kBadParam);
-        }
+    for (uint8_t sel = '1'; sel <= '7'; ++sel) m.registerCommand('V', sel, characterRead);
+    const struct {
+        uint8_t pm;
+        int track;
+    } binary[] = {{'Q', 1}, {'R', 2}, {'S', 3}};
+    for (const auto& b : binary)
+        m.registerCommand('6', b.pm, [t = b.track](ReaderModel& r, const CommandBody& c) { return binaryRead(r, c, t); });
+    m.registerCommand('6', '6', [](ReaderModel&, const CommandBody& c) {
+        return ReplyBody::ok(c);  // the magnetic buffer is empty again
     });
+    // Commands the program sends without reading their replies.
+    for (uint8_t pm : {uint8_t('9'), uint8_t(':'), uint8_t(';'), uint8_t('5')})
+        m.registerCommand('6', pm, [](ReaderModel&, const CommandBody& c) { return ReplyBody::ok(c); });
 }
 
 } // namespace z60sim

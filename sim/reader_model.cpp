@@ -46,10 +46,13 @@ ReplyBody ReplyBody::negative(const CommandBody& c, const char code[2]) {
 
 ReaderModel::ReaderModel() {
     registerAllCommands(*this);
-    insertCard(demoMagCard());
+    state.card = demoMagCard();
+    state.position = CardPosition::Inside;
 }
 
-void ReaderModel::registerCommand(uint8_t cm, Handler h) { handlers_[cm] = std::move(h); }
+void ReaderModel::registerCommand(uint8_t cm, uint8_t pm, Handler h) { commands_[{cm, pm}] = std::move(h); }
+
+void ReaderModel::registerCommand(uint8_t cm, Handler h) { codes_[cm] = std::move(h); }
 
 void ReaderModel::recordCommand(const std::vector<uint8_t>& frameBody) {
     if (log.size() >= 2 * kLogKeep) log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - kLogKeep));
@@ -67,33 +70,31 @@ std::vector<uint8_t> ReaderModel::process(const std::vector<uint8_t>& frameBody)
 }
 
 ReplyBody ReaderModel::process(const CommandBody& cmd) {
-    auto it = handlers_.find(cmd.cm);
-    if (it == handlers_.end()) return ReplyBody::negative(cmd, "00");
-    return it->second(*this, cmd);
+    if (auto it = commands_.find({cmd.cm, cmd.pm}); it != commands_.end()) return it->second(*this, cmd);
+    if (auto it = codes_.find(cmd.cm); it != codes_.end()) return it->second(*this, cmd);
+    const auto known = commands_.lower_bound({cmd.cm, 0});
+    if (known != commands_.end() && known->first.first == cmd.cm) return ReplyBody::negative(cmd, "01");
+    return ReplyBody::negative(cmd, "00");
 }
 
 void ReaderModel::insertCard(const Card& card) {
-    if (state.position != CardPosition::None && state.position != CardPosition::Captured) return;
-    if (!cardEntryPermitted(*this, card)) return;  // entry prohibited: the card stays out
+    if (inReader(state.position)) return;
+    if (!cardEntryPermitted(state, card)) return;  // entry prohibited: the card stays out
     state.card = card;
     state.position = CardPosition::Entrance;
 }
 
 void ReaderModel::removeCard() {
-    if (state.position == CardPosition::Entrance || state.position == CardPosition::Rear) {
-        state.position = CardPosition::None;
-        state.card = Card{};
-    }
+    if (!inReader(state.position)) return;
+    state.position = CardPosition::None;
+    state.card = Card{};
 }
 
 Card ReaderModel::demoMagCard() {
     Card c;
     c.kind = CardKind::MagStripe;
-    c.hasMagStripe = true;
-    // The data characters of each track, without start and end sentinels.
-    c.tracks[0] = "B6222600000000001^TEST/CARD^2512101";
-    c.tracks[1] = "6222600000000001=2512101";
-    c.tracks[2] = "996222600000000001=1561560000000000000003000000114000000=2512101";
+    c.stripe = MagneticStripe({"B6222600000000001^TEST/CARD^2512101", "6222600000000001=2512101",
+                               "996222600000000001=1561560000000000000003000000114000000=2512101"});
     return c;
 }
 

@@ -1,49 +1,19 @@
 // The simulated reader: its state and the command handlers that act on it.
 // Links (serial pseudo-terminal, HID socket) turn frames into calls of
 // ReaderModel::process() and back. Handlers for each area of the command set
-// live in their own files and register themselves in registerAllCommands().
+// live in their own files (cmd_*.cpp) and register themselves in
+// registerAllCommands().
 #pragma once
 
-#include <array>
+#include "reader_state.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
-#include <optional>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace z60sim {
-
-// Where the card is.
-enum class CardPosition {
-    None,       // no card in the reader
-    Entrance,   // at the entrance (front, held by the shutter area)
-    Inside,     // inside the reader (magnetic head area)
-    IcStation,  // at the IC contact station
-    RfStation,  // at the RF station
-    Rear,       // pushed out at the rear
-    Captured,   // in the capture bin
-};
-
-enum class CardKind { None, MagStripe, ContactIc, Rf, Combo, Blank };
-
-struct Card {
-    CardKind kind = CardKind::None;
-    bool hasMagStripe = false;
-    // Magnetic tracks as characters (ISO: track 1 0x20-0x5F, tracks 2/3 0x30-0x3F).
-    std::array<std::string, 3> tracks;
-    // Per-track injected read error: empty = none, else the two-character
-    // error code the reader reports for the track ("20", "26", "27", "28", "24", ...).
-    std::array<std::string, 3> trackReadError;
-};
-
-struct ReaderState {
-    CardPosition position = CardPosition::None;
-    Card card;
-    // Extend with the state each area needs (counters, LEDs, entry mode, ...).
-    std::map<std::string, std::vector<uint8_t>> extra;  // free-form per-area state
-};
 
 struct CommandBody {
     uint8_t cm = 0;
@@ -66,21 +36,29 @@ class ReaderModel {
 public:
     using Handler = std::function<ReplyBody(ReaderModel&, const CommandBody&)>;
 
-    ReaderModel();  // registers every known command and loads the demonstration card
+    ReaderModel();  // registers every known command; the demonstration card is inside
 
-    // Commands: key is the command code; the handler looks at the parameter itself.
+    // A handler for one command: code cm with parameter pm.
+    void registerCommand(uint8_t cm, uint8_t pm, Handler h);
+    // A handler for a whole command code that looks at the parameter itself.
+    // It answers the parameters of cm that have no handler of their own.
+    // Registering the same pair or code again replaces its handler.
     void registerCommand(uint8_t cm, Handler h);
 
     // Processes one command ('C', CM, PM, data) and returns the reply body.
-    // Unknown command codes get a negative reply "00" (undefined command).
+    // A code nobody handles gets the negative reply "00" (undefined command);
+    // a known code with a parameter nobody handles gets "01" (parameter error).
     std::vector<uint8_t> process(const std::vector<uint8_t>& frameBody);
     ReplyBody process(const CommandBody& cmd);
 
     ReaderState state;
 
     // Card handling for the control input and tests.
-    void insertCard(const Card& card);  // to the entrance (if entry permitted)
-    void removeCard();                  // takes a card from the entrance / outside
+    // The card goes to the entrance when no card is in the reader and the
+    // entry mode lets it in; otherwise nothing changes.
+    void insertCard(const Card& card);
+    // Takes the card out of the reader wherever it is in it; a captured card stays in the bin.
+    void removeCard();
     static Card demoMagCard();
 
     // Every command body processed, oldest first (for tests that assert frames).
@@ -90,7 +68,8 @@ public:
     void recordCommand(const std::vector<uint8_t>& frameBody);
 
 private:
-    std::map<uint8_t, Handler> handlers_;
+    std::map<std::pair<uint8_t, uint8_t>, Handler> commands_;
+    std::map<uint8_t, Handler> codes_;
 };
 
 // One function per command area; each is defined in that area's file.

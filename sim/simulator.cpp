@@ -16,7 +16,6 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
-#include <sstream>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -81,42 +80,6 @@ int openPty(std::string& path, int* slaveOut) {
     else ::close(s);
     path = name;
     return m;
-}
-
-const std::map<std::string, Fault>& faultNames() {
-    static const std::map<std::string, Fault> names{
-        {"silence", Fault::Silence},         {"nak", Fault::Nak},
-        {"ack-silence", Fault::AckThenSilence}, {"stray", Fault::StrayByte},
-        {"short", Fault::ShortReply},        {"badcrc", Fault::BadCrc},
-        {"nonpn", Fault::NonPN},             {"negative", Fault::NegativeNext},
-        {"slow", Fault::SlowReply},          {"badheader", Fault::BadHeader},
-        {"vanish", Fault::HidVanish},        {"missing", Fault::HidMissingReport},
-        {"badmarker", Fault::HidBadMarker},
-    };
-    return names;
-}
-
-const char* cardKindName(CardKind k) {
-    switch (k) {
-    case CardKind::MagStripe: return "magnetic";
-    case CardKind::ContactIc: return "contact IC";
-    case CardKind::Rf: return "RF";
-    case CardKind::Combo: return "combo";
-    case CardKind::Blank: return "blank";
-    default: return "none";
-    }
-}
-
-const char* positionName(CardPosition p) {
-    switch (p) {
-    case CardPosition::Entrance: return "entrance";
-    case CardPosition::Inside: return "inside";
-    case CardPosition::IcStation: return "IC station";
-    case CardPosition::RfStation: return "RF station";
-    case CardPosition::Rear: return "rear";
-    case CardPosition::Captured: return "captured";
-    default: return "none";
-    }
 }
 
 } // namespace
@@ -685,27 +648,6 @@ struct Simulator::Impl {
             [[maybe_unused]] auto r = ::write(wakeFd, &one, sizeof one);
         }
     }
-
-    std::string statusText() {
-        std::ostringstream o;
-        o << "serial: " << (ptyPath.empty() ? "-" : ptyPath) << " at " << baud << " baud\n";
-        o << "hid: " << (sockPath.empty() ? "-" : sockPath) << "\n";
-        for (const auto& d : devs) {
-            char ids[32];
-            std::snprintf(ids, sizeof ids, "%04X:%04X", d.conf.vendorId, d.conf.productId);
-            o << "  " << d.conf.path << " " << ids << " " << d.conf.reportLength << "-byte reports, "
-              << (d.conf.framing == HidDeviceSpec::Framing::Library ? "library" : "own") << " framing"
-              << (d.conf.present ? "" : ", absent") << (d.conf.refuseOpen ? ", refuses open" : "") << "\n";
-        }
-        o << "card: " << cardKindName(model.state.card.kind) << " at " << positionName(model.state.position) << "\n";
-        o << "faults:";
-        if (faults.empty()) o << " none";
-        for (const auto& [f, n] : faults)
-            for (const auto& [name, ff] : faultNames())
-                if (ff == f) o << " " << name << "x" << n;
-        o << "\nslow reply: " << slowMs << " ms";
-        return o.str();
-    }
 };
 
 Simulator::Simulator(SimOptions opts) : d(std::make_unique<Impl>()) {
@@ -802,9 +744,16 @@ std::string Simulator::socketPath() const {
     return d->sockPath;
 }
 
+bool Simulator::baudSupported(int baud) { return speedOf(baud) != B0; }
+
 void Simulator::setBaud(int baud) {
     std::lock_guard<std::mutex> lock(d->mu);
     d->baud = baud;
+}
+
+int Simulator::baud() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->baud;
 }
 
 void Simulator::armFault(Fault f, int count) {
@@ -826,6 +775,11 @@ void Simulator::setSlowMs(int ms) {
     d->slowMs = ms < 0 ? 0 : ms;
 }
 
+int Simulator::slowMs() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->slowMs;
+}
+
 void Simulator::clearFaults() {
     std::lock_guard<std::mutex> lock(d->mu);
     d->faults.clear();
@@ -837,13 +791,26 @@ int Simulator::faultCount(Fault f) {
     return it == d->faults.end() ? 0 : it->second;
 }
 
-void Simulator::setHidPresent(const std::string& path, bool present) {
+std::map<Fault, int> Simulator::armedFaults() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->faults;
+}
+
+bool Simulator::setHidPresent(const std::string& path, bool present) {
     std::lock_guard<std::mutex> lock(d->mu);
     const int dev = d->findDev(path);
-    if (dev < 0) return;
+    if (dev < 0) return false;
     d->devs[dev].conf.present = present;
     if (!present) d->vanish(dev);
     d->wake();
+    return true;
+}
+
+std::vector<HidDeviceSpec> Simulator::hidDevices() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    std::vector<HidDeviceSpec> out;
+    for (const auto& dev : d->devs) out.push_back(dev.conf);
+    return out;
 }
 
 void Simulator::withModel(const std::function<void(ReaderModel&)>& f) {
@@ -880,124 +847,6 @@ std::vector<std::vector<uint8_t>> Simulator::hidRx(const std::string& path) {
 void Simulator::clearHidRx() {
     std::lock_guard<std::mutex> lock(d->mu);
     for (auto& dev : d->devs) dev.rx.clear();
-}
-
-std::string Simulator::control(const std::string& line) {
-    std::istringstream in(line);
-    std::string cmd, arg, arg2;
-    in >> cmd >> arg >> arg2;
-    std::transform(cmd.begin(), cmd.end(), cmd.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::transform(arg.begin(), arg.end(), arg.begin(), [](unsigned char c) { return std::tolower(c); });
-    auto count = [](const std::string& s, int dflt) {
-        if (s.empty()) return dflt;
-        char* end = nullptr;
-        long v = std::strtol(s.c_str(), &end, 10);
-        return (*end || v < 0 || v > 1000000) ? -1 : static_cast<int>(v);
-    };
-    if (cmd.empty()) return "";
-    if (cmd == "help" || cmd == "?") {
-        std::string faults;
-        for (const auto& [name, f] : faultNames()) faults += " " + name;
-        return "insert mag|ic|rf|combo|blank   put a card at the entrance\n"
-               "remove                          take the card from the entrance or the rear\n"
-               "fault NAME [N]                  arm a fault for the next N commands (default 1); names:" +
-               faults +
-               "\n"
-               "negative CC [N]                 answer the next N commands negatively with code CC\n"
-               "slow MS                         delay of the slow-reply fault\n"
-               "clear                           disarm every fault\n"
-               "baud N                          the line speed the serial link answers at\n"
-               "hid PATH on|off                 plug or unplug a HID device\n"
-               "trackerror T CC|none            track T (1-3) of the card reads with error code CC\n"
-               "status                          show the simulator's state\n"
-               "quit                            end z60sim";
-    }
-    if (cmd == "status") {
-        std::lock_guard<std::mutex> lock(d->mu);
-        return d->statusText();
-    }
-    if (cmd == "insert") {
-        Card card;
-        if (arg == "mag" || arg == "magnetic" || arg.empty()) card = ReaderModel::demoMagCard();
-        else if (arg == "ic") card.kind = CardKind::ContactIc;
-        else if (arg == "rf") card.kind = CardKind::Rf;
-        else if (arg == "combo") {
-            card = ReaderModel::demoMagCard();
-            card.kind = CardKind::Combo;
-        } else if (arg == "blank") card.kind = CardKind::Blank;
-        else return "unknown card kind: " + arg;
-        std::lock_guard<std::mutex> lock(d->mu);
-        auto& m = d->model;
-        if (m.state.position != CardPosition::None && m.state.position != CardPosition::Captured)
-            return std::string("a card is already at ") + positionName(m.state.position);
-        m.insertCard(card);
-        if (m.state.position == CardPosition::None || m.state.position == CardPosition::Captured)
-            return "entry prohibited: the card stays out";
-        return std::string(cardKindName(m.state.card.kind)) + " card at " + positionName(m.state.position);
-    }
-    if (cmd == "remove") {
-        std::lock_guard<std::mutex> lock(d->mu);
-        auto& m = d->model;
-        const CardPosition before = m.state.position;
-        m.removeCard();
-        if (m.state.position == before && before != CardPosition::None)
-            return std::string("the card is at ") + positionName(before) + " and cannot be taken";
-        return "no card";
-    }
-    if (cmd == "fault") {
-        auto it = faultNames().find(arg);
-        const int n = count(arg2, 1);
-        if (it == faultNames().end() || n < 0) return "usage: fault NAME [N] (see help)";
-        armFault(it->second, n);
-        return "fault " + arg + " armed for " + std::to_string(n) + " command(s)";
-    }
-    if (cmd == "negative") {
-        const int n = count(arg2, 1);
-        if (arg.size() != 2 || n < 0) return "usage: negative CC [N]";
-        const char code[2] = {static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0]))),
-                              static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])))};
-        armNegative(code, n);
-        return std::string("negative ") + code[0] + code[1] + " armed for " + std::to_string(n) + " command(s)";
-    }
-    if (cmd == "slow") {
-        const int ms = count(arg, -1);
-        if (ms < 0) return "usage: slow MS";
-        setSlowMs(ms);
-        return "slow reply " + std::to_string(ms) + " ms";
-    }
-    if (cmd == "clear") {
-        clearFaults();
-        return "faults cleared";
-    }
-    if (cmd == "baud") {
-        const int b = count(arg, -1);
-        if (speedOf(b) == B0) return "usage: baud 9600|19200|38400|57600|115200";
-        setBaud(b);
-        return "serial link answers at " + std::to_string(b) + " baud";
-    }
-    if (cmd == "hid") {
-        std::string path;
-        std::istringstream again(line);
-        again >> cmd >> path >> arg2;
-        if (arg2 != "on" && arg2 != "off") return "usage: hid PATH on|off";
-        {
-            std::lock_guard<std::mutex> lock(d->mu);
-            if (d->findDev(path) < 0) return "no such device: " + path;
-        }
-        setHidPresent(path, arg2 == "on");
-        return path + (arg2 == "on" ? " plugged in" : " unplugged");
-    }
-    if (cmd == "trackerror") {
-        const int t = count(arg, -1);
-        std::string code = arg2;
-        for (auto& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (t < 1 || t > 3 || (code != "NONE" && code.size() != 2)) return "usage: trackerror T CC|none";
-        std::lock_guard<std::mutex> lock(d->mu);
-        auto& card = d->model.state.card;
-        card.trackReadError[static_cast<size_t>(t - 1)] = code == "NONE" ? std::string() : code;
-        return "track " + std::to_string(t) + (code == "NONE" ? " reads cleanly" : " reads with error " + code);
-    }
-    return "unknown command: " + cmd + " (try help)";
 }
 
 // ---- SilentPort ----

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,14 +72,20 @@ public:
     std::string serialPath() const;  // slave side of the pseudo-terminal
     std::string socketPath() const;
 
+    static bool baudSupported(int baud);  // a rate the serial link can answer at
     void setBaud(int baud);
+    int baud();
     void armFault(Fault f, int count = 1);
     void armNegative(const char code[2], int count = 1);
     void setSlowMs(int ms);
+    int slowMs();
     void clearFaults();
     int faultCount(Fault f);  // how many commands the fault is still armed for
+    std::map<Fault, int> armedFaults();
     // Plugs a HID device in or out (out: its open connections are closed).
-    void setHidPresent(const std::string& path, bool present);
+    // False when there is no device of that path.
+    bool setHidPresent(const std::string& path, bool present);
+    std::vector<HidDeviceSpec> hidDevices();  // the devices on the HID socket, as they are now
 
     // Runs f on the model under the simulator's lock.
     void withModel(const std::function<void(ReaderModel&)>& f);
@@ -92,7 +99,8 @@ public:
     std::vector<std::vector<uint8_t>> hidRx(const std::string& path);
     void clearHidRx();
 
-    // Control line as typed on z60sim's standard input; returns the answer text.
+    // Control line as typed on z60sim's standard input; returns the answer
+    // text. The control commands are in control.cpp (see controlHelp()).
     std::string control(const std::string& line);
 
 private:

@@ -1,6 +1,7 @@
 // z60sim: the reader simulator as a program. Serves the serial protocol on a
 // pseudo-terminal and the HID socket, prints where, and takes control commands
 // (see "help") on standard input until end of input, "quit", SIGINT or SIGTERM.
+#include "control.h"
 #include "simulator.h"
 
 #include <cerrno>
@@ -17,12 +18,18 @@
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
+void usage(std::FILE* to) {
+    std::fprintf(to,
                  "usage: z60sim [--baud N] [--socket PATH] [--link PATH] [--no-serial] [--no-hid]\n"
                  "  --baud N       line speed the serial link answers at (default 115200)\n"
                  "  --socket PATH  path of the HID socket (default: a fresh path under /tmp)\n"
                  "  --link PATH    symbolic link to the pseudo-terminal (e.g. for ORV_Z60_COM1)\n");
+}
+
+void help() {
+    usage(stdout);
+    std::printf("\ncontrol commands, one per line on standard input (end of input quits):\n%s\n",
+                z60sim::controlHelp().c_str());
 }
 
 } // namespace
@@ -34,7 +41,7 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
-                usage();
+                usage(stderr);
                 std::exit(2);
             }
             return argv[++i];
@@ -45,10 +52,10 @@ int main(int argc, char** argv) {
         else if (a == "--no-serial") opts.serial = false;
         else if (a == "--no-hid") opts.hid = false;
         else if (a == "--help" || a == "-h") {
-            usage();
+            help();
             return 0;
         } else {
-            usage();
+            usage(stderr);
             return 2;
         }
     }

@@ -8,7 +8,7 @@
 #include "exchange/hid_transport.h"
 #include "exchange/library.h"
 #include "magnetic/magnetic_read_panel.h"
-#include "magnetic_encoding.h"
+#include "cards/magnetic_encoding.h"
 #include "exchange/app_state.h"
 #include "main/main_window.h"
 
@@ -42,7 +42,7 @@ protected:
         reader = std::make_unique<z60test::SimReader>();
         reader->sim.withModel([](ReaderModel& m) {
             m.state.card = ReaderModel::demoMagCard();
-            m.state.card.tracks = kTracks;
+            m.state.card.stripe->tracks = kTracks;
             m.state.position = CardPosition::Inside;
         });
     }
@@ -225,9 +225,9 @@ TEST_F(MagneticPanelTest, BitReadErrorCodesShowTheirTextsAndKinds) {
         ++n;
         open(n % 2 ? Family::Rs232 : Family::Usb);
         panel->binOption()->click();
-        model([&](ReaderModel& m) { m.state.card.trackReadError[size_t(t - 1)] = c.code; });
+        model([&](ReaderModel& m) { m.state.card.stripe->injectedErrors[size_t(t - 1)] = c.code; });
         read();
-        model([&](ReaderModel& m) { m.state.card.trackReadError[size_t(t - 1)].clear(); });
+        model([&](ReaderModel& m) { m.state.card.stripe->injectedErrors[size_t(t - 1)].clear(); });
         EXPECT_EQ(box(t), QString::fromLatin1(c.text)) << c.code;
         EXPECT_EQ(label(3 * (t - 1)), "1") << c.code;
         EXPECT_EQ(label(3 * (t - 1) + 1), "1") << c.code;
@@ -260,7 +260,7 @@ TEST_F(MagneticPanelTest, CharacterReadErrorsOnBothWindows) {
         };
         for (const auto& r : rounds) {
             model([&](ReaderModel& m) {
-                for (int i = 0; i < 3; ++i) m.state.card.trackReadError[size_t(i)] = r.codes[i];
+                for (int i = 0; i < 3; ++i) m.state.card.stripe->injectedErrors[size_t(i)] = r.codes[i];
             });
             read();
             for (int t = 1; t <= 3; ++t) {
@@ -278,7 +278,7 @@ TEST_F(MagneticPanelTest, CharacterReadErrorsOnBothWindows) {
             EXPECT_EQ(label(3 * (t - 1) + 2), "100.00");
             EXPECT_EQ(panel->lengthLabel(t)->text(), f == Family::Usb ? "0位" : "0Bit");
         }
-        model([](ReaderModel& m) { m.state.card.trackReadError = {}; });
+        model([](ReaderModel& m) { m.state.card.stripe->injectedErrors = {}; });
         read();  // a good read lowers the rates
         EXPECT_EQ(label(2), "66.67");
         EXPECT_EQ(appState().AutoTestReadError, 0);
@@ -311,7 +311,7 @@ TEST_F(MagneticPanelTest, NoCardIsAFailedReadOfEveryTrack) {
         // A card without a stripe: its negative reply per track read in bits.
         model([](ReaderModel& m) {
             m.state.position = CardPosition::Inside;
-            m.state.card.hasMagStripe = false;
+            m.state.card.stripe.reset();
         });
         panel->binOption()->click();
         prompter.clear();
@@ -321,7 +321,7 @@ TEST_F(MagneticPanelTest, NoCardIsAFailedReadOfEveryTrack) {
         EXPECT_EQ(kind(24), "1");
         EXPECT_EQ(label(6), "2");  // track 3 not ticked: not read
         EXPECT_TRUE(prompter.boxes.empty());
-        model([](ReaderModel& m) { m.state.card.hasMagStripe = true; });
+        model([](ReaderModel& m) { m.state.card.stripe = z60sim::MagneticStripe(kTracks); });
     }
 }
 

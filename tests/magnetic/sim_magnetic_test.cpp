@@ -1,5 +1,5 @@
 // The simulated reader's magnetic commands and the bit image of its tracks.
-#include "magnetic_encoding.h"
+#include "cards/magnetic_encoding.h"
 #include "reader_model.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ std::string run(ReaderModel& m, char cm, char pm) {
 ReaderModel modelWithCardInside() {
     ReaderModel m;
     m.state.card = ReaderModel::demoMagCard();
-    m.state.card.tracks = {"%B123^X", "12345=67", "0189"};
+    m.state.card.stripe->tracks = {"%B123^X", "12345=67", "0189"};
     m.state.position = CardPosition::Inside;
     return m;
 }
@@ -29,9 +29,9 @@ TEST(MagneticBits, KnownImageAndRoundTrip) {
     EXPECT_EQ(trackHexDigits(2, "1"), std::optional<std::string>("D43F5"));
     const Card demo = ReaderModel::demoMagCard();
     for (int t = 1; t <= 3; ++t) {
-        const auto bits = encodeTrackBits(t, demo.tracks[size_t(t - 1)]);
+        const auto bits = encodeTrackBits(t, demo.stripe->tracks[size_t(t - 1)]);
         ASSERT_TRUE(bits);
-        EXPECT_EQ(decodeTrackBits(t, *bits), std::optional<std::string>(demo.tracks[size_t(t - 1)])) << t;
+        EXPECT_EQ(decodeTrackBits(t, *bits), std::optional<std::string>(demo.stripe->tracks[size_t(t - 1)])) << t;
         std::string broken = *bits;
         broken[9] = broken[9] == '1' ? '0' : '1';
         EXPECT_FALSE(decodeTrackBits(t, broken)) << t;
@@ -55,8 +55,8 @@ TEST(MagneticCommands, CharacterReadOfEverySelector) {
 
 TEST(MagneticCommands, InjectedErrorsAndUnreadableCards) {
     ReaderModel m = modelWithCardInside();
-    m.state.card.trackReadError[1] = "26";
-    m.state.card.tracks[2].clear();  // a blank track
+    m.state.card.stripe->injectedErrors[1] = "26";
+    m.state.card.stripe->tracks[2].clear();  // a blank track
     EXPECT_EQ(run(m, 'V', '7'), "NV726P%B123^X~N26~N24");
     EXPECT_EQ(run(m, '6', 'R'), "N6R26");
     EXPECT_EQ(run(m, '6', 'S'), "N6S24");
@@ -65,11 +65,11 @@ TEST(MagneticCommands, InjectedErrorsAndUnreadableCards) {
     EXPECT_EQ(t1.substr(5), *trackHexDigits(1, "%B123^X"));
 
     // Characters outside a track's set cannot be on the stripe: both reads fail alike.
-    m.state.card.tracks[0] = "%b1";
+    m.state.card.stripe->tracks[0] = "%b1";
     EXPECT_EQ(run(m, 'V', '4'), "NV421N21~N26");
     EXPECT_EQ(run(m, '6', 'Q'), "N6Q21");
 
-    m.state.card.hasMagStripe = false;
+    m.state.card.stripe.reset();
     EXPECT_EQ(run(m, 'V', '7'), "NV724");
     EXPECT_EQ(run(m, '6', 'Q'), "N6Q24");
     m.state.position = CardPosition::Entrance;

@@ -75,7 +75,7 @@ TEST(SimMechanics, InitializeDispositions) {
         m.state.position = c.from;
         EXPECT_EQ(code(send(m, {'0', c.disposition, '3', '2', '4', '0', '0', '3', '0', '0', '0', '0', '1'})), "P");
         EXPECT_EQ(m.state.position, c.to) << c.disposition;
-        EXPECT_EQ(mechanics(m).captured, c.captured);
+        EXPECT_EQ(m.state.counters.captured, c.captured);
     }
 }
 
@@ -139,7 +139,7 @@ TEST(SimMechanics, EntryModesDecideWhichCardComesIn) {
         send(m, {':', c.mode});
         Card card;
         card.kind = c.kind;
-        card.hasMagStripe = c.stripe;
+        if (c.stripe) card.stripe.emplace();
         m.insertCard(card);
         EXPECT_EQ(m.state.position, c.in ? CardPosition::Entrance : CardPosition::None) << c.mode << int(c.kind);
     }

@@ -171,7 +171,8 @@ TEST_P(ReaderCtlFixture, CardMovesAndCountersCount) {
         sim().withModel([&](z60sim::ReaderModel& m) { p = m.state.position; });
         return p;
     };
-    ASSERT_EQ(position(), CardPosition::Entrance);  // the demonstration card
+    sim().withModel([](z60sim::ReaderModel& m) { m.state.position = CardPosition::Entrance; });
+    ASSERT_EQ(position(), CardPosition::Entrance);  // the demonstration card, offered at the front
     press("IRRETRIVE");
     EXPECT_EQ(position(), CardPosition::Inside);
     press("IREJECT");
@@ -348,7 +349,7 @@ TEST_P(ReaderCtlFixture, LedDialogChoiceIsSent) {
     EXPECT_EQ(log[0], cmd(0x80, '1', {'0'}));
     EXPECT_EQ(log[1], cmd(0x80, '2', {'2'}));
     std::array<uint8_t, 2> leds{};
-    sim().withModel([&](z60sim::ReaderModel& m) { leds = z60sim::mechanics(m).leds; });
+    sim().withModel([&](z60sim::ReaderModel& m) { leds = m.state.leds; });
     EXPECT_EQ(leds[1], '2');
     EXPECT_EQ(prompter.last().text, usb() ? "闸门指示灯控制成功" : "Success");
 }
@@ -377,7 +378,7 @@ TEST_P(ReaderCtlFixture, SerialNumberWriteAndRead) {
     EXPECT_EQ(appState().ReplyText, "AB12");
 
     // Blanks around the serial number: ReadSn trims, ReplyText keeps them.
-    sim().withModel([](z60sim::ReaderModel& m) { z60sim::mechanics(m).serial = " 12345 "; });
+    sim().withModel([](z60sim::ReaderModel& m) { m.state.identity.serial = " 12345 "; });
     plan([&](QDialog& d) {
         shown = d.findChild<QLineEdit*>("Text1")->text();
         clickIn(d, "Command1");
@@ -454,10 +455,11 @@ TEST_P(ReaderCtlFixture, ConfigurationDialogShowsTheLetters) {
 TEST_P(ReaderCtlFixture, ShortAndLongRepliesThroughTheWindow) {
     connectReader();
     sim().withModel([](z60sim::ReaderModel& m) {
-        m.registerCommand('1', [](z60sim::ReaderModel&, const z60sim::CommandBody& c) {
-            return z60sim::ReplyBody::ok(c);  // no data bytes at all
-        });
-        m.registerCommand(0xA3, [](z60sim::ReaderModel&, const z60sim::CommandBody& c) {
+        for (uint8_t pm : {'1', '3', 'A'})
+            m.registerCommand('1', pm, [](z60sim::ReaderModel&, const z60sim::CommandBody& c) {
+                return z60sim::ReplyBody::ok(c);  // no data bytes at all
+            });
+        m.registerCommand(0xA3, '0', [](z60sim::ReaderModel&, const z60sim::CommandBody& c) {
             const std::string d = "Y702MUXF3!EXTRA";
             return z60sim::ReplyBody::ok(c, Bytes(d.begin(), d.end()));
         });
@@ -557,6 +559,7 @@ TEST_P(ReaderCtlFixture, VoltageQueries) {
         return;
     }
     connectReader();
+    sim().withModel([](z60sim::ReaderModel& m) { m.state.position = CardPosition::Entrance; });  // covers PSS1, PSS2
     press("Command1_1");
     EXPECT_EQ(lastCommand(), cmd('?', '5', {'1'}));
     ASSERT_EQ(prompter.boxes.size(), 1u);

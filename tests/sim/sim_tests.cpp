@@ -154,8 +154,8 @@ private:
 };
 
 const Bytes kStatusFrame{0xF2, 0x00, 0x03, 0x43, 0x31, 0x31, 0xD5, 0x0B};
-// Card at the entrance: ST0 '1', sensor byte SW1 | SW2 | PD1.
-const Bytes kStatusBody{'P', '1', '1', '0', '1', 0x1C};
+// The demonstration card inside: ST0 '2', sensor byte PD1 | PD2 | PD3.
+const Bytes kStatusBody{'P', '1', '1', '0', '2', 0x07};
 
 Bytes plus(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -287,7 +287,7 @@ TEST_F(SimSerial, AnswersByCase) {
         {"fault negative next", [](Simulator& s) { s.armNegative("10"); }, kStatusFrame,
          plus({kAck}, buildFrame({'N', '1', '1', '1', '0'}))},
         {"fault non-P/N", [](Simulator& s) { s.armFault(Fault::NonPN); }, kStatusFrame,
-         plus({kAck}, buildFrame({'X', '1', '1', '0', '1', 0x1C}))},
+         plus({kAck}, buildFrame({'X', '1', '1', '0', '2', 0x07}))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,17 +345,20 @@ TEST_F(SimSerial, ControlCommands) {
     EXPECT_NE(sim.control("status").find("card: none"), std::string::npos);
     sim.control("insert ic");
     EXPECT_NE(sim.control("status").find("card: contact IC at entrance"), std::string::npos);
-    EXPECT_EQ(sim.control("insert mag"), "a card is already at entrance");
+    EXPECT_EQ(sim.control("insert mag"), "a card is already in the reader (entrance); remove it first");
     sim.control("fault nak 2");
     EXPECT_EQ(sim.faultCount(Fault::Nak), 2);
     sim.control("clear");
     EXPECT_EQ(sim.faultCount(Fault::Nak), 0);
     EXPECT_EQ(sim.control("fault bogus").rfind("usage", 0), 0u);
     EXPECT_EQ(sim.control("frobnicate").rfind("unknown command", 0), 0u);
+    EXPECT_EQ(sim.control("trackerror 2 28"), "the card in the reader has no magnetic stripe");
+    sim.control("remove");
+    sim.control("insert mag");
     sim.control("trackerror 2 28");
-    sim.withModel([](ReaderModel& m) { EXPECT_EQ(m.state.card.trackReadError[1], "28"); });
+    sim.withModel([](ReaderModel& m) { EXPECT_EQ(m.state.card.stripe->injectedErrors[1], "28"); });
     sim.control("trackerror 2 none");
-    sim.withModel([](ReaderModel& m) { EXPECT_EQ(m.state.card.trackReadError[1], ""); });
+    sim.withModel([](ReaderModel& m) { EXPECT_EQ(m.state.card.stripe->injectedErrors[1], ""); });
     EXPECT_EQ(sim.control("trackerror 4 28").rfind("usage", 0), 0u);
     sim.control("negative 41");
     port->write(kStatusFrame);
@@ -363,7 +366,7 @@ TEST_F(SimSerial, ControlCommands) {
     sim.control("baud 9600");
     port->setBaud(9600);
     port->write(kStatusFrame);
-    EXPECT_EQ(port->read(12), plus({kAck}, buildFrame({'P', '1', '1', '0', '1', 0x1C})));
+    EXPECT_EQ(port->read(12), plus({kAck}, buildFrame({'P', '1', '1', '0', '1', 0x1C})));  // the card at the entrance
 }
 
 // ---- HID socket ----
@@ -416,7 +419,7 @@ TEST_F(SimHid, LibraryFramingOneReport) {
     std::copy(head.begin(), head.end(), cmd.begin());
     c.writeReport(cmd);
     Bytes expected(64, 0);
-    const Bytes rep{0x04, 0x00, 0x06, 'P', '1', '1', '0', '1', 0x1C};
+    const Bytes rep{0x04, 0x00, 0x06, 'P', '1', '1', '0', '2', 0x07};
     std::copy(rep.begin(), rep.end(), expected.begin());
     EXPECT_EQ(c.readReport(), expected);
     EXPECT_EQ(sim.hidRx("sim-hid-0"), std::vector<Bytes>{cmd});

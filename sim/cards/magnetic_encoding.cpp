@@ -1,4 +1,4 @@
-#include "magnetic_encoding.h"
+#include "cards/magnetic_encoding.h"
 
 namespace z60sim {
 

@@ -1,0 +1,227 @@
+// The control commands (see controlHelp()). Each answers with a line of text
+// for the operator; a command that cannot be carried out says why and
+// changes nothing.
+#include "control.h"
+
+#include "simulator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+namespace z60sim {
+
+namespace {
+
+const std::map<std::string, Fault>& faultNames() {
+    static const std::map<std::string, Fault> names{
+        {"silence", Fault::Silence},         {"nak", Fault::Nak},
+        {"ack-silence", Fault::AckThenSilence}, {"stray", Fault::StrayByte},
+        {"short", Fault::ShortReply},        {"badcrc", Fault::BadCrc},
+        {"nonpn", Fault::NonPN},             {"negative", Fault::NegativeNext},
+        {"slow", Fault::SlowReply},          {"badheader", Fault::BadHeader},
+        {"vanish", Fault::HidVanish},        {"missing", Fault::HidMissingReport},
+        {"badmarker", Fault::HidBadMarker},
+    };
+    return names;
+}
+
+const char* cardKindName(CardKind k) {
+    switch (k) {
+    case CardKind::MagStripe: return "magnetic";
+    case CardKind::ContactIc: return "contact IC";
+    case CardKind::Rf: return "RF";
+    case CardKind::Combo: return "combo";
+    case CardKind::Blank: return "blank";
+    default: return "none";
+    }
+}
+
+const char* positionName(CardPosition p) {
+    switch (p) {
+    case CardPosition::Entrance: return "entrance";
+    case CardPosition::Inside: return "inside";
+    case CardPosition::IcStation: return "IC station";
+    case CardPosition::RfStation: return "RF station";
+    case CardPosition::Rear: return "rear";
+    case CardPosition::Captured: return "captured";
+    default: return "none";
+    }
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
+
+// A count or number of milliseconds: dflt when absent, -1 when not a number in range.
+int number(const std::string& s, int dflt) {
+    if (s.empty()) return dflt;
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    return (*end || v < 0 || v > 1000000) ? -1 : static_cast<int>(v);
+}
+
+// The card `insert KIND` offers; nullopt for a kind it does not know.
+std::optional<Card> cardOfKind(const std::string& kind) {
+    Card card;
+    if (kind == "mag" || kind == "magnetic" || kind.empty()) return ReaderModel::demoMagCard();
+    if (kind == "ic") card.kind = CardKind::ContactIc;
+    else if (kind == "rf") card.kind = CardKind::Rf;
+    else if (kind == "combo") {
+        card = ReaderModel::demoMagCard();
+        card.kind = CardKind::Combo;
+    } else if (kind == "blank") card.kind = CardKind::Blank;
+    else return std::nullopt;
+    return card;
+}
+
+std::string insert(Simulator& sim, const std::string& kind) {
+    const auto card = cardOfKind(kind);
+    if (!card) return "unknown card kind: " + kind;
+    std::string answer;
+    sim.withModel([&](ReaderModel& m) {
+        if (inReader(m.state.position)) {
+            answer = std::string("a card is already in the reader (") + positionName(m.state.position) +
+                     "); remove it first";
+            return;
+        }
+        m.insertCard(*card);
+        if (!inReader(m.state.position)) answer = "entry prohibited: the card stays out";
+        else answer = std::string(cardKindName(m.state.card.kind)) + " card at " + positionName(m.state.position);
+    });
+    return answer;
+}
+
+std::string trackError(Simulator& sim, const std::string& track, const std::string& codeArg) {
+    const int t = number(track, -1);
+    const std::string code = upper(codeArg);
+    if (t < 1 || t > MagneticStripe::kTracks || (code != "NONE" && code.size() != 2))
+        return "usage: trackerror T CC|none";
+    std::string answer;
+    sim.withModel([&](ReaderModel& m) {
+        auto& stripe = m.state.card.stripe;
+        if (!stripe) {
+            answer = "the card in the reader has no magnetic stripe";
+            return;
+        }
+        stripe->injectedErrors[size_t(t - 1)] = code == "NONE" ? std::string() : code;
+        answer = "track " + std::to_string(t) + (code == "NONE" ? " reads cleanly" : " reads with error " + code);
+    });
+    return answer;
+}
+
+std::string status(Simulator& sim) {
+    std::ostringstream o;
+    const std::string serial = sim.serialPath(), socket = sim.socketPath();
+    o << "serial: " << (serial.empty() ? "-" : serial) << " at " << sim.baud() << " baud\n";
+    o << "hid: " << (socket.empty() ? "-" : socket) << "\n";
+    for (const auto& d : sim.hidDevices()) {
+        char ids[32];
+        std::snprintf(ids, sizeof ids, "%04X:%04X", d.vendorId, d.productId);
+        o << "  " << d.path << " " << ids << " " << d.reportLength << "-byte reports, "
+          << (d.framing == HidDeviceSpec::Framing::Library ? "library" : "own") << " framing"
+          << (d.present ? "" : ", absent") << (d.refuseOpen ? ", refuses open" : "") << "\n";
+    }
+    sim.withModel([&](ReaderModel& m) {
+        o << "card: " << cardKindName(m.state.card.kind) << " at " << positionName(m.state.position) << "\n";
+    });
+    const auto faults = sim.armedFaults();
+    o << "faults:";
+    if (faults.empty()) o << " none";
+    for (const auto& [f, n] : faults)
+        for (const auto& [name, ff] : faultNames())
+            if (ff == f) o << " " << name << "x" << n;
+    o << "\nslow reply: " << sim.slowMs() << " ms";
+    return o.str();
+}
+
+} // namespace
+
+std::string controlHelp() {
+    std::string faults;
+    for (const auto& [name, f] : faultNames()) faults += " " + name;
+    return "insert mag|ic|rf|combo|blank    put a card at the entrance (the reader must hold no card)\n"
+           "remove                          take the card out of the reader, wherever it is in it\n"
+           "fault NAME [N]                  arm a fault for the next N commands (default 1); names:" +
+           faults +
+           "\n"
+           "negative CC [N]                 answer the next N commands negatively with code CC\n"
+           "slow MS                         delay of the slow-reply fault\n"
+           "clear                           disarm every fault\n"
+           "baud N                          the line speed the serial link answers at\n"
+           "hid PATH on|off                 plug or unplug a HID device\n"
+           "trackerror T CC|none            track T (1-3) of the card reads with error code CC\n"
+           "status                          show the simulator's state\n"
+           "help                            this list\n"
+           "quit                            end z60sim";
+}
+
+std::string Simulator::control(const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd, arg, arg2;
+    in >> cmd >> arg >> arg2;
+    cmd = lower(cmd);
+    if (cmd.empty()) return "";
+    if (cmd == "help" || cmd == "?") return controlHelp();
+    if (cmd == "status") return status(*this);
+    if (cmd == "insert") return insert(*this, lower(arg));
+    if (cmd == "remove") {
+        std::string answer = "no card";
+        withModel([&](ReaderModel& m) {
+            m.removeCard();
+            if (m.state.position == CardPosition::Captured) answer = "no card in the reader (one is in the capture bin)";
+        });
+        return answer;
+    }
+    if (cmd == "fault") {
+        const std::string name = lower(arg);
+        auto it = faultNames().find(name);
+        const int n = number(arg2, 1);
+        if (it == faultNames().end() || n < 0) return "usage: fault NAME [N] (see help)";
+        armFault(it->second, n);
+        return "fault " + name + " armed for " + std::to_string(n) + " command(s)";
+    }
+    if (cmd == "negative") {
+        const int n = number(arg2, 1);
+        const std::string code = upper(arg);
+        if (code.size() != 2 || n < 0) return "usage: negative CC [N]";
+        armNegative(code.c_str(), n);
+        return "negative " + code + " armed for " + std::to_string(n) + " command(s)";
+    }
+    if (cmd == "slow") {
+        const int ms = number(arg, -1);
+        if (ms < 0) return "usage: slow MS";
+        setSlowMs(ms);
+        return "slow reply " + std::to_string(ms) + " ms";
+    }
+    if (cmd == "clear") {
+        clearFaults();
+        return "faults cleared";
+    }
+    if (cmd == "baud") {
+        const int b = number(arg, -1);
+        if (!baudSupported(b)) return "usage: baud 9600|19200|38400|57600|115200";
+        setBaud(b);
+        return "serial link answers at " + std::to_string(b) + " baud";
+    }
+    if (cmd == "hid") {
+        // The path keeps its case.
+        const std::string state = lower(arg2);
+        if (state != "on" && state != "off") return "usage: hid PATH on|off";
+        if (!setHidPresent(arg, state == "on")) return "no such device: " + arg;
+        return arg + (state == "on" ? " plugged in" : " unplugged");
+    }
+    if (cmd == "trackerror") return trackError(*this, arg, arg2);
+    return "unknown command: " + cmd + " (try help)";
+}
+
+} // namespace z60sim

@@ -1,0 +1,91 @@
+// The state of the simulated reader itself, one typed part per area: where
+// the card is, how cards may enter, the anti-fishing pin, the LEDs, the
+// counters, the reader's identity and its fitted hardware. The card and its
+// chips are in cards/.
+#pragma once
+
+#include "cards/card.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace z60sim {
+
+// Where the card is.
+enum class CardPosition {
+    None,       // no card in the reader
+    Entrance,   // at the entrance (front, held by the shutter area)
+    Inside,     // inside the reader (magnetic head area)
+    IcStation,  // at the IC contact station
+    RfStation,  // at the RF station
+    Rear,       // pushed out at the rear
+    Captured,   // in the capture bin
+};
+
+// Whether a card at p is in the reader (a captured card is in the bin, not in the reader).
+inline bool inReader(CardPosition p) {
+    return p == CardPosition::Entrance || p == CardPosition::Inside || p == CardPosition::IcStation ||
+           p == CardPosition::RfStation || p == CardPosition::Rear;
+}
+
+// Which cards may enter from the front; the value is the command's parameter.
+enum class EntryMode : uint8_t {
+    All = '0',      // every card
+    None = '1',     // front entry prohibited
+    MagOnly = '2',  // magnetic cards only
+    IcOnly = '3',   // IC cards only
+};
+
+struct EntrySettings {
+    EntryMode front = EntryMode::All;
+    bool rear = false;    // entry from the rear permitted
+    bool jitter = false;  // vibrating card insertion
+};
+
+// The anti-fishing pin at the card slot.
+struct AntiFishingPin {
+    bool fitted = true;      // the pin module is fitted
+    bool automatic = false;  // the reader works the pin by itself (in while a card is inside)
+    bool inserted = false;   // the pin's state when worked on command
+};
+
+struct Counters {
+    // Life counters, indexed as the command selects them: gate openings,
+    // passes over the magnetic head, IC operations.
+    std::array<uint32_t, 3> life{{0, 0, 0}};
+    uint32_t captured = 0;  // cards captured (two decimal digits on the wire)
+};
+
+struct Identity {
+    std::string serial = "Z60SIM000001";
+    std::string cryptoVersion = "GM-SM4-V1.00";
+    // Version texts by the version command's parameter.
+    std::map<uint8_t, std::string> versions{
+        {'1', "Z60-V3.20"},    {'2', "EMV2000-V4.3"}, {'3', "EMV-AP-0123"}, {'4', "GIECB-V2.1"},
+        {'5', "IFM-EMV-0456"}, {'6', "ICC7816-V1.5"}, {'A', "MEM-V1.1"},    {'B', "MF-V2.2"},
+    };
+    // The configuration bytes: model, interfaces, card functions, shutter, SAM slots.
+    std::array<uint8_t, 10> config{{'Z', '6', '0', '1', 'H', 'R', 'H', 'E', '2', '0'}};
+};
+
+// What is fitted and how it is set.
+struct Hardware {
+    uint8_t shutterType = 0x0E;           // 0 none, 0x0D 'D', 0x0E 'E', 0x0F 'F'
+    uint8_t preHeadMode = 3;              // reported in bits 3-2 of the detailed status byte Se3
+    std::string supply = "+12050+05010";  // the supply voltages as the reader reports them
+};
+
+struct ReaderState {
+    CardPosition position = CardPosition::None;
+    Card card;
+    EntrySettings entry;
+    AntiFishingPin pin;
+    std::array<uint8_t, 2> leds{{'0', '0'}};  // red, green: '0' off, '1' on, '2' flashing
+    Counters counters;
+    Identity identity;
+    Hardware hardware;
+};
+
+} // namespace z60sim
