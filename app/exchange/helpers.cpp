@@ -1,4 +1,4 @@
-// CRC and text helpers.
+// CRC, text and code-page helpers.
 #include "exchange/helpers.h"
 
 #include "exchange/command_window.h"
@@ -9,6 +9,46 @@ namespace z60app {
 void Delay(int32_t ms) {
     if (ms <= 0) return;
     clock().delayMs(ms);
+}
+
+namespace {
+// Characters of bytes 80h to 9Fh; the rest is the byte's own value.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80h
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88h
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90h
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98h
+};
+} // namespace
+
+QChar byteToChar(uint8_t b) {
+    return QChar(b >= 0x80 && b <= 0x9F ? kHighControls[b - 0x80] : char16_t(b));
+}
+
+std::optional<uint8_t> charToByte(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return uint8_t(u);
+    for (uint8_t i = 0; i < 32; ++i)
+        if (kHighControls[i] == u) return uint8_t(0x80 + i);
+    return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> textToBytes(const QString& text) {
+    std::vector<uint8_t> out;
+    out.reserve(size_t(text.size()));
+    for (QChar c : text) {
+        const auto b = charToByte(c);
+        if (!b) return std::nullopt;
+        out.push_back(*b);
+    }
+    return out;
+}
+
+QString bytesToText(const std::vector<uint8_t>& bytes) {
+    QString out;
+    out.reserve(qsizetype(bytes.size()));
+    for (uint8_t b : bytes) out += byteToChar(b);
+    return out;
 }
 
 QString trimBlanks(const QString& text) {

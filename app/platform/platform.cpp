@@ -1,5 +1,6 @@
 // Production seams: Qt message boxes and file dialogs, a monotonic tick,
-// QSettings and the desktop's text editor.
+// timers and pauses on the window thread's event loop, QSettings and the
+// desktop's text editor.
 #include "platform/platform.h"
 
 #include <QApplication>
@@ -10,11 +11,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <map>
 
 namespace z60app {
 
@@ -86,8 +92,60 @@ public:
     void processEvents() override { QCoreApplication::processEvents(); }
     QDateTime now() override { return QDateTime::currentDateTime(); }
 
+    // A QTimer child of the context: the context's end takes the timer with
+    // it. The map holds only weak pointers; entries of timers that are gone
+    // are dropped when the next timer is armed.
+    TimerId singleShot(int ms, QObject* context, std::function<void()> fn) override {
+        Q_ASSERT(context);
+        std::erase_if(timers_, [](const auto& entry) { return entry.second.isNull(); });
+        const TimerId id = ++lastId_;
+        auto* t = new QTimer(context);
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+        QObject::connect(t, &QTimer::timeout, t, [this, id, t, fn = std::move(fn)]() mutable {
+            timers_.erase(id);
+            t->deleteLater();
+            const std::function<void()> call = std::move(fn);
+            call();  // may destroy the context, and the timer with it
+        });
+        timers_.emplace(id, t);
+        t->start(std::max(ms, 0));
+        return id;
+    }
+    void cancelTimer(TimerId id) override {
+        const auto it = timers_.find(id);
+        if (it == timers_.end()) return;
+        if (QTimer* t = it->second) {
+            t->stop();
+            t->deleteLater();
+        }
+        timers_.erase(it);
+    }
+    // Sleeps in the event dispatcher; a wake-up timer set to the time left
+    // ends the wait when no other event comes.
+    void pause(int ms, const bool* stop) override {
+        const auto stopped = [stop] { return stop && *stop; };
+        if (stopped()) return;
+        if (ms <= 0) {
+            QCoreApplication::processEvents();
+            return;
+        }
+        const uint32_t start = tickMs();
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.setTimerType(Qt::PreciseTimer);
+        while (!stopped()) {
+            const uint32_t elapsed = tickMs() - start;
+            if (elapsed >= uint32_t(ms)) return;
+            wake.start(int(uint32_t(ms) - elapsed));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+
 private:
     QElapsedTimer timer_;
+    TimerId lastId_ = 0;
+    std::map<TimerId, QPointer<QTimer>> timers_;
 };
 
 class QtEditorLauncher : public EditorLauncher {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 
 namespace z60app {
 
@@ -33,13 +35,32 @@ public:
                                  const QString& filter) = 0;
 };
 
+// Identifies an armed one-shot timer. Ids are never reused; 0 is no timer.
+using TimerId = quint64;
+
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual uint32_t tickMs() = 0;       // monotonic, wraps like a 32-bit tick
-    virtual void delayMs(int ms) = 0;    // blocking wait (Delay)
+    virtual void delayMs(int ms) = 0;    // blocking wait (Delay); runs no events
     virtual void processEvents() = 0;    // lets pending window events run
     virtual QDateTime now() = 0;         // local date and time
+
+    // Calls fn once, about ms from now (at least ms), on the window thread.
+    // `context` (not null, living on the window thread) bounds the timer:
+    // once it is destroyed fn is never called. Returns the timer's id.
+    // A controller that keeps one timer armed at a time holds its id and
+    // cancels it before arming the next one and on STOP.
+    virtual TimerId singleShot(int ms, QObject* context, std::function<void()> fn) = 0;
+    // Disarms the timer: fn is not called. An id that already fired, was
+    // cancelled, belongs to a destroyed context or is 0 is ignored.
+    virtual void cancelTimer(TimerId id) = 0;
+    // Lets window events (timers included) run until ms have passed or
+    // *stop is true, without using the processor while nothing happens.
+    // The flag is read before the first wait and after every event batch,
+    // so one already set returns at once. ms <= 0 runs the pending events
+    // once.
+    virtual void pause(int ms, const bool* stop = nullptr) = 0;
 };
 
 class EditorLauncher {

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace z60test {
 
 FakePrompter::FakePrompter() { z60app::setPrompter(this); }
@@ -48,10 +50,54 @@ FakeClock::~FakeClock() { z60app::setClock(nullptr); }
 uint32_t FakeClock::tickMs() { return tick; }
 void FakeClock::delayMs(int ms) {
     delays.push_back(ms);
-    tick += uint32_t(ms);
-    QCoreApplication::processEvents();
+    if (ms > 0) moveTo(elapsed_ + uint64_t(ms));
 }
 void FakeClock::processEvents() { QCoreApplication::processEvents(); }
+
+z60app::TimerId FakeClock::singleShot(int ms, QObject* context, std::function<void()> fn) {
+    Q_ASSERT(context);
+    timers_.push_back({++lastId_, elapsed_ + uint64_t(std::max(ms, 0)), context, std::move(fn)});
+    return lastId_;
+}
+
+void FakeClock::cancelTimer(z60app::TimerId id) {
+    std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
+}
+
+void FakeClock::pause(int ms, const bool* stop) {
+    pauses.push_back(ms);
+    if (stop && *stop) return;
+    QCoreApplication::processEvents();
+    runUntil(elapsed_ + uint64_t(std::max(ms, 0)), stop, true);
+}
+
+void FakeClock::advance(int ms) { runUntil(elapsed_ + uint64_t(std::max(ms, 0)), nullptr, false); }
+
+int FakeClock::armedTimers() const {
+    return int(std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return !t.context.isNull(); }));
+}
+
+void FakeClock::runUntil(uint64_t end, const bool* stop, bool events) {
+    for (;;) {
+        if (stop && *stop) return;
+        std::erase_if(timers_, [](const Timer& t) { return t.context.isNull(); });
+        // The first of the earliest: timers_ is in arming order.
+        auto next = std::min_element(timers_.begin(), timers_.end(),
+                                     [](const Timer& a, const Timer& b) { return a.due < b.due; });
+        if (next == timers_.end() || next->due > end) break;
+        const Timer fired = std::move(*next);
+        timers_.erase(next);
+        if (fired.due > elapsed_) moveTo(fired.due);
+        fired.fn();
+        if (events) QCoreApplication::processEvents();
+    }
+    if (elapsed_ < end) moveTo(end);
+}
+
+void FakeClock::moveTo(uint64_t time) {
+    tick += uint32_t(time - elapsed_);
+    elapsed_ = time;
+}
 
 MemorySettings::MemorySettings() { z60app::setSettings(this); }
 MemorySettings::~MemorySettings() { z60app::setSettings(nullptr); }

@@ -3,8 +3,10 @@
 
 #include "platform/platform.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -49,7 +51,15 @@ public:
     bool result = true;
 };
 
-// Delays return at once after letting events run; the tick advances by the delay.
+// A clock whose time moves only when the test or the code under test lets
+// it. delayMs returns at once, advancing the tick by the delay; like Delay
+// it runs nothing, so timers that fall due meanwhile wait for the next
+// advance or pause. Timers fire in due order (equal times in arming order),
+// the tick set to each one's time, when the test calls advance() or the code
+// pauses; a pause also lets window events run before and after each timer
+// and returns at its end, or as soon as its stop flag is set by a timer or
+// an event. Timers count the time passed through delayMs, advance and
+// pause; setting `tick` directly moves only the tick.
 class FakeClock : public z60app::Clock {
 public:
     FakeClock();
@@ -58,9 +68,33 @@ public:
     void delayMs(int ms) override;
     void processEvents() override;
     QDateTime now() override { return dateTime; }
+    z60app::TimerId singleShot(int ms, QObject* context, std::function<void()> fn) override;
+    void cancelTimer(z60app::TimerId id) override;
+    void pause(int ms, const bool* stop = nullptr) override;
+
+    // Moves the time on by ms, firing the timers that fall due; no window
+    // events run besides what the timers do.
+    void advance(int ms);
+    // Timers neither fired nor cancelled whose context still lives.
+    int armedTimers() const;
+
     uint32_t tick = 0;
     QDateTime dateTime{QDate(2017, 1, 9), QTime(14, 5, 6)};
-    std::vector<int> delays;
+    std::vector<int> delays;  // every delayMs
+    std::vector<int> pauses;  // every pause, as asked
+
+private:
+    struct Timer {
+        z60app::TimerId id;
+        uint64_t due;
+        QPointer<QObject> context;
+        std::function<void()> fn;
+    };
+    void runUntil(uint64_t end, const bool* stop, bool events);
+    void moveTo(uint64_t time);
+    uint64_t elapsed_ = 0;  // ms passed since construction
+    z60app::TimerId lastId_ = 0;
+    std::vector<Timer> timers_;  // in arming order
 };
 
 class MemorySettings : public z60app::Settings {

@@ -1,4 +1,4 @@
-// CRC and text helpers.
+// CRC, text and code-page helpers.
 #include "exchange/command_window.h"
 #include "exchange/helpers.h"
 #include "qt_fakes.h"
@@ -64,6 +64,51 @@ TEST(Crc, KnownValuesAndShifts) {
     EXPECT_EQ(ShiftLeft1(0x8001), 0x0002);
     EXPECT_EQ(ShiftLeft1(0), 0);
     EXPECT_EQ(ShiftRight8(-5), 0);
+}
+
+TEST(CodePage, EveryByteHasOneCharacterAndBack) {
+    // Bytes 80h to 9Fh by their printed characters; the five unassigned bytes
+    // are the control characters of the same value.
+    const std::pair<uint8_t, QString> high[] = {
+        {0x80, "€"}, {0x81, "\u0081"}, {0x82, "‚"}, {0x83, "ƒ"}, {0x84, "„"}, {0x85, "…"},
+        {0x86, "†"}, {0x87, "‡"}, {0x88, "ˆ"}, {0x89, "‰"}, {0x8A, "Š"}, {0x8B, "‹"},
+        {0x8C, "Œ"}, {0x8D, "\u008D"}, {0x8E, "Ž"}, {0x8F, "\u008F"}, {0x90, "\u0090"},
+        {0x91, "‘"}, {0x92, "’"}, {0x93, "“"}, {0x94, "”"}, {0x95, "•"}, {0x96, "–"},
+        {0x97, "—"}, {0x98, "˜"}, {0x99, "™"}, {0x9A, "š"}, {0x9B, "›"}, {0x9C, "œ"},
+        {0x9D, "\u009D"}, {0x9E, "ž"}, {0x9F, "Ÿ"},
+    };
+    std::vector<uint8_t> all;
+    for (int b = 0; b < 256; ++b) {
+        QChar expected{char16_t(b)};  // ASCII and A0h..FFh: the byte's own value
+        for (const auto& [byte, text] : high)
+            if (byte == b) expected = QString(text).at(0);
+        EXPECT_EQ(byteToChar(uint8_t(b)), expected) << b;
+        EXPECT_EQ(charToByte(byteToChar(uint8_t(b))), std::optional<uint8_t>(uint8_t(b))) << b;
+        all.push_back(uint8_t(b));
+    }
+    EXPECT_EQ(textToBytes(bytesToText(all)), all);
+
+    // No other character has a byte.
+    int withByte = 0;
+    for (int u = 0; u <= 0xFFFF; ++u) {
+        const auto b = charToByte(QChar(char16_t(u)));
+        if (!b) continue;
+        ++withByte;
+        EXPECT_EQ(byteToChar(*b).unicode(), u);
+    }
+    EXPECT_EQ(withByte, 256);
+    const std::pair<QString, std::optional<uint8_t>> chars[] = {
+        {"€", 0x80},    {"\u0081", 0x81}, {"ÿ", 0xFF},          {"A", 0x41},
+        {"Ā", {}},      {"\u0080", {}},   {"\u009F", {}},      {"序", {}},
+        {"\uFFFD", {}}, {"Ÿ", 0x9F},       {QString(QChar(0)), 0x00},
+    };
+    for (const auto& [text, byte] : chars) EXPECT_EQ(charToByte(text.at(0)), byte) << text.toStdString();
+
+    EXPECT_EQ(textToBytes("A€\u0081 ÿ"), (std::vector<uint8_t>{0x41, 0x80, 0x81, 0x20, 0xFF}));
+    EXPECT_EQ(textToBytes(""), std::vector<uint8_t>{});
+    EXPECT_EQ(textToBytes("AĀB"), std::nullopt);
+    EXPECT_EQ(textToBytes(QString::fromUtf16(u"A\U0001F600")), std::nullopt);  // a surrogate pair
+    EXPECT_EQ(bytesToText({0x31, 0x80, 0x9D}), QString("1€\u009D"));
 }
 
 TEST(Delay, GoesThroughTheClockSeam) {

@@ -3,12 +3,11 @@
 #include "exchange/app_state.h"
 #include "readerctl/reader_decode.h"
 #include "readerctl/reader_dialogs.h"
+#include "widgets/key_filter.h"
 
 #include <QButtonGroup>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -221,28 +220,6 @@ int readVoltages(FormContext& ctx, bool showNegative, uint8_t which, const QStri
 
 // ---------------------------------------------------------------- building
 
-// Discards the keys the box refuses (KeyPress filter).
-class KeyFilter : public QObject {
-public:
-    KeyFilter(bool (*accept)(int), QObject* parent) : QObject(parent), accept_(accept) {}
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::KeyPress) return false;
-        // Only keys that type a character (Backspace included) reach the
-        // filter; focus keys and Delete edit or move as usual.
-        auto* k = static_cast<QKeyEvent*>(e);
-        switch (k->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Delete: return false;
-        case Qt::Key_Backspace: return !accept_(8);
-        default: return !k->text().isEmpty() && !accept_(k->text().at(0).unicode());
-        }
-    }
-private:
-    bool (*accept_)(int);
-};
-
 QLayout* layoutOf(QWidget* host) {
     if (!host->layout()) new QVBoxLayout(host);
     return host->layout();
@@ -301,7 +278,7 @@ QLineEdit* addCounterBox(QGridLayout* grid, const char* name, int width, bool (*
     auto* edit = new QLineEdit(QString(width, QLatin1Char('0')), panel);
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(width);
-    edit->installEventFilter(new KeyFilter(accept, edit));
+    installKeyFilter(edit, keepOnly([accept](QChar c) { return accept(c.unicode()); }));
     auto* before = new QLabel(label, panel);
     before->setObjectName(QLatin1String(labelName));
     auto* after = new QLabel(unit, panel);

@@ -1,6 +1,9 @@
 #include "readerctl/reader_decode.h"
 
+#include "exchange/helpers.h"
+
 #include <QStringList>
+#include <algorithm>
 
 namespace z60app::readerctl {
 
@@ -225,13 +228,10 @@ bool captureCounterKeyAccepted(int code) {
 }
 
 std::optional<std::vector<uint8_t>> asciiBytes(const QString& text) {
-    std::vector<uint8_t> out;
-    out.reserve(size_t(text.size()));
-    for (QChar c : text) {
-        if (c.unicode() > 0x7F) return std::nullopt;
-        out.push_back(uint8_t(c.unicode()));
-    }
-    return out;
+    auto bytes = textToBytes(text);
+    if (!bytes || std::any_of(bytes->begin(), bytes->end(), [](uint8_t b) { return b > 0x7F; }))
+        return std::nullopt;
+    return bytes;
 }
 
 std::optional<std::vector<uint8_t>> serialWriteData(const QString& serial) {

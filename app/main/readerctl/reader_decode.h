@@ -57,7 +57,8 @@ QString padCounter(const QString& text, int width);
 bool lifeCounterKeyAccepted(int code);     // 0-9 and Backspace
 bool captureCounterKeyAccepted(int code);  // 0-9 and A-F
 
-// One byte per character; nullopt when a character is above 0x7F.
+// One byte per character (exchange/helpers.h code page); nullopt when a
+// character is above 0x7F.
 std::optional<std::vector<uint8_t>> asciiBytes(const QString& text);
 
 // Data of the serial-number write: n, then the n characters.
