@@ -4,6 +4,7 @@
 
 #include "exchange/library.h"
 #include "exchange/app_state.h"
+#include "platform/busy_cursor.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -21,6 +22,28 @@ void appendHexByte(QString& s, uint8_t b) {
     s += QLatin1Char(digits[b >> 4]);
     s += QLatin1Char(digits[b & 0x0F]);
     s += QLatin1Char(' ');
+}
+
+// Whether the library still serves a USB handle after a failed exchange.
+// A failed transfer marks the device dead, and the library's capability
+// query answers -1 for a dead or closed device without touching it (the
+// query reports on the device of the last USB open, which is the one this
+// program's only USB open put into UsbHandle); a live device answers 0 and
+// stays as it is. A library without the query (a message has said so)
+// cannot tell: the connection is kept.
+bool usbHandleServed(int32_t handle) {
+    int32_t inLen = 0, outLen = 0;
+    return lib::GetDeviceCapabilities(handle, &inLen, &outLen) == 0 || !lib::lastCallBound();
+}
+
+// Forgets a USB connection that the library no longer serves. Its close
+// releases the library's entry (a dead handle answers -105).
+void dropUsbConnection() {
+    AppState& st = appState();
+    lib::ORVZ60UClose(st.UsbHandle);
+    st.UsbHandle = 0;
+    st.UsbPortOpened = 0;
+    if (st.SerialHandle <= 0) st.IsConnected = 0;
 }
 
 } // namespace
@@ -42,11 +65,18 @@ int ExecuteCommand(std::vector<uint8_t>& image, Reply& reply, RecordSink* record
     uint8_t reType = 0, st1 = 0, st0 = 0;
     int32_t recLen = 0;
     std::array<uint8_t, kReplyBufferSize> recData{};
-    const int32_t result =
-        st.UsbHandle > 0
-            ? lib::USB_ExeCommand(st.UsbHandle, cm, pm, dataLen, data, &reType, &st1, &st0, &recLen, recData.data())
-            : lib::RS232_ExeCommand(st.SerialHandle, cm, pm, dataLen, data, &reType, &st1, &st0, &recLen,
-                                    recData.data());
+    const bool usb = st.UsbHandle > 0;
+    int32_t result = -1;
+    bool usbLost = false;
+    {
+        BusyCursor busy;
+        result = usb ? lib::USB_ExeCommand(st.UsbHandle, cm, pm, dataLen, data, &reType, &st1, &st0, &recLen,
+                                           recData.data())
+                     : lib::RS232_ExeCommand(st.SerialHandle, cm, pm, dataLen, data, &reType, &st1, &st0, &recLen,
+                                             recData.data());
+        // (a failure to reach the library's exchange says nothing of the device)
+        usbLost = usb && result != 0 && lib::lastCallBound() && !usbHandleServed(st.UsbHandle);
+    }
     recLen = std::clamp<int32_t>(recLen, 0, kReplyBufferSize);
 
     if (record) {
@@ -60,6 +90,10 @@ int ExecuteCommand(std::vector<uint8_t>& image, Reply& reply, RecordSink* record
     }
 
     reply.body.assign(recData.begin(), recData.begin() + recLen);
+    if (usbLost) {
+        dropUsbConnection();
+        if (record) record->usbConnectionLost();
+    }
     return result;
 }
 

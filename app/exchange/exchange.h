@@ -13,10 +13,16 @@ namespace z60app {
 
 // Where the exchange writes its record (the record box SDTDText of
 // RS232MainForm). Each call appends one piece of text; nothing is removed.
+// The window behind it also learns when the USB connection is gone.
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
     virtual void appendRecord(const QString& text) = 0;
+    // After the record of a failed USB exchange, when the library no longer
+    // serves UsbHandle (the reader went away): the exchange has already
+    // dropped the USB connection (UsbHandle, UsbPortOpened; IsConnected too
+    // unless a serial handle stays open), so that "Open" works again.
+    virtual void usbConnectionLost() {}
 };
 
 // ExecuteCommand. `image` is the frame image F2 00 LEN 'C' CM PM data 00 00;
@@ -27,7 +33,10 @@ public:
 //   -1 : gate ("Comm. Port Setup First", reply untouched, nothing recorded)
 //        or the library's exchange failed (reply.body empty, len() 2).
 // After every exchange that was tried, the SD line, the RD line and the line
-// of 60 '=' are appended to `record` (when not null).
+// of 60 '=' are appended to `record` (when not null). The wait cursor shows
+// while the library works. A failed USB exchange asks the library whether
+// the USB handle is still served; when not, the USB connection is dropped
+// and record->usbConnectionLost() is told.
 // An image shorter than 8 bytes, or with more than 1025 data bytes, throws
 // DataError before anything is sent.
 int ExecuteCommand(std::vector<uint8_t>& image, Reply& reply, RecordSink* record);

@@ -11,15 +11,16 @@
 #include "exchange/helpers.h"
 #include "hid_backend.h"
 #include "exchange/app_state.h"
+#include "platform/busy_cursor.h"
 #include "platform/platform.h"
 
-#include <QDateTime>
-#include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace z60app {
 
@@ -84,13 +85,46 @@ double leadingNumber(const QString& text) {
     return ok ? v : 0.0;
 }
 
-QString generalDateTime() {
-    const QLocale loc = QLocale::system();
-    return loc.toString(QDateTime::currentDateTime(), loc.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
-                                                          loc.timeFormat(QLocale::LongFormat));
+} // namespace
+
+QString withoutTimeZone(const QString& format) {
+    // The zone with what sets it apart: "HH:mm:ss t", "h:mm:ss AP, t",
+    // "H:mm:ss (t)", "APh:mm:ss [t]", "t HH:mm:ss".
+    static const QRegularExpression zone(QStringLiteral("[\\s,]*[(\\[]?t+[)\\]]?"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    QString out;
+    qsizetype i = 0;
+    while (i < format.size()) {
+        if (format[i] == QLatin1Char('\'')) {
+            // Quoted text, kept as it stands ('' inside is a quote).
+            qsizetype j = i + 1;
+            while (j < format.size()) {
+                if (format[j] == QLatin1Char('\'')) {
+                    if (j + 1 < format.size() && format[j + 1] == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const qsizetype end = std::min(j + 1, format.size());
+            out += format.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < format.size() && format[j] != QLatin1Char('\'')) ++j;
+        out += format.mid(i, j - i).remove(zone);
+        i = j;
+    }
+    return out.trimmed();
 }
 
-} // namespace
+QString traceDateTime(const QDateTime& when, const QLocale& locale) {
+    return locale.toString(when, locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
+                                     withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+}
 
 HidTransport::HidTransport() = default;
 HidTransport::~HidTransport() = default;
@@ -159,8 +193,9 @@ int32_t HidTransport::FindHidDevice(HidTraceSink* mainTrace) {
     t.addTraceLine(QStringLiteral("  系统返回的 GUID号： ") + hidClassGuidText());
 
     backend_ = z60::hid::makeBackend();
-    const std::vector<z60::hid::DeviceInfo> devices = backend_->enumerate();
-    lastError_ = 0;
+    int enumError = 0;
+    const std::vector<z60::hid::DeviceInfo> devices = backend_->enumerate(&enumError);
+    lastError_ = enumError;
     ShowApiResult(QStringLiteral("SetupDiClassDevs（找所有HID设备）"), mainTrace);
 
     const uint16_t ownVid = z60::hid::ownVendorId();
@@ -276,15 +311,32 @@ void HidTransport::GetHidCapabilities(HidTraceSink* trace) {
         HidCaps.UsagePage = foundUsagePage_;
         HidCaps.InputReportByteLength = uint16_t(std::clamp(writeDev_->inputReportLength(), 0, 0xFFFF));
         HidCaps.OutputReportByteLength = uint16_t(std::clamp(writeDev_->outputReportLength(), 0, 0xFFFF));
+        z60::hid::ReportCapabilities rc;
+        if (writeDev_->capabilities(rc)) {
+            auto count = [](int v) { return uint16_t(std::clamp(v, 0, 0xFFFF)); };
+            HidCaps.FeatureReportByteLength = count(rc.featureReportLength);
+            HidCaps.NumberLinkCollectionNodes = count(rc.linkCollectionNodes);
+            HidCaps.NumberInputButtonCaps = count(rc.input.buttonCaps);
+            HidCaps.NumberInputValueCaps = count(rc.input.valueCaps);
+            HidCaps.NumberInputDataIndices = count(rc.input.dataIndices);
+            HidCaps.NumberOutputButtonCaps = count(rc.output.buttonCaps);
+            HidCaps.NumberOutputValueCaps = count(rc.output.valueCaps);
+            HidCaps.NumberOutputDataIndices = count(rc.output.dataIndices);
+            HidCaps.NumberFeatureButtonCaps = count(rc.feature.buttonCaps);
+            HidCaps.NumberFeatureValueCaps = count(rc.feature.valueCaps);
+            HidCaps.NumberFeatureDataIndices = count(rc.feature.dataIndices);
+            HidCaps.countsKnown = true;
+        }
     }
     ShowApiResult(QStringLiteral("HidP_GetCaps"), trace);
     t.addTraceLine(QStringLiteral("  Last error: "));
     const HidCapsRecord& c = HidCaps;
     t.addTraceLine(QStringLiteral("  Usage: ") + hexUpper(c.Usage));
     t.addTraceLine(QStringLiteral("  Usage Page: ") + hexUpper(c.UsagePage));
+    t.addTraceLine(QStringLiteral("  Input Report Byte Length: ") + QString::number(c.InputReportByteLength));
+    t.addTraceLine(QStringLiteral("  Output Report Byte Length: ") + QString::number(c.OutputReportByteLength));
+    // What the descriptor tells, or "n/a" when no query could tell it.
     const std::pair<const char*, uint16_t> counts[] = {
-        {"  Input Report Byte Length: ", c.InputReportByteLength},
-        {"  Output Report Byte Length: ", c.OutputReportByteLength},
         {"  Feature Report Byte Length: ", c.FeatureReportByteLength},
         {"  Number of Link Collection Nodes: ", c.NumberLinkCollectionNodes},
         {"  Number of Input Button Caps: ", c.NumberInputButtonCaps},
@@ -297,7 +349,9 @@ void HidTransport::GetHidCapabilities(HidTraceSink* trace) {
         {"  Number of Feature Value Caps: ", c.NumberFeatureValueCaps},
         {"  Number of Feature Data Indices: ", c.NumberFeatureDataIndices},
     };
-    for (const auto& [label, value] : counts) t.addTraceLine(QString::fromLatin1(label) + QString::number(value));
+    for (const auto& [label, value] : counts)
+        t.addTraceLine(QString::fromLatin1(label) +
+                       (c.countsKnown ? QString::number(value) : QStringLiteral("n/a")));
     ShowApiResult(QStringLiteral("HidP_GetValueCaps"), trace);
     ShowApiResult(QStringLiteral("HidD_FreePreparsedData"), trace);
 }
@@ -459,11 +513,15 @@ int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* t
     HidTraceSink& t = sinkOf(trace);
     AppState& st = appState();
     HidTransport& hid = hidTransport();
+    // The wait cursor while the transport works; its message boxes show the
+    // ordinary one.
+    std::optional<BusyCursor> busy(std::in_place);
 
     forgetFoundReader();
     if (st.HidDeviceFound == 0 && st.HidOpenResult == 0) discoverReader(trace, QStringLiteral("没有找到ORV-Z60"));
     t.repaintNow();
     if (st.HidDeviceFound == 0) {
+        busy.reset();
         messageBox(QStringLiteral("请先连接读写器"), QStringLiteral("警告"), Icon::Exclamation);
         return -1;
     }
@@ -479,8 +537,8 @@ int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* t
         st.HidCommandCounter = 1;
     }
     t.addTraceLine(QStringLiteral("=================================第 ") +
-                   hexUpper(uint16_t(st.HidCommandCounter)) + QStringLiteral(" 命令开始 (") + generalDateTime() +
-                   QStringLiteral(" )============================="));
+                   hexUpper(uint16_t(st.HidCommandCounter)) + QStringLiteral(" 命令开始 (") +
+                   traceDateTime(clock().now()) + QStringLiteral(" )============================="));
     t.addTraceLine(QStringLiteral("HID Test Report"));
     hid.GetHidCapabilities(trace);
 
@@ -501,6 +559,7 @@ int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* t
     if (ackRead != HidReadOutcome::Received || hid.InputReport[1] != 0x06) {
         // No acknowledgement: the reader is forgotten.
         dropReader(trace);
+        busy.reset();
         messageBox(QStringLiteral("Communication error, serial port was closed\r\nOpen serial port again and contiune"),
                    QStringLiteral("Infomation"), Icon::Information);
     } else {

@@ -9,6 +9,8 @@
 
 #include "exchange/command_window.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -59,6 +61,10 @@ struct HidCapsRecord {
     uint16_t NumberFeatureButtonCaps = 0;
     uint16_t NumberFeatureValueCaps = 0;
     uint16_t NumberFeatureDataIndices = 0;
+    // The feature report length and the counts above come from the device's
+    // report descriptor; false while no query could tell them (the trace
+    // then shows "n/a" for them).
+    bool countsKnown = false;
 };
 
 enum class HidReadOutcome { Received, Timeout, Failed, Refused };
@@ -122,10 +128,18 @@ private:
 
 HidTransport& hidTransport();
 
+// The date and time of a command's trace header: the locale's short date
+// and long time, without the time zone.
+QString traceDateTime(const QDateTime& when, const QLocale& locale = QLocale());
+// A date-time format without its time zone: every run of 't' outside quoted
+// text goes, with the blanks or comma before it and the brackets around it.
+QString withoutTimeZone(const QString& format);
+
 // HidExecuteCommand: finds and opens the reader again, writes the CRC into
 // image[n-2..n-1], sends the frame in 65-byte reports, waits for the
 // acknowledgement, reassembles the reply, checks its CRC and acknowledges
-// it; traces everything into `trace` (USBMainForm).
+// it; traces everything into `trace` (USBMainForm). The wait cursor shows
+// while it works (not over its message boxes).
 //   0  : reply received (positive or negative); reply.body = the reply body
 //        (LEN bytes), reply.len() = LEN + 2.
 //   -1 : gate "请先连接读写器" (no reader / reader lost), no acknowledgement

@@ -119,6 +119,11 @@ int32_t CancelCommand(int32_t handle) {
     return f ? f(handle) : -1;
 }
 
+int32_t GetDeviceCapabilities(int32_t handle, int32_t* inputLen, int32_t* outputLen) {
+    auto f = Z60_BIND(GetDeviceCapabilities);
+    return f ? f(handle, inputLen, outputLen) : -1;
+}
+
 int32_t USB_ExeCommand(int32_t handle, uint8_t CM, uint8_t PM, int32_t DataLen, const uint8_t* Data,
                        uint8_t* ReType, uint8_t* ST1, uint8_t* ST0, int32_t* RecLen, uint8_t* RecData) {
     auto f = Z60_BIND(USB_ExeCommand);

@@ -20,6 +20,7 @@ int32_t ORVZ60ROpen(const QString& port);
 int32_t ORVZ60ROpenWithBaut(const QString& port, int32_t baud);
 int32_t ORVZ60RClose(int32_t handle);
 int32_t CancelCommand(int32_t handle);
+int32_t GetDeviceCapabilities(int32_t handle, int32_t* inputLen, int32_t* outputLen);
 int32_t USB_ExeCommand(int32_t handle, uint8_t CM, uint8_t PM, int32_t DataLen, const uint8_t* Data,
                        uint8_t* ReType, uint8_t* ST1, uint8_t* ST0, int32_t* RecLen, uint8_t* RecData);
 int32_t RS232_ExeCommand(int32_t handle, uint8_t CM, uint8_t PM, int32_t DataLen, const uint8_t* Data,

@@ -126,6 +126,8 @@ LabelChange closeInterface(bool usbSelected) {
     return label;
 }
 
+LabelChange usbConnectionLost() { return red("Open Fail"); }
+
 int32_t AutoConnect(QString& port, QString& baud, RecordSink* record) {
     AppState& s = appState();
     for (const QString& p : autoPorts()) {

@@ -39,6 +39,9 @@ LabelChange openUsb();
 LabelChange openSerial(const QString& portText, const QString& baudText, RecordSink* record);
 // "Close" on the interface selected; IsConnected ends as 0 in every case.
 LabelChange closeInterface(bool usbSelected);
+// The label once a failed USB exchange has found the reader gone and
+// dropped the USB connection: "Open Fail" in red, as after a failed open.
+LabelChange usbConnectionLost();
 
 // AutoConnect: COM1..COM9, each at 115200, 57600, 38400, 19200, 9600. The
 // first port and rate whose probe is answered stays open; its texts go to

@@ -317,6 +317,10 @@ void MainWindow::appendRecord(const QString& text) {
     if (record_) record_->appendRecord(text);
 }
 
+void MainWindow::usbConnectionLost() {
+    if (portLabel_) showLabel(z60app::usbConnectionLost());
+}
+
 QString MainWindow::recordText() const { return record_ ? record_->recordText() : QString(); }
 
 // --- PanelLock

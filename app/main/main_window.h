@@ -53,6 +53,7 @@ public:
 
     // RecordSink (RS232 family): SDTDText, and the record log while ticked.
     void appendRecord(const QString& text) override;
+    void usbConnectionLost() override;
     QString recordText() const override;
     PanelLock* panelLock() override { return this; }
 

@@ -1,5 +1,7 @@
 #include "main/record_box.h"
 
+#include "platform/platform.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -17,7 +19,7 @@ RecordLog::~RecordLog() { close(); }
 
 QString RecordLog::fileNameFor(const QString& folder) {
     return QDir(folder).filePath(QStringLiteral("ORVZ60_") +
-                                 QDate::currentDate().toString(QStringLiteral("yyyy-M-d")) +
+                                 clock().now().date().toString(QStringLiteral("yyyy-M-d")) +
                                  QStringLiteral(".txt"));
 }
 

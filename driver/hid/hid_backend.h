@@ -26,6 +26,28 @@ struct DeviceInfo {
 
 enum class ReadStatus { Ok, Timeout, Error };
 
+// The counts of the system's HID capability record, as its parser derives
+// them from the report descriptor. Report lengths include the report-id
+// byte; a kind without reports has length 0.
+struct ReportCapabilities {
+    int inputReportLength = 0;
+    int outputReportLength = 0;
+    int featureReportLength = 0;
+    int linkCollectionNodes = 0;  // every collection, the top-level one included
+    // Per report kind: a data field of one bit, or an array field, is a
+    // button; a wider variable field is a value. Each usage or usage range
+    // gives one capability, each usage one data index; constant (padding)
+    // fields give none.
+    struct Kind {
+        int buttonCaps = 0;
+        int valueCaps = 0;
+        int dataIndices = 0;
+        bool operator==(const Kind&) const = default;
+    };
+    Kind input, output, feature;
+    bool operator==(const ReportCapabilities&) const = default;
+};
+
 // One open device. Closed by its destructor (or close()).
 class Device {
 public:
@@ -37,14 +59,23 @@ public:
     virtual bool writeReport(const std::vector<uint8_t>& report, int timeoutMs, int* sysError = nullptr) = 0;
     virtual int inputReportLength() const = 0;
     virtual int outputReportLength() const = 0;
+    // The capability counts of the device's report descriptor; false when
+    // the backend cannot tell them.
+    virtual bool capabilities(ReportCapabilities& caps) const {
+        (void)caps;
+        return false;
+    }
     virtual void close() = 0;
 };
 
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Every HID interface present (the equivalent of the device-interface set).
-    virtual std::vector<DeviceInfo> enumerate() = 0;
+    // Every HID interface present (the equivalent of the device-interface
+    // set). When the set cannot be had at all (no hidraw class, no socket to
+    // reach), the list is empty and *sysError holds the errno-style code;
+    // else *sysError is 0.
+    virtual std::vector<DeviceInfo> enumerate(int* sysError = nullptr) = 0;
     // Opens a path; nullptr on failure (errno-style code in *sysError).
     virtual std::unique_ptr<Device> open(const std::string& path, int* sysError = nullptr) = 0;
     virtual const char* name() const = 0;
@@ -63,6 +94,14 @@ std::unique_ptr<Backend> makeSocketBackend(const std::string& socketPath);
 // system's capability record does). Returns false on a malformed descriptor.
 bool parseReportLengths(const uint8_t* desc, size_t len, int& inputLen, int& outputLen,
                         uint16_t* usagePage = nullptr, uint16_t* usage = nullptr);
+// The whole capability record; false on a malformed descriptor.
+bool parseReportCapabilities(const uint8_t* desc, size_t len, ReportCapabilities& caps,
+                             uint16_t* usagePage = nullptr, uint16_t* usage = nullptr);
+// The descriptor of a plain vendor-defined reader: one application
+// collection with one input and one output field of byte-wide values,
+// reports of the given lengths (including the id byte; 0 or 1 leaves the
+// kind out). The socket backend presents it for the simulator's devices.
+std::vector<uint8_t> vendorReportDescriptor(uint16_t usagePage, uint16_t usage, int inputLen, int outputLen);
 // True when the descriptor declares report ids (hidraw then puts the id in
 // byte 0 of what it reads; without ids the backend inserts a 0 byte there).
 bool reportDescriptorUsesIds(const uint8_t* desc, size_t len);

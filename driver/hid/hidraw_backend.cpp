@@ -23,11 +23,14 @@ struct DescriptorInfo {
     int inLen = 0, outLen = 0;
     uint16_t usagePage = 0, usage = 0;
     bool usesIds = false;
+    ReportCapabilities caps;
 };
 
 bool describe(const uint8_t* desc, size_t len, DescriptorInfo& out) {
-    if (!parseReportLengths(desc, len, out.inLen, out.outLen, &out.usagePage, &out.usage))
+    if (!parseReportCapabilities(desc, len, out.caps, &out.usagePage, &out.usage))
         return false;
+    out.inLen = out.caps.inputReportLength;
+    out.outLen = out.caps.outputReportLength;
     out.usesIds = reportDescriptorUsesIds(desc, len);
     return true;
 }
@@ -94,7 +97,13 @@ bool describeFromSysfs(const std::string& dir, DeviceInfo& info) {
 
 class HidrawDevice : public detail::FdDevice {
 public:
-    HidrawDevice(int fd, const DescriptorInfo& d) : FdDevice(fd, d.inLen, d.outLen), usesIds_(d.usesIds) {}
+    HidrawDevice(int fd, const DescriptorInfo& d)
+        : FdDevice(fd, d.inLen, d.outLen), usesIds_(d.usesIds), caps_(d.caps) {}
+
+    bool capabilities(ReportCapabilities& caps) const override {
+        caps = caps_;
+        return true;
+    }
 
     ReadStatus readReport(std::vector<uint8_t>& report, int timeoutMs, int* sysError) override {
         if (!isOpen(sysError))
@@ -158,6 +167,7 @@ public:
 
 private:
     bool usesIds_;
+    ReportCapabilities caps_;
 };
 
 class HidrawBackend : public Backend {
@@ -165,14 +175,18 @@ public:
     HidrawBackend(std::string sysRoot, std::string devRoot)
         : sysRoot_(std::move(sysRoot)), devRoot_(std::move(devRoot)) {}
 
-    std::vector<DeviceInfo> enumerate() override {
+    std::vector<DeviceInfo> enumerate(int* sysError = nullptr) override {
+        if (sysError) *sysError = 0;
         std::vector<std::string> names;
-        if (DIR* dir = ::opendir(sysRoot_.c_str())) {
-            while (dirent* e = ::readdir(dir))
-                if (std::strncmp(e->d_name, "hidraw", 6) == 0)
-                    names.emplace_back(e->d_name);
-            ::closedir(dir);
+        DIR* dir = ::opendir(sysRoot_.c_str());
+        if (!dir) {  // no hidraw class on this system
+            if (sysError) *sysError = errno;
+            return {};
         }
+        while (dirent* e = ::readdir(dir))
+            if (std::strncmp(e->d_name, "hidraw", 6) == 0)
+                names.emplace_back(e->d_name);
+        ::closedir(dir);
         // hidraw0, hidraw1, ..., hidraw10 in number order
         std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
             return a.size() != b.size() ? a.size() < b.size() : a < b;

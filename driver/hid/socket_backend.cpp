@@ -123,10 +123,22 @@ private:
     std::vector<uint8_t> buf_;
 };
 
+// The simulator tells only the report lengths and the top-level usage: the
+// device presents the descriptor of a plain vendor-defined reader with them.
 class SocketDevice : public detail::FdDevice {
 public:
-    SocketDevice(int fd, MessageReader reader, int inLen, int outLen)
-        : FdDevice(fd, inLen, outLen), reader_(std::move(reader)) {}
+    SocketDevice(int fd, MessageReader reader, const DeviceInfo& info)
+        : FdDevice(fd, info.inputReportLength, info.outputReportLength), reader_(std::move(reader)) {
+        const std::vector<uint8_t> desc =
+            vendorReportDescriptor(info.usagePage, info.usage, info.inputReportLength, info.outputReportLength);
+        capsKnown_ = parseReportCapabilities(desc.data(), desc.size(), caps_);
+    }
+
+    bool capabilities(ReportCapabilities& caps) const override {
+        if (capsKnown_)
+            caps = caps_;
+        return capsKnown_;
+    }
 
     ReadStatus readReport(std::vector<uint8_t>& report, int timeoutMs, int* sysError) override {
         if (!isOpen(sysError))
@@ -156,6 +168,8 @@ public:
 
 private:
     MessageReader reader_;
+    ReportCapabilities caps_;
+    bool capsKnown_ = false;
 };
 
 std::optional<DeviceInfo> parseLine(const std::string& line) {
@@ -178,35 +192,41 @@ class SocketBackend : public Backend {
 public:
     explicit SocketBackend(std::string path) : path_(std::move(path)) {}
 
-    std::vector<DeviceInfo> enumerate() override {
+    std::vector<DeviceInfo> enumerate(int* sysError = nullptr) override {
         std::vector<DeviceInfo> out;
-        int fd = connectTo(path_, nullptr);
-        if (fd < 0)
-            return out;
-        if (sendMessage(fd, wire::kEnumerate, nullptr, 0, kControlTimeoutMs, nullptr)) {
-            MessageReader reader(fd);
-            uint8_t type = 0;
-            std::vector<uint8_t> payload;
-            if (reader.next(type, payload, kControlTimeoutMs, nullptr) == MessageReader::Result::Ok &&
-                type == wire::kList) {
-                std::istringstream lines(std::string(payload.begin(), payload.end()));
-                std::string line;
-                while (std::getline(lines, line))
-                    if (auto d = parseLine(line))
-                        out.push_back(*d);
+        int err = 0;
+        int fd = connectTo(path_, &err);
+        if (fd >= 0) {
+            if (sendMessage(fd, wire::kEnumerate, nullptr, 0, kControlTimeoutMs, &err)) {
+                MessageReader reader(fd);
+                uint8_t type = 0;
+                std::vector<uint8_t> payload;
+                if (reader.next(type, payload, kControlTimeoutMs, &err) == MessageReader::Result::Ok) {
+                    if (type == wire::kList) {
+                        std::istringstream lines(std::string(payload.begin(), payload.end()));
+                        std::string line;
+                        while (std::getline(lines, line))
+                            if (auto d = parseLine(line))
+                                out.push_back(*d);
+                    } else {
+                        err = EPROTO;
+                    }
+                } else if (err == 0) {
+                    err = EIO;
+                }
             }
+            ::close(fd);
         }
-        ::close(fd);
+        if (sysError) *sysError = err;
         return out;
     }
 
     std::unique_ptr<Device> open(const std::string& path, int* sysError) override {
-        int inLen = 0, outLen = 0;
+        DeviceInfo info;
         bool known = false;
         for (const auto& d : enumerate())
             if (d.path == path) {
-                inLen = d.inputReportLength;
-                outLen = d.outputReportLength;
+                info = d;
                 known = true;
                 break;
             }
@@ -237,7 +257,7 @@ public:
         }
         if (type != wire::kOpenOk)
             return fail(EPROTO);
-        return std::make_unique<SocketDevice>(fd, std::move(reader), inLen, outLen);
+        return std::make_unique<SocketDevice>(fd, std::move(reader), info);
     }
 
     const char* name() const override { return "socket"; }

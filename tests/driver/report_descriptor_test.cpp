@@ -1,9 +1,12 @@
-// The HID report-descriptor parser on hand-written descriptors, and hidraw
-// enumeration on a made-up sysfs tree.
+// The HID report-descriptor parser on hand-written descriptors, hidraw
+// enumeration on a made-up sysfs tree, and what the socket backend tells of
+// the simulator's devices.
 #include "hid_backend.h"
+#include "sim_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +97,101 @@ TEST(DescriptorUsage, TopCollectionUsageAndIds) {
     EXPECT_TRUE(z60::hid::reportDescriptorUsesIds(withId.data(), withId.size()));
 }
 
+using Caps = z60::hid::ReportCapabilities;
+using Kind = Caps::Kind;
+
+Caps caps(int in, int out, int feature, int nodes, Kind i, Kind o, Kind f) {
+    Caps c;
+    c.inputReportLength = in;
+    c.outputReportLength = out;
+    c.featureReportLength = feature;
+    c.linkCollectionNodes = nodes;
+    c.input = i;
+    c.output = o;
+    c.feature = f;
+    return c;
+}
+
+TEST(DescriptorCapabilities, CountsPerReportKind) {
+    const struct {
+        const char* name;
+        Bytes desc;
+        Caps want;
+    } cases[] = {
+        // One byte-wide value field each way: one value capability and one
+        // data index per kind.
+        {"Vendor", kVendor63, caps(64, 64, 0, 1, {0, 1, 1}, {0, 1, 1}, {0, 0, 0})},
+        {"KeyboardWithFeatureInANestedCollection",
+         {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01,                    // keyboard, application collection
+          0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
+          0x75, 0x01, 0x95, 0x08, 0x81, 0x02,                    // 8 modifier bits: a button range of 8
+          0x95, 0x01, 0x75, 0x08, 0x81, 0x01,                    // constant byte: nothing
+          0x05, 0x08, 0x19, 0x01, 0x29, 0x05, 0x95, 0x05, 0x75, 0x01,
+          0x91, 0x02,                                            // 5 LED bits out: a button range of 5
+          0x95, 0x01, 0x75, 0x03, 0x91, 0x01,                    // padding
+          0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x15, 0x00, 0x25, 0x65,
+          0x95, 0x06, 0x75, 0x08, 0x81, 0x00,                    // key array: buttons 0..101
+          0xA1, 0x02,                                            // logical collection
+          0x06, 0x00, 0xFF, 0x09, 0x20, 0x09, 0x21, 0x75, 0x10, 0x95, 0x02,
+          0xB1, 0x02,                                            // two 16-bit feature values
+          0xC0, 0xC0},
+         caps(9, 2, 5, 2, {2, 0, 110}, {1, 0, 5}, {0, 2, 2})},
+        // More usages than fields: a variable field uses as many as it has.
+        {"VariableFieldUsesOneUsagePerField",
+         {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x02,
+          0x09, 0x10, 0x09, 0x11, 0x09, 0x12, 0x81, 0x02, 0xC0},
+         caps(3, 0, 0, 1, {0, 2, 2}, {0, 0, 0}, {0, 0, 0})},
+        {"Empty", {}, Caps{}},
+    };
+    for (const auto& c : cases) {
+        Caps got;
+        ASSERT_TRUE(z60::hid::parseReportCapabilities(c.desc.data(), c.desc.size(), got)) << c.name;
+        EXPECT_EQ(got, c.want) << c.name;
+    }
+    Caps bad;
+    const Bytes truncated{0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x96, 0x40};
+    EXPECT_FALSE(z60::hid::parseReportCapabilities(truncated.data(), truncated.size(), bad));
+}
+
+TEST(DescriptorCapabilities, VendorDescriptorReadsBackItsLengthsAndUsage) {
+    for (const auto& [in, out] : {std::pair{65, 65}, std::pair{64, 64}, std::pair{129, 129}, std::pair{65, 0}}) {
+        const Bytes d = z60::hid::vendorReportDescriptor(0xFF00, 0x0001, in, out);
+        Caps c;
+        uint16_t page = 0, usage = 0;
+        ASSERT_TRUE(z60::hid::parseReportCapabilities(d.data(), d.size(), c, &page, &usage)) << in;
+        EXPECT_EQ(c, caps(in, out, 0, 1, {0, 1, 1}, {0, out > 0 ? 1 : 0, out > 0 ? 1 : 0}, {0, 0, 0})) << in;
+        EXPECT_EQ(page, 0xFF00);
+        EXPECT_EQ(usage, 0x0001);
+        EXPECT_FALSE(z60::hid::reportDescriptorUsesIds(d.data(), d.size()));
+    }
+}
+
+TEST(Backends, EnumerationThatCannotBeHadTellsTheSystemsCode) {
+    int err = -1;
+    EXPECT_TRUE(z60::hid::makeSocketBackend("/nonexistent/z60-no-reader.sock")->enumerate(&err).empty());
+    EXPECT_EQ(err, ENOENT);
+    err = -1;
+    EXPECT_TRUE(z60::hid::makeHidrawBackend("/nonexistent/z60-sys", "/nonexistent/z60-dev")->enumerate(&err).empty());
+    EXPECT_EQ(err, ENOENT);
+}
+
+TEST(Backends, SocketDeviceTellsTheCapabilitiesOfItsLengths) {
+    z60test::SimReader reader;  // the library's reader (64-byte reports) and the program's own (65)
+    auto backend = z60::hid::makeSocketBackend(reader.sim.socketPath());
+    int err = -1;
+    const auto list = backend->enumerate(&err);
+    EXPECT_EQ(err, 0);
+    ASSERT_EQ(list.size(), 2u);
+    for (const auto& info : list) {
+        auto dev = backend->open(info.path, &err);
+        ASSERT_NE(dev, nullptr) << info.path;
+        Caps c;
+        ASSERT_TRUE(dev->capabilities(c)) << info.path;
+        const int len = info.inputReportLength;
+        EXPECT_EQ(c, caps(len, len, 0, 1, {0, 1, 1}, {0, 1, 1}, {0, 0, 0})) << info.path;
+    }
+}
+
 // hidraw enumeration falls back to sysfs when a device node cannot be opened.
 TEST(Hidraw, EnumeratesFromSysfsWhenTheNodeIsNotOpenable) {
     namespace fs = std::filesystem;
@@ -107,7 +205,9 @@ TEST(Hidraw, EnumeratesFromSysfsWhenTheNodeIsNotOpenable) {
         rd.write(reinterpret_cast<const char*>(kVendor63.data()), static_cast<std::streamsize>(kVendor63.size()));
     }
     auto backend = z60::hid::makeHidrawBackend((root / "sys").string(), (root / "dev").string());
-    const auto list = backend->enumerate();
+    int enumError = -1;
+    const auto list = backend->enumerate(&enumError);
+    EXPECT_EQ(enumError, 0);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].path, (root / "dev" / "hidraw0").string());
     EXPECT_EQ(list[0].vendorId, 0x23D8);

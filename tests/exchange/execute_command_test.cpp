@@ -6,10 +6,16 @@
 #include "qt_fakes.h"
 #include "sim_env.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace z60app;
 
@@ -17,8 +23,21 @@ namespace {
 
 struct RecordText : RecordSink {
     QString text;
+    int lost = 0;
     void appendRecord(const QString& t) override { text += t; }
+    void usbConnectionLost() override {
+        ++lost;
+        text += QStringLiteral("<lost>");
+    }
 };
+
+const std::string kLibraryDevice = "sim-hid-0";
+
+// The shape of the override cursor, or -1 when none is set.
+int overrideShape() {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c ? int(c->shape()) : -1;
+}
 
 const QString kEquals = QString(60, QLatin1Char('=')) + QStringLiteral("\r\n");
 
@@ -126,6 +145,99 @@ TEST_F(ExecuteCommandTest, BothHandlesOpenGoesToUsb) {
     EXPECT_TRUE(reply.positive());
     EXPECT_TRUE(reader.sim.serialRx().empty());
     EXPECT_FALSE(reader.sim.hidRx("sim-hid-0").empty());
+}
+
+TEST_F(ExecuteCommandTest, FailedUsbExchangeDropsTheConnectionOnlyWhenTheReaderIsGone) {
+    AppState& st = appState();
+    const struct {
+        const char* name;
+        z60sim::Fault fault;
+        bool gone;
+    } cases[] = {
+        {"vanishes", z60sim::Fault::HidVanish, true},
+        {"bad report marker", z60sim::Fault::HidBadMarker, true},  // the library gives the device up
+        {"reply neither P nor N", z60sim::Fault::NonPN, false},    // a line error: still served
+    };
+    for (const auto& c : cases) {
+        if (st.UsbHandle == 0) {
+            st.UsbHandle = lib::ORVZ60UOpen();
+            st.UsbPortOpened = -1;
+        }
+        ASSERT_GT(st.UsbHandle, 0) << c.name;
+        const int32_t handle = st.UsbHandle;
+        record.text.clear();
+        record.lost = 0;
+        reader.sim.armFault(c.fault);
+        std::vector<uint8_t> image = buildFrameImage('1', '1');
+        Reply reply;
+        EXPECT_EQ(ExecuteCommand(image, reply, &record), -1) << c.name;
+        // The record first, then the news.
+        EXPECT_EQ(record.text, QStringLiteral("SD: 43 31 31 \r\nRD: \r\n") + kEquals +
+                                   (c.gone ? QStringLiteral("<lost>") : QString()))
+            << c.name;
+        EXPECT_EQ(st.UsbHandle, c.gone ? 0 : handle) << c.name;
+        EXPECT_EQ(st.UsbPortOpened, c.gone ? 0 : -1) << c.name;
+        EXPECT_EQ(st.IsConnected, -1) << c.name;  // the serial port stays open and connected
+        if (c.gone) {
+            EXPECT_EQ(lib::ORVZ60UClose(handle), -105) << c.name;  // a handle no longer served
+        }
+
+        // The next command goes to the serial port when USB was dropped, else still to USB.
+        reader.sim.clearSerialRx();
+        reader.sim.clearHidRx();
+        EXPECT_EQ(ExecuteCommand(image, reply, &record), 0) << c.name;
+        EXPECT_EQ(reader.sim.serialRx().empty(), !c.gone) << c.name;
+        EXPECT_EQ(reader.sim.hidRx(kLibraryDevice).empty(), c.gone) << c.name;
+    }
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    // Without a serial handle the connection flag goes too, and the gate
+    // answers the next command.
+    lib::ORVZ60RClose(st.SerialHandle);
+    st.SerialHandle = 0;
+    reader.sim.setHidPresent(kLibraryDevice, false);
+    std::vector<uint8_t> image = buildFrameImage('1', '1');
+    Reply reply;
+    EXPECT_EQ(ExecuteCommand(image, reply, &record), -1);
+    EXPECT_EQ(st.UsbHandle, 0);
+    EXPECT_EQ(st.IsConnected, 0);
+    EXPECT_EQ(ExecuteCommand(image, reply, &record), -1);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.last().text, QStringLiteral("Comm. Port Setup First"));
+    reader.sim.setHidPresent(kLibraryDevice, true);
+}
+
+TEST_F(ExecuteCommandTest, WaitCursorWhileTheLibraryWaits) {
+    // The cursor is read on another thread once the reader has the command:
+    // the simulator holds the reply back while the exchange waits for it.
+    reader.sim.setSlowMs(400);
+    for (const bool usb : {false, true}) {
+        if (usb) appState().UsbHandle = lib::ORVZ60UOpen();
+        reader.sim.clearCommandLog();
+        reader.sim.armFault(z60sim::Fault::SlowReply);
+        std::atomic<int> during{-2};
+        std::thread watcher([&] {
+            for (int i = 0; i < 300 && reader.sim.commandLog().empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            during = overrideShape();
+        });
+        std::vector<uint8_t> image = buildFrameImage('1', '1');
+        Reply reply;
+        EXPECT_EQ(ExecuteCommand(image, reply, &record), 0) << usb;
+        watcher.join();
+        EXPECT_EQ(during.load(), int(Qt::WaitCursor)) << usb;
+        EXPECT_EQ(overrideShape(), -1) << usb;
+    }
+    // Failed exchanges leave none behind either: a refused command on the
+    // serial port, a reader gone on USB.
+    reader.sim.armFault(z60sim::Fault::HidVanish);
+    std::vector<uint8_t> image = buildFrameImage('1', '1');
+    Reply reply;
+    EXPECT_EQ(ExecuteCommand(image, reply, &record), -1);
+    EXPECT_EQ(overrideShape(), -1);
+    reader.sim.armFault(z60sim::Fault::Nak);
+    EXPECT_EQ(ExecuteCommand(image, reply, &record), -1);
+    EXPECT_EQ(overrideShape(), -1);
 }
 
 TEST_F(ExecuteCommandTest, ShortImageIsADataError) {

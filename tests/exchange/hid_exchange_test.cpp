@@ -7,6 +7,8 @@
 #include "qt_fakes.h"
 #include "sim_env.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -32,6 +34,29 @@ struct TraceWindow : HidTraceSink {
     void setBytesReceived(const QString& text) override { received = text; }
 };
 
+// The shape of the override cursor, or -1 when none is set.
+int overrideShape() {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c ? int(c->shape()) : -1;
+}
+
+// A trace window that notes the cursor whenever the transport starts waiting
+// for a report, and a prompter that notes it whenever a box is shown.
+struct CursorTraceWindow : TraceWindow {
+    std::vector<int> waits;
+    void addTraceLine(const QString& line) override {
+        TraceWindow::addTraceLine(line);
+        if (line == QStringLiteral("waiting for ReadFile")) waits.push_back(overrideShape());
+    }
+};
+struct CursorPrompter : z60test::FakePrompter {
+    std::vector<int> shapes;
+    Answer show(const QString& text, const QString& title, Icon icon, Buttons buttons) override {
+        shapes.push_back(overrideShape());
+        return FakePrompter::show(text, title, icon, buttons);
+    }
+};
+
 // Echo: the reply carries the command's data back (reply frame = data + 10).
 void installEcho(z60sim::Simulator& sim) {
     sim.withModel([](z60sim::ReaderModel& m) {
@@ -47,16 +72,11 @@ std::vector<uint8_t> echoImage(size_t frameBytes) {
     return buildFrameImage('z', '1', data);
 }
 
-// The reports a frame of n bytes is sent in.
-std::vector<std::vector<uint8_t>> expectedReports(const std::vector<uint8_t>& frame) {
-    std::vector<std::vector<uint8_t>> out;
-    for (size_t off = 0; off < frame.size(); off += 64) {
-        std::vector<uint8_t> r(65, 0xFF);
-        r[0] = 0;
-        const size_t n = std::min<size_t>(64, frame.size() - off);
-        std::copy_n(frame.begin() + long(off), n, r.begin() + 1);
-        out.push_back(r);
-    }
+// Bytes written as hexadecimal pairs separated by blanks.
+std::vector<uint8_t> hexBytes(const char* text) {
+    std::vector<uint8_t> out;
+    for (const QString& pair : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out.push_back(uint8_t(pair.toUInt(nullptr, 16)));
     return out;
 }
 
@@ -104,26 +124,62 @@ protected:
 } // namespace
 
 TEST_F(HidExchangeTest, FramesAreCutIntoReportsExactly) {
-    for (size_t n : {8u, 64u, 65u, 129u}) {
+    // The status command and echo frames of 64, 65 and 129 bytes (data bytes
+    // 01 08 0F ..., seven apart), as the reader receives them: report id 0,
+    // 64 frame bytes, 0xFF after the frame's end; the CRC high byte first.
+    const struct {
+        size_t n;
+        uint8_t crcHigh, crcLow;
+        std::vector<const char*> reports;
+    } cases[] = {
+        {8, 0xD5, 0x0B,
+         {"00 F2 00 03 43 31 31 D5 0B FF FF FF FF FF FF FF FF FF FF FF FF FF "
+          "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
+          "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"}},
+        // Exactly 64 bytes: one report and no 0xFF.
+        {64, 0x88, 0xC8,
+         {"00 F2 00 3B 43 7A 31 01 08 0F 16 1D 24 2B 32 39 40 47 4E 55 5C 63 "
+          "6A 71 78 7F 86 8D 94 9B A2 A9 B0 B7 BE C5 CC D3 DA E1 E8 EF F6 FD "
+          "04 0B 12 19 20 27 2E 35 3C 43 4A 51 58 5F 66 6D 74 7B 82 88 C8"}},
+        // 65 bytes: the second report carries the CRC's low byte alone.
+        {65, 0x44, 0x10,
+         {"00 F2 00 3C 43 7A 31 01 08 0F 16 1D 24 2B 32 39 40 47 4E 55 5C 63 "
+          "6A 71 78 7F 86 8D 94 9B A2 A9 B0 B7 BE C5 CC D3 DA E1 E8 EF F6 FD "
+          "04 0B 12 19 20 27 2E 35 3C 43 4A 51 58 5F 66 6D 74 7B 82 89 44",
+          "00 10 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
+          "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
+          "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"}},
+        // 129 bytes: three reports, the CRC split between the last two.
+        {129, 0x6D, 0x87,
+         {"00 F2 00 7C 43 7A 31 01 08 0F 16 1D 24 2B 32 39 40 47 4E 55 5C 63 "
+          "6A 71 78 7F 86 8D 94 9B A2 A9 B0 B7 BE C5 CC D3 DA E1 E8 EF F6 FD "
+          "04 0B 12 19 20 27 2E 35 3C 43 4A 51 58 5F 66 6D 74 7B 82 89 90",
+          "00 97 9E A5 AC B3 BA C1 C8 CF D6 DD E4 EB F2 F9 00 07 0E 15 1C 23 "
+          "2A 31 38 3F 46 4D 54 5B 62 69 70 77 7E 85 8C 93 9A A1 A8 AF B6 BD "
+          "C4 CB D2 D9 E0 E7 EE F5 FC 03 0A 11 18 1F 26 2D 34 3B 42 49 6D",
+          "00 87 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
+          "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
+          "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"}},
+    };
+    for (const auto& c : cases) {
         reader.sim.clearHidRx();
-        std::vector<uint8_t> image = n == 8 ? buildFrameImage('1', '1') : echoImage(n);
+        std::vector<uint8_t> image = c.n == 8 ? buildFrameImage('1', '1') : echoImage(c.n);
         Reply reply;
-        ASSERT_EQ(HidExecuteCommand(image, reply, &window), 0) << n;
-        ASSERT_EQ(image.size(), n);
-        const int32_t crc = CrcOfBytes(image, int(n) - 2);
-        EXPECT_EQ(image[n - 2], crc >> 8);
-        EXPECT_EQ(image[n - 1], crc & 0xFF);
-        if (n == 8) {
-            EXPECT_EQ(image[6], 0xD5);
-            EXPECT_EQ(image[7], 0x0B);
+        ASSERT_EQ(HidExecuteCommand(image, reply, &window), 0) << c.n;
+        ASSERT_EQ(image.size(), c.n);
+        // The caller's image holds the CRC after the call.
+        EXPECT_EQ(image[c.n - 2], c.crcHigh) << c.n;
+        EXPECT_EQ(image[c.n - 1], c.crcLow) << c.n;
+        std::vector<std::vector<uint8_t>> expected;
+        for (const char* r : c.reports) {
+            expected.push_back(hexBytes(r));
+            ASSERT_EQ(expected.back().size(), 65u) << c.n;
         }
-        auto expected = expectedReports(image);
-        EXPECT_EQ(expected.size(), (n + 63) / 64);
         expected.push_back(ackReport());  // the host's acknowledgement of the reply
-        EXPECT_EQ(receivedReports(reader.sim, expected.size()), expected) << n;
-        if (n != 8) {
+        EXPECT_EQ(receivedReports(reader.sim, expected.size()), expected) << c.n;
+        if (c.n != 8) {
             // The echo's reply body: P z 1 0 0 data; length = LEN + 2, no CRC after it.
-            EXPECT_EQ(reply.len(), int(n - 8 + 5 + 2)) << n;
+            EXPECT_EQ(reply.len(), int(c.n - 8 + 5 + 2)) << c.n;
             EXPECT_EQ(reply.data(), std::vector<uint8_t>(image.begin() + 6, image.end() - 2));
             EXPECT_EQ(reply.at(reply.body.size()), 0);
         }
@@ -180,8 +236,23 @@ TEST_F(HidExchangeTest, TraceOfAFoundReaderAndItsCommand) {
         "RtlMoveMemory",
         "HidP_GetCaps",
         "  Last error: ",
+        "  Usage: 1",
+        "  Usage Page: FF00",
+        // the counts of a vendor-defined reader's descriptor
         "  Input Report Byte Length: 65",
         "  Output Report Byte Length: 65",
+        "  Feature Report Byte Length: 0",
+        "  Number of Link Collection Nodes: 1",
+        "  Number of Input Button Caps: 0",
+        "  Number of Input Value Caps: 1",
+        "  Number of Input Data Indices: 1",
+        "  Number of Output Button Caps: 0",
+        "  Number of Output Value Caps: 1",
+        "  Number of Output Data Indices: 1",
+        "  Number of Feature Button Caps: 0",
+        "  Number of Feature Value Caps: 0",
+        "  Number of Feature Data Indices: 0",
+        "HidP_GetValueCaps",
         "CreateFile, ReadHandle",
         "CreateEvent",
         // the command
@@ -217,6 +288,48 @@ TEST_F(HidExchangeTest, TraceOfAFoundReaderAndItsCommand) {
     EXPECT_EQ(l.count(ackRow), 2);
     EXPECT_EQ(window.sent, QStringLiteral(" FF").repeated(32) + QLatin1Char(' '));
     EXPECT_EQ(l.filter(QStringLiteral("  Device pathname: ")).size(), 2);
+}
+
+TEST_F(HidExchangeTest, WaitCursorWhileTheTransportWorksNotOverItsBoxes) {
+    CursorTraceWindow watch;
+    CursorPrompter boxes;
+    std::vector<uint8_t> image = buildFrameImage('1', '1');
+    Reply reply;
+    ASSERT_EQ(HidExecuteCommand(image, reply, &watch), 0);
+    EXPECT_EQ(overrideShape(), -1);
+    reader.sim.armFault(z60sim::Fault::Nak);  // no acknowledgement: the "Infomation" box
+    EXPECT_EQ(HidExecuteCommand(image, reply, &watch), -1);
+    EXPECT_EQ(overrideShape(), -1);
+    reader.sim.setHidPresent(kOwnPath, false);  // no reader: the gate box
+    EXPECT_EQ(HidExecuteCommand(image, reply, &watch), -1);
+    EXPECT_EQ(overrideShape(), -1);
+    reader.sim.setHidPresent(kOwnPath, true);
+    std::vector<uint8_t> tooShort = {0xF2, 0x00};
+    EXPECT_THROW(HidExecuteCommand(tooShort, reply, &watch), DataError);
+    EXPECT_EQ(overrideShape(), -1);
+    // The acknowledgement and the reply report of the first command, the
+    // refused acknowledgement of the second.
+    EXPECT_EQ(watch.waits, (std::vector<int>{Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor}));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Infomation"));
+    EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("请先连接读写器"));
+    EXPECT_EQ(boxes.shapes, (std::vector<int>{-1, -1}));
+}
+
+TEST_F(HidExchangeTest, TraceHeaderTakesTheClockWithoutTimeZone) {
+    z60test::FakeClock clock;  // 2017-01-09 14:05:06
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    Reply reply;
+    ASSERT_EQ(status(reply), 0);
+    clock.dateTime = QDateTime(QDate(2024, 12, 31), QTime(9, 8, 7));
+    ASSERT_EQ(status(reply), 0);
+    QLocale::setDefault(saved);
+    EXPECT_EQ(window.lines.filter(QStringLiteral("命令开始")),
+              QStringList({"=================================第 1 命令开始 (2017/1/9 14:05:06 )"
+                           "=============================",
+                           "=================================第 2 命令开始 (2024/12/31 09:08:07 )"
+                           "============================="}));
 }
 
 TEST_F(HidExchangeTest, TraceCounterClearsTheListAtTheLimit) {
@@ -382,6 +495,40 @@ TEST_F(HidExchangeTest, DescriptorCountStaysFlat) {
     EXPECT_LE(settledDescriptorCount(), before - 2);  // the read and the write handle are gone
 }
 
+TEST(TraceDateTime, LocaleShortDateAndLongTimeWithoutTheZone) {
+    const QDateTime when(QDate(2017, 1, 9), QTime(14, 5, 6));
+    const struct {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char* text;
+    } locales[] = {
+        {QLocale::Chinese, QLocale::China, "2017/1/9 14:05:06"},     // zone in front: "t HH:mm:ss"
+        {QLocale::English, QLocale::UnitedStates, "1/9/17 2:05:06 PM"},
+        {QLocale::German, QLocale::Germany, "09.01.17 14:05:06"},
+        {QLocale::Spanish, QLocale::Spain, "9/1/17 14:05:06"},         // "(t)"
+        {QLocale::French, QLocale::Canada, "2017-01-09 14 h 05 min 06 s"},  // quoted text kept
+    };
+    for (const auto& l : locales)
+        EXPECT_EQ(traceDateTime(when, QLocale(l.language, l.territory)), QString::fromUtf8(l.text)) << l.text;
+
+    const struct {
+        const char* format;
+        const char* without;
+    } formats[] = {
+        {"HH:mm:ss t", "HH:mm:ss"},
+        {"t HH:mm:ss", "HH:mm:ss"},
+        {"h:mm:ss AP, t", "h:mm:ss AP"},
+        {"H:mm:ss (t)", "H:mm:ss"},
+        {"APh:mm:ss [t]", "APh:mm:ss"},
+        {"HH:mm:ss tttt", "HH:mm:ss"},
+        {"H:mm:ss 'ч'. t", "H:mm:ss 'ч'."},
+        {"'at' HH 'o''clock' t", "'at' HH 'o''clock'"},  // letters t in quoted text stay
+        {"HH:mm:ss", "HH:mm:ss"},
+    };
+    for (const auto& f : formats)
+        EXPECT_EQ(withoutTimeZone(QString::fromUtf8(f.format)), QString::fromUtf8(f.without)) << f.format;
+}
+
 TEST(HidReports, ControlReportsAndRefusedRead) {
     resetAppState();
     HidTransport& hid = hidTransport();
@@ -396,6 +543,15 @@ TEST(HidReports, ControlReportsAndRefusedRead) {
     TraceWindow window;
     EXPECT_EQ(hid.ReadHidReport(&window), HidReadOutcome::Refused);
     EXPECT_EQ(window.lines, QStringList{QStringLiteral("读出失败请先联接")});
+
+    // No device has told its capabilities yet: the counts are not made up.
+    window.lines.clear();
+    hid.GetHidCapabilities(&window);
+    EXPECT_TRUE(window.lines.contains(QStringLiteral("  Input Report Byte Length: 0")));
+    EXPECT_TRUE(window.lines.contains(QStringLiteral("  Feature Report Byte Length: n/a")));
+    EXPECT_TRUE(window.lines.contains(QStringLiteral("  Number of Link Collection Nodes: n/a")));
+    EXPECT_TRUE(window.lines.contains(QStringLiteral("  Number of Output Value Caps: n/a")));
+    EXPECT_EQ(window.lines.filter(QStringLiteral(": n/a")).size(), 11);
 }
 
 namespace {
@@ -429,11 +585,14 @@ TEST(HidDiscovery, NoReaderGivesTheGateAndTheLabel) {
     std::vector<uint8_t> image = buildFrameImage('1', '1');
     Reply reply;
     EXPECT_EQ(HidExecuteCommand(image, reply, &window), -1);
+    // The socket is not there: the enumeration itself fails with the system's text.
     const QString nothing = HidTransport::FormatSystemMessage(ENOENT);
+    ASSERT_EQ(nothing, QStringLiteral("No such file or directory"));
     EXPECT_EQ(window.lines,
               (QStringList{"", "GetHidGuid", "  Result = Success",
                            "  系统返回的 GUID号： 4D1E55B2-F16F-11CF-88 CB 00 11 11 00 00 30 ", "",
-                           "SetupDiClassDevs（找所有HID设备）", "  Result = Success", "", "SetupDiEnumDeviceInterfaces",
+                           "SetupDiClassDevs（找所有HID设备）", "  Result = " + nothing, "",
+                           "SetupDiEnumDeviceInterfaces",
                            "  Result = " + nothing, "", "DestroyDeviceInfoList（释放资源）", "  Result = Success",
                            " Device not found."}));
     EXPECT_EQ(window.label, QStringLiteral("没有找到ORV-Z60"));

@@ -218,6 +218,54 @@ TEST_F(MainFixture, UsbAndSerialConnectionsLiveSideBySide) {
     EXPECT_EQ(s.UsbPortOpened, 0);
 }
 
+TEST_F(MainFixture, UsbReaderThatWentAwayIsNoticedAndOpenWorksAgain) {
+    const std::string device = "sim-hid-0";  // the library's reader
+    SimReader reader;
+    open();
+    press("InterfaceOption1");
+    press("IROpencom");
+    ASSERT_EQ(labelText(), "Open Seccess");
+    auto& s = appState();
+
+    // A failure that leaves the reader served changes nothing.
+    reader.sim.armFault(z60sim::Fault::NonPN);
+    EXPECT_EQ(window->run('1', '1', {}, nullptr), -1);
+    EXPECT_EQ(labelText(), "Open Seccess");
+    EXPECT_GT(s.UsbHandle, 0);
+    EXPECT_EQ(window->run('1', '1', {}, nullptr), 0);
+
+    // The reader goes away: the failed command tells the window.
+    reader.sim.setHidPresent(device, false);
+    EXPECT_EQ(window->run('1', '1', {}, nullptr), -1);
+    EXPECT_EQ(labelText(), "Open Fail");
+    EXPECT_EQ(labelColour(), kRed);
+    EXPECT_EQ(s.UsbHandle, 0);
+    EXPECT_EQ(s.UsbPortOpened, 0);
+    EXPECT_EQ(s.IsConnected, 0);
+    EXPECT_TRUE(record().endsWith("SD: 43 31 31 \r\nRD: \r\n" + kEquals + "\r\n\r\n"));
+    EXPECT_TRUE(prompter.boxes.empty());
+    // Later commands are refused openly.
+    EXPECT_EQ(window->run('1', '1', {}, nullptr), -1);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.last().text, "Comm. Port Setup First");
+
+    // "Open" tries again instead of answering "have been opened".
+    prompter.clear();
+    press("IROpencom");
+    EXPECT_EQ(labelText(), "Open Fail");
+    EXPECT_TRUE(prompter.boxes.empty());
+    reader.sim.setHidPresent(device, true);
+    press("IROpencom");
+    EXPECT_EQ(labelText(), "Open Seccess");
+    EXPECT_EQ(labelColour(), kBlue);
+    EXPECT_EQ(s.UsbPortOpened, -1);
+    EXPECT_EQ(s.IsConnected, -1);
+    bool positive = false;
+    EXPECT_EQ(window->run('1', '1', {}, [&](const z60app::Reply&) { positive = true; }), 0);
+    EXPECT_TRUE(positive);
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
 TEST_F(MainFixture, UsbOpenWithoutAReaderFails) {
     PortEnv env;   // the HID socket does not exist
     open();

@@ -160,6 +160,24 @@ TEST_F(RecordTest, RecordFileReceivesEveryRecordLineAndSurvivesASecondTick) {
     box->click();
 }
 
+TEST_F(RecordTest, RecordFileIsNamedAfterTheClocksDate) {
+    FakeClock clock;
+    auto* box = child<QCheckBox>("CheckRecordToFile");
+    const struct {
+        QDate date;
+        const char* name;
+    } days[] = {{QDate(2017, 1, 9), "ORVZ60_2017-1-9.txt"}, {QDate(2024, 12, 31), "ORVZ60_2024-12-31.txt"}};
+    for (const auto& d : days) {
+        clock.dateTime = QDateTime(d.date, QTime(23, 59, 59));
+        box->click();
+        ASSERT_TRUE(box->isChecked());
+        const QString path = QDir(folder.path()).filePath(QString::fromLatin1(d.name));
+        EXPECT_EQ(child<QLabel>("SaveToFileNameLabel")->text(), path);
+        EXPECT_TRUE(QFile::exists(path)) << d.name;
+        box->click();
+    }
+}
+
 TEST_F(RecordTest, RecordFileThatCannotBeCreatedIsReportedAndUnticked) {
     qputenv("Z60_PROGRAM_FOLDER", QDir(folder.path()).filePath("missing").toUtf8());
     auto* box = child<QCheckBox>("CheckRecordToFile");
