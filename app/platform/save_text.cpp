@@ -1,12 +1,13 @@
 #include "platform/save_text.h"
 
+#include "platform/busy_cursor.h"
 #include "platform/platform.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,12 +37,6 @@ int writeWhole(const QString& path, const QByteArray& bytes) {
     return err;
 }
 
-struct WaitCursor {
-    explicit WaitCursor(bool on) : on_(on) { if (on_) QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { if (on_) QApplication::restoreOverrideCursor(); }
-    bool on_;
-};
-
 void saveAs(QWidget*, const QString& text, bool list) {
     const QString title = QStringLiteral("Save As...");
     QString chosen = fileChooser().saveFileName(title, saveStartFolder(), QStringLiteral("Text Files (*.TXT)"));
@@ -54,7 +49,8 @@ void saveAs(QWidget*, const QString& text, bool list) {
     const QString full = info.absoluteFilePath();
     messageBox(QStringLiteral("File Name is ") + info.fileName() + QStringLiteral("\r\nFull path and file is ") + full,
                title, Icon::None, Buttons::Ok);
-    WaitCursor busy(list);
+    std::optional<BusyCursor> busy;
+    if (list) busy.emplace();
     if (const int err = writeWhole(full, text.toUtf8()); err != 0) {
         messageBox(QStringLiteral("Error: ") + QString::number(err) + QLatin1Char(' ') +
                        QString::fromLocal8Bit(std::strerror(err)),
