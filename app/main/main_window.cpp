@@ -9,6 +9,7 @@
 #include "exchange/helpers.h"
 #include "exchange/library.h"
 #include "platform/platform.h"
+#include "widgets/text_fit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -135,6 +136,12 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     closeBtn_ = button(QStringLiteral("Close"), "IRCLOSECOM");
     autoBtn_ = button(QStringLiteral("AUTO"), "Command8");
     portLabel_ = named(new QLabel, "CommPortLabel");
+    // The port label's texts change; its column keeps the width of the
+    // buttons, and "AUTO" keeps its place while "USB" hides it.
+    portLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy autoPolicy = autoBtn_->sizePolicy();
+    autoPolicy.setRetainSizeWhenHidden(true);
+    autoBtn_->setSizePolicy(autoPolicy);
     g->addWidget(usbOption_, 0, 0);
     g->addWidget(rs232Option_, 0, 1);
     g->addWidget(portCombo_, 1, 0);
@@ -158,6 +165,10 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     auto* openRec = button(QStringLiteral("Open Command Log"), "OpenRecFileBtn");
     recordFileLabel_ = named(new QLabel, "SaveToFileNameLabel");
     recordFileLabel_->setWordWrap(true);
+    // Room for a path of three lines whether or not one is shown, so the
+    // buttons below stay where they are.
+    recordFileLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    recordFileLabel_->setFixedHeight(3 * recordFileLabel_->fontMetrics().lineSpacing());
     auto* cancel = button(QStringLiteral("取消命令(EOT)"), "CMDEOT");
     exitBtn_ = button(profile_.exitCaption, "EXITGRM");
     left->addWidget(recordToFile_);
@@ -278,7 +289,7 @@ void MainWindow::buildUsbMonitor(QWidget* p) {
     auto* v = new QVBoxLayout(p);
     traceList_ = named(new QListWidget, "lstResults");
     recordNumbers_ = named(new QLineEdit(QStringLiteral("3")), "ReCordNumbersText");
-    recordNumbers_->setMaximumWidth(40);
+    fitLineEditTo(*recordNumbers_, widestDigits(2));
     auto* clear = button(QStringLiteral("清除记录"), "ClearSDTDText");
     auto* save = button(QStringLiteral("保存到文件"), "SaveSDTDText");
     v->addWidget(traceList_, 1);

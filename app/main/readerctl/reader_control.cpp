@@ -3,6 +3,7 @@
 #include "exchange/app_state.h"
 #include "readerctl/reader_decode.h"
 #include "readerctl/reader_dialogs.h"
+#include "widgets/text_fit.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -301,6 +302,7 @@ QLineEdit* addCounterBox(QGridLayout* grid, const char* name, int width, bool (*
     auto* edit = new QLineEdit(QString(width, QLatin1Char('0')), panel);
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(width);
+    fitLineEditTo(*edit, widestDigits(width));
     edit->installEventFilter(new KeyFilter(accept, edit));
     auto* before = new QLabel(label, panel);
     before->setObjectName(QLatin1String(labelName));
