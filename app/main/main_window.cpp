@@ -68,6 +68,9 @@ QVBoxLayout* topColumn(QWidget* host) {
     return v;
 }
 
+// What the editor buttons add when no program opens the file.
+QString noEditorText() { return QStringLiteral("No text editor is registered on this system."); }
+
 void gateBox() {
     messageBox(QStringLiteral("Comm. Port Setup First"), QStringLiteral("Caution"), Icon::Exclamation);
 }
@@ -283,6 +286,8 @@ void MainWindow::buildRs232Monitor(QWidget* p) {
     v->addWidget(record_, 1);
     v->addWidget(save, 0, Qt::AlignRight);
     connect(save, &QPushButton::clicked, this, [this] { onSaveRecord(); });
+    connect(record_, &RecordBox::logWriteFailed, this,
+            [this](const QString& path, const QString& error) { onRecordFileFailed(path, error); });
 }
 
 void MainWindow::buildUsbMonitor(QWidget* p) {
@@ -441,6 +446,13 @@ void MainWindow::onRecordToFile(bool ticked) {
     recordFileLabel_->setText(log.path());
 }
 
+void MainWindow::onRecordFileFailed(const QString& path, const QString& errorText) {
+    recordToFile_->setChecked(false);
+    recordFileLabel_->clear();
+    messageBox(QStringLiteral("Can not write the record file\r\n") + path + QStringLiteral("\r\n") + errorText,
+               QStringLiteral("Caution"), Icon::Exclamation);
+}
+
 void MainWindow::onOpenRecordFile() {
     if (recordToFile_->isChecked()) {
         messageBox(QStringLiteral("Please stop the record and then execute this command"), QStringLiteral("Caution"),
@@ -454,14 +466,17 @@ void MainWindow::onOpenRecordFile() {
     if (chosen.isEmpty()) return;
     const QString full = QFileInfo(chosen).absoluteFilePath();
     if (!editorLauncher().openInEditor(full)) {
-        messageBox(QStringLiteral("Open the file error:-1 The text editor could not be started on ") + full,
+        messageBox(QStringLiteral("Open the file error:-1 The text editor could not be started on\r\n") + full +
+                       QStringLiteral("\r\n") + noEditorText(),
                    QStringLiteral("Caution"), Icon::None);
     }
 }
 
 void MainWindow::onOpenAutoTestLog() {
-    if (!editorLauncher().openInEditor(QDir(programFolder()).filePath(QStringLiteral("AutoTest.txt"))))
-        messageBox(QStringLiteral("Open Files Error"), QStringLiteral("Caution"), Icon::Exclamation);
+    const QString full = QDir(programFolder()).filePath(QStringLiteral("AutoTest.txt"));
+    if (!editorLauncher().openInEditor(full))
+        messageBox(QStringLiteral("Open Files Error\r\n") + full + QStringLiteral("\r\n") + noEditorText(),
+                   QStringLiteral("Caution"), Icon::Exclamation);
 }
 
 void MainWindow::onCancelCommand() {
