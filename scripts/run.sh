@@ -3,7 +3,7 @@
 # program with the simulator reachable as COM1 and as the USB reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --run
 cmake --preset default >/dev/null
 cmake --build --preset default
 

@@ -3,6 +3,7 @@
 #include "exchange/helpers.h"
 #include "exchange/app_state.h"
 #include "platform/platform.h"
+#include "widgets/text_fit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,12 @@ namespace {
 constexpr int kDisplayDelayMs = 100;   // Timer1 / Timer2
 constexpr int kTrackWaitMs = 200;      // between the binary track reads
 constexpr int kDesignFontPt = 12;
+// The statistics labels are sized for counts of this many digits (the
+// read-error kinds for fewer) and the length labels for a length of this
+// many digits, so the track boxes keep their width whatever they show.
+constexpr int kCounterDigits = 7;
+constexpr int kKindDigits = 5;
+constexpr int kLengthDigits = 4;
 const uint8_t kBinaryReadParam[3] = {'Q', 'R', 'S'};
 } // namespace
 
@@ -128,6 +135,7 @@ void MagneticReadPanel::buildUi() {
         texts_[size_t(t - 1)] = box;
         auto* len = new QLabel(trackDataFrame_);
         len->setObjectName(QStringLiteral("TrackLen_%1").arg(t));
+        fixLabelWidthTo(*len, QStringLiteral(" %1bit").arg(widestDigits(kLengthDigits)));
         lengths_[size_t(t - 1)] = len;
         grid->addWidget(check, row, 0);
         grid->addWidget(len, row + 1, 0, Qt::AlignTop);
@@ -141,6 +149,7 @@ void MagneticReadPanel::buildUi() {
             caption->setObjectName(QStringLiteral("MCLABEL110_%1").arg(index));
             auto* value = new QLabel(trackDataFrame_);
             value->setObjectName(QStringLiteral("MCErrorNumS_%1").arg(index));
+            fixLabelWidthTo(*value, widestDigits(kCounterDigits));
             errorNum_[size_t(index)] = value;
             stats->addWidget(caption, f, 0);
             stats->addWidget(value, f, 1);
@@ -150,10 +159,12 @@ void MagneticReadPanel::buildUi() {
         stats->addWidget(percent, 2, 2);
         grid->addLayout(stats, row, 2, 2, 1);
 
-        // The six read-error kinds of the track.
+        // The six read-error kinds of the track: three columns, each count
+        // under its caption.
         auto* kindFrame = new QGroupBox(profile_.kindFrames.value(t - 1), trackDataFrame_);
         kindFrame->setObjectName(QStringLiteral("ICframeComm_%1").arg(15 - t));
         auto* kg = new QGridLayout(kindFrame);
+        kg->setVerticalSpacing(1);
         static const int kKindCaptionIndex[3][6] = {
             {14, 13, 12, 16, 15, 33}, {17, 18, 19, 20, 21, 34}, {22, 23, 24, 25, 26, 35}};
         for (int k = 0; k < 6; ++k) {
@@ -161,10 +172,12 @@ void MagneticReadPanel::buildUi() {
             caption->setObjectName(QStringLiteral("MCLABEL110_%1").arg(kKindCaptionIndex[t - 1][k]));
             auto* value = new QLabel(kindFrame);
             value->setObjectName(QStringLiteral("MCErrorNumS11_%1").arg(10 * t + k));
+            fixLabelWidthTo(*value, widestDigits(kKindDigits));
             kinds_[10 * t + k] = value;
-            kg->addWidget(caption, k / 3, (k % 3) * 2);
-            kg->addWidget(value, k / 3, (k % 3) * 2 + 1);
+            kg->addWidget(caption, 1 + (k / 3) * 3, k % 3);
+            kg->addWidget(value, 2 + (k / 3) * 3, k % 3);
         }
+        for (int spare : {0, 3, 6}) kg->setRowStretch(spare, 1);
         grid->addWidget(kindFrame, row, 3, 2, 1);
     }
     grid->setColumnStretch(1, 1);

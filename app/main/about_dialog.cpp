@@ -1,6 +1,7 @@
 #include "main/about_dialog.h"
 
 #include "main/main_window.h"
+#include "platform/modal.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -42,6 +43,8 @@ AboutDialog::AboutDialog(QWidget* parent, std::function<void(Family)> openWindow
     row->addWidget(usb);
     row->addWidget(cont);
     v->addLayout(row);
+
+    centreOnScreen(*this);
 
     connect(cont, &QPushButton::clicked, this, [this] { choose(Family::Rs232); });
     connect(usb, &QPushButton::clicked, this, [this] { choose(Family::Usb); });

@@ -9,6 +9,7 @@
 #include "exchange/helpers.h"
 #include "exchange/library.h"
 #include "platform/platform.h"
+#include "widgets/text_fit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -66,6 +67,9 @@ QVBoxLayout* topColumn(QWidget* host) {
     v->setAlignment(Qt::AlignTop);
     return v;
 }
+
+// What the editor buttons add when no program opens the file.
+QString noEditorText() { return QStringLiteral("No text editor is registered on this system."); }
 
 void gateBox() {
     messageBox(QStringLiteral("Comm. Port Setup First"), QStringLiteral("Caution"), Icon::Exclamation);
@@ -135,6 +139,12 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     closeBtn_ = button(QStringLiteral("Close"), "IRCLOSECOM");
     autoBtn_ = button(QStringLiteral("AUTO"), "Command8");
     portLabel_ = named(new QLabel, "CommPortLabel");
+    // The port label's texts change; its column keeps the width of the
+    // buttons, and "AUTO" keeps its place while "USB" hides it.
+    portLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy autoPolicy = autoBtn_->sizePolicy();
+    autoPolicy.setRetainSizeWhenHidden(true);
+    autoBtn_->setSizePolicy(autoPolicy);
     g->addWidget(usbOption_, 0, 0);
     g->addWidget(rs232Option_, 0, 1);
     g->addWidget(portCombo_, 1, 0);
@@ -158,6 +168,10 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     auto* openRec = button(QStringLiteral("Open Command Log"), "OpenRecFileBtn");
     recordFileLabel_ = named(new QLabel, "SaveToFileNameLabel");
     recordFileLabel_->setWordWrap(true);
+    // Room for a path of three lines whether or not one is shown, so the
+    // buttons below stay where they are.
+    recordFileLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    recordFileLabel_->setFixedHeight(3 * recordFileLabel_->fontMetrics().lineSpacing());
     auto* cancel = button(QStringLiteral("取消命令(EOT)"), "CMDEOT");
     exitBtn_ = button(profile_.exitCaption, "EXITGRM");
     left->addWidget(recordToFile_);
@@ -272,13 +286,15 @@ void MainWindow::buildRs232Monitor(QWidget* p) {
     v->addWidget(record_, 1);
     v->addWidget(save, 0, Qt::AlignRight);
     connect(save, &QPushButton::clicked, this, [this] { onSaveRecord(); });
+    connect(record_, &RecordBox::logWriteFailed, this,
+            [this](const QString& path, const QString& error) { onRecordFileFailed(path, error); });
 }
 
 void MainWindow::buildUsbMonitor(QWidget* p) {
     auto* v = new QVBoxLayout(p);
     traceList_ = named(new QListWidget, "lstResults");
     recordNumbers_ = named(new QLineEdit(QStringLiteral("3")), "ReCordNumbersText");
-    recordNumbers_->setMaximumWidth(40);
+    fitLineEditTo(*recordNumbers_, widestDigits(2));
     auto* clear = button(QStringLiteral("清除记录"), "ClearSDTDText");
     auto* save = button(QStringLiteral("保存到文件"), "SaveSDTDText");
     v->addWidget(traceList_, 1);
@@ -434,6 +450,13 @@ void MainWindow::onRecordToFile(bool ticked) {
     recordFileLabel_->setText(log.path());
 }
 
+void MainWindow::onRecordFileFailed(const QString& path, const QString& errorText) {
+    recordToFile_->setChecked(false);
+    recordFileLabel_->clear();
+    messageBox(QStringLiteral("Can not write the record file\r\n") + path + QStringLiteral("\r\n") + errorText,
+               QStringLiteral("Caution"), Icon::Exclamation);
+}
+
 void MainWindow::onOpenRecordFile() {
     if (recordToFile_->isChecked()) {
         messageBox(QStringLiteral("Please stop the record and then execute this command"), QStringLiteral("Caution"),
@@ -447,14 +470,17 @@ void MainWindow::onOpenRecordFile() {
     if (chosen.isEmpty()) return;
     const QString full = QFileInfo(chosen).absoluteFilePath();
     if (!editorLauncher().openInEditor(full)) {
-        messageBox(QStringLiteral("Open the file error:-1 The text editor could not be started on ") + full,
+        messageBox(QStringLiteral("Open the file error:-1 The text editor could not be started on\r\n") + full +
+                       QStringLiteral("\r\n") + noEditorText(),
                    QStringLiteral("Caution"), Icon::None);
     }
 }
 
 void MainWindow::onOpenAutoTestLog() {
-    if (!editorLauncher().openInEditor(QDir(programFolder()).filePath(QStringLiteral("AutoTest.txt"))))
-        messageBox(QStringLiteral("Open Files Error"), QStringLiteral("Caution"), Icon::Exclamation);
+    const QString full = QDir(programFolder()).filePath(QStringLiteral("AutoTest.txt"));
+    if (!editorLauncher().openInEditor(full))
+        messageBox(QStringLiteral("Open Files Error\r\n") + full + QStringLiteral("\r\n") + noEditorText(),
+                   QStringLiteral("Caution"), Icon::Exclamation);
 }
 
 void MainWindow::onCancelCommand() {

@@ -104,6 +104,7 @@ private:
     void onAuto();
     void onInterfaceOption();
     void onRecordToFile(bool ticked);
+    void onRecordFileFailed(const QString& path, const QString& errorText);
     void onOpenRecordFile();
     void onOpenAutoTestLog();
     void onCancelCommand();

@@ -44,7 +44,10 @@ bool RecordLog::open(const QString& folder) {
         ::close(fd);
         return false;
     }
-    if (created) append(QStringLiteral("this file is ORV-Z60 Record Log\r\n\r\n"));
+    if (created && !append(QStringLiteral("this file is ORV-Z60 Record Log\r\n\r\n"))) {
+        close();
+        return false;
+    }
     return true;
 }
 
@@ -53,11 +56,15 @@ void RecordLog::close() {
     file_ = nullptr;
 }
 
-void RecordLog::append(const QString& text) {
-    if (!file_) return;
+bool RecordLog::append(const QString& text) {
+    if (!file_) return false;
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file_);
-    std::fflush(file_);
+    errno = 0;
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file_) == size_t(bytes.size());
+    if (written && std::fflush(file_) == 0) return true;
+    const int err = errno != 0 ? errno : EIO;
+    error_ = QString::fromLocal8Bit(std::strerror(err));
+    return false;
 }
 
 RecordBox::RecordBox(QWidget* parent) : QPlainTextEdit(parent) {
@@ -65,8 +72,11 @@ RecordBox::RecordBox(QWidget* parent) : QPlainTextEdit(parent) {
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(10.5);
     setFont(f);
+    // Long lines wrap at the box's width: a vertical scroll bar only.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setUndoRedoEnabled(false);   // the record would otherwise be kept twice
 }
 
@@ -79,7 +89,11 @@ void RecordBox::appendRecord(const QString& piece) {
     c.insertText(text);
     if (log_.isOpen()) {
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        log_.append(text);
+        if (!log_.append(text)) {
+            // The record box has the line; the file takes no more.
+            log_.close();
+            emit logWriteFailed(log_.path(), log_.errorText());
+        }
     }
 }
 

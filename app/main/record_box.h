@@ -29,8 +29,10 @@ public:
     QString path() const { return path_; }
     QString errorText() const { return error_; }
 
-    // Appends text (CR LF line ends) and flushes it to the file.
-    void append(const QString& text);
+    // Appends text (CR LF line ends) and flushes it to the file. On a
+    // failed write or flush returns false and leaves the system's error text
+    // in errorText().
+    bool append(const QString& text);
 
 private:
     std::FILE* file_ = nullptr;
@@ -39,7 +41,7 @@ private:
 };
 
 // SDTDText: appends at its end without touching what is already there, so a
-// long record costs no more per exchange than a short one.
+// long record costs no more per exchange than a short one. Long lines wrap.
 class RecordBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -52,6 +54,11 @@ public:
     QString recordText() const;
 
     RecordLog& log() { return log_; }
+
+signals:
+    // A write to the record log failed: the log is closed and takes no more
+    // lines; the record box keeps them all.
+    void logWriteFailed(const QString& path, const QString& errorText);
 
 private:
     RecordLog log_;

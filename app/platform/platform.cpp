@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -28,6 +29,22 @@ namespace {
 
 class QtPrompter : public Prompter {
 public:
+    // Room beside the title for the window icon and the title bar's buttons.
+    static constexpr int kTitleBarRoom = 160;
+
+    // A message box is only as wide as its text and buttons; a wider title
+    // would be cut by the window manager. The box keeps at least the width
+    // of its title (in the title bar's usual bold face) and the room beside.
+    static void fitTitle(QMessageBox& box) {
+        auto* grid = qobject_cast<QGridLayout*>(box.layout());
+        if (!grid) return;
+        QFont titleFont = box.font();
+        titleFont.setBold(true);
+        const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
+
     Answer show(const QString& text, const QString& title, Icon icon, Buttons buttons) override {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(title);
@@ -47,6 +64,7 @@ public:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
         }
+        fitTitle(box);
         switch (box.exec()) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;

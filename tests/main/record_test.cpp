@@ -6,10 +6,18 @@
 #include "main/record_box.h"
 #include "platform/save_text.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace z60test;
 using z60app::appState;
@@ -251,13 +259,63 @@ TEST_F(MainFixture, EditorButtonsOpenTheFullPath) {
     chooser.answers.push_back(log);
     press("OpenRecFileBtn");
     press("ImportText");
+    // Without an editor the boxes name the file and say why.
     ASSERT_EQ(prompter.boxes.size(), 2u);
-    EXPECT_TRUE(prompter.boxes[0].text.startsWith("Open the file error:"));
+    EXPECT_EQ(prompter.boxes[0].text, "Open the file error:-1 The text editor could not be started on\r\n" + log +
+                                          "\r\nNo text editor is registered on this system.");
     EXPECT_EQ(prompter.boxes[0].title, "Caution");
     EXPECT_EQ(prompter.boxes[0].icon, Icon::None);
-    EXPECT_EQ(prompter.boxes[1].text, "Open Files Error");
+    EXPECT_EQ(prompter.boxes[1].text, "Open Files Error\r\n" + QDir(folder.path()).filePath("AutoTest.txt") +
+                                          "\r\nNo text editor is registered on this system.");
     EXPECT_EQ(prompter.boxes[1].title, "Caution");
     EXPECT_EQ(prompter.boxes[1].icon, Icon::Exclamation);
+}
+
+TEST_F(MainFixture, RecordBoxWrapsLongLines) {
+    auto& w = open();
+    auto* box = child<z60app::RecordBox>("SDTDText");
+    w.show();
+    w.tabs()->setCurrentWidget(w.page(5));
+    w.appendRecord("SD: " + QString("43 31 31 ").repeated(60) + "\r\n" + QString(300, QLatin1Char('=')) + "\r\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+    // Both long lines wrap, the one without blanks too.
+    const QTextBlock first = box->document()->firstBlock();
+    ASSERT_NE(first.layout(), nullptr);
+    EXPECT_GT(first.layout()->lineCount(), 1);
+    EXPECT_GT(first.next().layout()->lineCount(), 1);
+    EXPECT_TRUE(box->verticalScrollBar()->isVisible());
+}
+
+TEST_F(RecordTest, RecordFileThatFailsAWriteIsReportedOnceAndNoLineIsLost) {
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists()) GTEST_SKIP() << "no /dev/full";
+    // Today's record file is the full device: it opens, and every write fails.
+    const QString path = z60app::RecordLog::fileNameFor(folder.path());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
+    auto* box = child<QCheckBox>("CheckRecordToFile");
+    auto* label = child<QLabel>("SaveToFileNameLabel");
+    box->click();
+    ASSERT_TRUE(box->isChecked());
+    EXPECT_EQ(label->text(), path);
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    EXPECT_EQ(status(), 0);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.last().text, "Can not write the record file\r\n" + path + "\r\n" +
+                                        QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_EQ(prompter.last().title, "Caution");
+    EXPECT_EQ(prompter.last().icon, Icon::Exclamation);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(label->text(), "");
+    EXPECT_TRUE(isOneStatusBlock(record())) << record().toStdString();
+
+    // Recording goes on in the box only; nothing more is reported.
+    tickRecordData(true);
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(record().count("SD: 43 31 31 \r\n"), 2);
+    EXPECT_EQ(prompter.boxes.size(), 1u);
 }
 
 TEST(TrimBlanks, RemovesSpacesOnlyAtTheEnds) {

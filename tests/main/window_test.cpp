@@ -4,11 +4,18 @@
 
 #include "main/about_dialog.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace z60test;
 using z60app::Family;
@@ -188,6 +195,7 @@ TEST_F(MainFixture, AboutBoxOpensEitherMainWindow) {
     EXPECT_EQ(cont->text(), "Continuation");
     EXPECT_EQ(usb->text(), "USB 接口");
     EXPECT_TRUE(usb->isHidden());
+    EXPECT_EQ(about.frameGeometry().center(), about.screen()->availableGeometry().center());
     about.show();
     usb->click();
     EXPECT_FALSE(about.isVisible());
@@ -195,4 +203,79 @@ TEST_F(MainFixture, AboutBoxOpensEitherMainWindow) {
     cont->click();
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(opened, (std::vector<Family>{Family::Usb, Family::Rs232}));
+}
+
+TEST_F(MainFixture, PanelLockDisablesExactlyTheNumberedFrames) {
+    // FRAMEOTHER 0..10 of each window (11, the write-mode frame, belongs to
+    // magnetic writing).
+    const char* const rs232[] = {"RF卡操作", "IC Card", "COMMON", "Mag-Track Read/Write", "EXTEND FUNCTION",
+                                 "卡机操作记录次数", "Capture Card Counter", "Command Line", "Jitter Function",
+                                 "防盗钩", "防盗钩配置"};
+    const char* const usb[] = {"RF卡操作", "IC卡操作", "公共命令", "读写磁卡", "扩展功能", "卡机操作记录次数",
+                               "没收卡计数器", "命令行方式", "抖动进卡", "防盗钩", "防盗钩配置"};
+    for (Family f : {Family::Rs232, Family::Usb}) {
+        auto& w = open(f);
+        z60app::PanelLock& lock = w;
+        const char* const* captions = f == Family::Usb ? usb : rs232;
+        std::vector<QWidget*> frames;
+        for (int i = 0; i <= 10; ++i) {
+            auto* frame = qobject_cast<QGroupBox*>(lock.frame(i));
+            ASSERT_NE(frame, nullptr) << i;
+            EXPECT_EQ(frame->title(), QString::fromUtf8(captions[i])) << i;
+            frames.push_back(frame);
+        }
+        const auto inLockedFrame = [&](QWidget* c) {
+            return std::any_of(frames.begin(), frames.end(),
+                               [c](QWidget* fr) { return fr == c || fr->isAncestorOf(c); });
+        };
+        const QList<QWidget*> all = w.findChildren<QWidget*>();
+        std::vector<bool> enabled;
+        for (QWidget* c : all) enabled.push_back(c->isEnabled());
+        for (QWidget* fr : frames) ASSERT_TRUE(fr->isEnabled());
+
+        lock.CloseButtnFun();
+        for (qsizetype i = 0; i < all.size(); ++i)
+            EXPECT_EQ(all[i]->isEnabled(), enabled[size_t(i)] && !inLockedFrame(all[i]))
+                << all[i]->objectName().toStdString() << " family " << int(f);
+        // Named among those that stay usable.
+        if (f == Family::Rs232) {
+            EXPECT_TRUE(child<QGroupBox>("CommunicationSettingFrame")->isEnabled());
+        }
+        for (const char* name : {"Track1Text1", "Track2Text1", "Track3Text1", "Track1Check", "Track3Check",
+                                 "SSTab1", "EXITGRM"})
+            EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name;
+
+        lock.OpenButtnFun();
+        for (qsizetype i = 0; i < all.size(); ++i)
+            EXPECT_EQ(all[i]->isEnabled(), enabled[size_t(i)]) << all[i]->objectName().toStdString();
+    }
+}
+
+TEST_F(MainFixture, MessageBoxesLeaveRoomForTheirWholeTitle) {
+    // The production prompter; each box is read and closed once it shows.
+    z60app::setPrompter(nullptr);
+    // A title bar's window icon and buttons beside the title.
+    constexpr int kTitleBarButtons = 150;
+    const struct {
+        const char* title;
+        const char* text;
+    } boxes[] = {{"OK", "Success"}, {"传感器状态", "OK"}, {"卡走位", "卡走位成功"}, {"Caution", "x"}};
+    for (const auto& b : boxes) {
+        int width = 0;
+        QString shownTitle;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            shownTitle = box->windowTitle();
+            box->buttons().value(0)->click();
+        });
+        z60app::messageBox(QString::fromUtf8(b.text), QString::fromUtf8(b.title), z60app::Icon::Information);
+        EXPECT_EQ(shownTitle, QString::fromUtf8(b.title));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(b.title)) + kTitleBarButtons)
+            << b.title;
+    }
+    z60app::setPrompter(&prompter);
 }

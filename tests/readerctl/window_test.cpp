@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace z60test;
@@ -448,6 +450,47 @@ TEST_P(ReaderCtlFixture, ConfigurationDialogShowsTheLetters) {
                                    "RS-232 interface", "High-Co card writing", "E SHUTTER",
                                    "Support two SAM card operation"}));
     EXPECT_EQ(appState().ConfigBytes[9], '0');
+}
+
+TEST_P(ReaderCtlFixture, DialogsOpenCentredOnTheScreen) {
+    connectReader();
+    const struct {
+        const char* button;
+        const char* rsDialog;
+        const char* usbDialog;
+    } cases[] = {
+        {"IRRESET", "ResetOptionForm", "ResetOptionForm"},
+        {"IRExtPOP", "RS232PopOptionForm", "USBPopOptionForm"},
+        {"IRLEDCONTROLCMD", "LEDCMD1FORM", "LEDCMD1FORM"},
+        {"TypeReadsn", "ReadSn", "ReadSn"},
+        {"TypeWritesn", "WriteSn", "WriteSn"},
+        {"GetFireWareVerBtn", "Rs232GetVerForm", "USBGetVerForm"},
+        {"IRCONFIGCMD", "ConfigForm", "ConfigForm"},
+    };
+    for (const auto& c : cases) {
+        QPoint offset(-1, -1);
+        plan([&](QDialog& d) {
+            offset = d.frameGeometry().center() - d.screen()->availableGeometry().center();
+            d.reject();
+        });
+        press(c.button);
+        EXPECT_EQ(dialogs.value(dialogs.size() - 1), usb() ? c.usbDialog : c.rsDialog);
+        EXPECT_EQ(offset, QPoint(0, 0)) << c.button;
+    }
+}
+
+TEST_P(ReaderCtlFixture, EnterClosesTheSerialNumberDisplay) {
+    connectReader();
+    bool open = true;
+    plan([&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(d.findChild<QPushButton*>("Command1")->isDefault());
+        QTest::keyClick(&d, Qt::Key_Return);
+        open = d.isVisible();
+    });
+    press("TypeReadsn");
+    EXPECT_EQ(dialogs, QStringList{"ReadSn"});
+    EXPECT_FALSE(open);
 }
 
 // Replies shorter than what a handler decodes read 0x00 for the missing

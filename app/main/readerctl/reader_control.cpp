@@ -4,6 +4,7 @@
 #include "readerctl/reader_decode.h"
 #include "readerctl/reader_dialogs.h"
 #include "widgets/key_filter.h"
+#include "widgets/text_fit.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -278,6 +279,7 @@ QLineEdit* addCounterBox(QGridLayout* grid, const char* name, int width, bool (*
     auto* edit = new QLineEdit(QString(width, QLatin1Char('0')), panel);
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(width);
+    fitLineEditTo(*edit, widestDigits(width));
     installKeyFilter(edit, keepOnly([accept](QChar c) { return accept(c.unicode()); }));
     auto* before = new QLabel(label, panel);
     before->setObjectName(QLatin1String(labelName));

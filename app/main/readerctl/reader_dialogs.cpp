@@ -57,12 +57,13 @@ QPushButton* addOkCancel(QDialog& d, QBoxLayout* lay, const QString& okCaption, 
 }
 
 // The one button that closes a dialog which only shows or sends.
-void addClosingButton(QDialog& d, QBoxLayout* lay, const char* objectName, const QString& caption,
-                      Qt::Alignment align) {
+QPushButton* addClosingButton(QDialog& d, QBoxLayout* lay, const char* objectName, const QString& caption,
+                              Qt::Alignment align) {
     auto* b = button(&d, objectName, caption);
     lay->addWidget(b, 0, align);
     lay->setSizeConstraint(QLayout::SetFixedSize);
     QObject::connect(b, &QPushButton::clicked, &d, &QDialog::accept);
+    return b;
 }
 
 QRadioButton* radio(QWidget* parent, const QString& objectName, const QString& caption) {
@@ -241,7 +242,8 @@ ReadSnDialog::ReadSnDialog(QWidget* parent) : QDialog(parent) {
     text->setEnabled(false);
     text->setMinimumWidth(260);
     lay->addWidget(text);
-    addClosingButton(*this, lay, "Command1", QStringLiteral("OK"), Qt::AlignCenter);
+    // Enter closes it.
+    addClosingButton(*this, lay, "Command1", QStringLiteral("OK"), Qt::AlignCenter)->setDefault(true);
 }
 
 // ---------------------------------------------------------------- WriteSn
