@@ -9,22 +9,22 @@ namespace z60app {
 
 const char* const kReadParityError = "Read/Parity Error";
 
-std::vector<TrackSection> parseTrackReadReply(const std::vector<uint8_t>& body, int replyLen,
-                                              const std::vector<int>& tracks) {
-    // Last body byte that may be read (-1 when there is none).
-    const long last = std::min<long>(long(replyLen) - 3, long(body.size()) - 1);
-    constexpr long kFirst = 5;
-    constexpr long kMissing = 0;
+long lastReplyIndex(const std::vector<uint8_t>& body, int replyLen) {
+    return std::min<long>(long(replyLen) - 3, long(body.size()) - 1);
+}
 
+std::vector<long> sectionStarts(const std::vector<uint8_t>& body, int replyLen, size_t count) {
+    const long last = lastReplyIndex(body, replyLen);
+    constexpr long kFirst = 5;
     std::vector<long> anchors;
-    anchors.reserve(tracks.size());
-    for (size_t i = 0; i < tracks.size(); ++i) {
+    anchors.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
         if (i == 0) {
             anchors.push_back(4);
             continue;
         }
-        long found = kMissing;
-        if (anchors.back() != kMissing) {
+        long found = kNoSection;
+        if (anchors.back() != kNoSection) {
             for (long p = std::max(anchors.back() + 1, kFirst); p <= last; ++p) {
                 if (body[size_t(p)] == 0x7E) {
                     found = p;
@@ -34,6 +34,15 @@ std::vector<TrackSection> parseTrackReadReply(const std::vector<uint8_t>& body, 
         }
         anchors.push_back(found);
     }
+    return anchors;
+}
+
+std::vector<TrackSection> parseTrackReadReply(const std::vector<uint8_t>& body, int replyLen,
+                                              const std::vector<int>& tracks) {
+    // Last body byte that may be read (-1 when there is none).
+    const long last = lastReplyIndex(body, replyLen);
+    constexpr long kMissing = kNoSection;
+    const std::vector<long> anchors = sectionStarts(body, replyLen, tracks.size());
 
     std::vector<TrackSection> sections;
     sections.reserve(tracks.size());

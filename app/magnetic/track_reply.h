@@ -35,6 +35,17 @@ struct TrackSection {
 std::vector<TrackSection> parseTrackReadReply(const std::vector<uint8_t>& body, int replyLen,
                                               const std::vector<int>& tracks);
 
+// The separator search that every sectioned reply goes through (the read
+// above and the write result). lastReplyIndex is the last body position a
+// decoder may read: min(replyLen - 3, body.size() - 1), below 5 when the
+// reply holds no data.
+// sectionStarts gives `count` starts: the first at 4, each later one at the
+// first '~' after the previous start among positions 5 to lastReplyIndex;
+// kNoSection when it is not found, and then for every later one too.
+constexpr long kNoSection = 0;
+long lastReplyIndex(const std::vector<uint8_t>& body, int replyLen);
+std::vector<long> sectionStarts(const std::vector<uint8_t>& body, int replyLen, size_t count);
+
 // The ticked tracks, in order (the combination a read parses).
 std::vector<int> tickedTracks(bool t1, bool t2, bool t3);
 // The character read's selector for the ticked tracks; `previous` when none.

@@ -1,0 +1,67 @@
+#include "magnetic/write_result.h"
+
+#include "exchange/helpers.h"
+#include "magnetic/track_reply.h"
+
+namespace z60app {
+
+namespace {
+
+TrackWriteResult::Outcome outcomeOf(uint8_t c) {
+    switch (c) {
+    case 'P': return TrackWriteResult::Outcome::Written;
+    case 'N': return TrackWriteResult::Outcome::Failed;
+    case 'X': return TrackWriteResult::Outcome::NoError;
+    default: return TrackWriteResult::Outcome::None;
+    }
+}
+
+} // namespace
+
+WriteResult decodeWriteResult(const std::vector<uint8_t>& body, int replyLen) {
+    WriteResult result;
+    const long last = lastReplyIndex(body, replyLen);
+    result.withData = last >= 5;
+    if (!result.withData) return result;
+
+    const std::vector<long> starts = sectionStarts(body, replyLen, result.tracks.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const long s = starts[i];
+        if (s == kNoSection) continue;  // and every later start is missing too
+        // The section runs up to the next separator, or to the end of the data.
+        const long end = i + 1 < starts.size() && starts[i + 1] != kNoSection ? starts[i + 1] - 1 : last;
+        if (s + 1 > end) continue;  // "~~" or a separator at the very end: no result character
+        TrackWriteResult& t = result.tracks[i];
+        t.outcome = outcomeOf(body[size_t(s + 1)]);
+        for (long p = s + 2; p <= s + 3 && p <= end; ++p) t.label.append(byteToChar(body[size_t(p)]));
+    }
+    return result;
+}
+
+void countWriteResult(const WriteResult& result, TrackStatistics& stats) {
+    for (int t = 1; t <= 3; ++t) {
+        const TrackWriteResult& r = result.track(t);
+        if (r.counted()) stats.countResult(t, r.failed());
+    }
+}
+
+AutoTestWriteCycle evaluateAutoTestWrite(const WriteResult& result, const std::array<bool, 3>& ticked,
+                                         Family family) {
+    if (!result.withData && family == Family::Usb) return AutoTestWriteCycle::Stop;
+    bool anyFailed = false;
+    bool tickedAnswered = false;
+    for (int t = 1; t <= 3; ++t) {
+        const TrackWriteResult& r = result.track(t);
+        anyFailed = anyFailed || r.failed();
+        if (ticked[size_t(t - 1)] &&
+            (r.outcome == TrackWriteResult::Outcome::Written || r.outcome == TrackWriteResult::Outcome::Failed))
+            tickedAnswered = true;
+    }
+    return anyFailed || !tickedAnswered ? AutoTestWriteCycle::WriteError : AutoTestWriteCycle::Good;
+}
+
+Flag autoTestWriteError(AutoTestWriteCycle cycle) {
+    return cycle == AutoTestWriteCycle::WriteError ? Flag(-1) : Flag(0);
+}
+
+} // namespace z60app
