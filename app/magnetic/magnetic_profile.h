@@ -6,6 +6,7 @@
 
 #include "exchange/command_window.h"
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -27,5 +28,25 @@ struct MagneticReadProfile {
 };
 
 const MagneticReadProfile& magneticReadProfile(Family family);
+
+// What the magnetic write side of the two window families differs in:
+// captions, the write mode's success box, the length caption after Clear
+// Data and the background a click on a track check box gives its box.
+struct MagneticWriteProfile {
+    QString writeModeFrame;          // FRAMEOTHER(11)
+    QStringList writeModeOptions;    // WriteMagModeOption (0..2)
+    QString writeModeButton;         // WriteMagModeBtn
+    QString writeModeOperation;      // the second window names it in its success box
+    QString writeButton;             // WriteMagAllFromBuffer
+    QStringList returnCaptions;      // beside MCReadLabel (3..5)
+    QString clearDataButton;         // MCleartrack
+    QString saveDataButton;          // MCARDSave
+    QString clearedLengthCaption;    // TrackLen after Clear Data
+    // The background of a track box after a click on its check box, ticked
+    // and unticked; invalid colours leave the box's background alone.
+    QColor tickedBoxBackground, untickedBoxBackground;
+};
+
+const MagneticWriteProfile& magneticWriteProfile(Family family);
 
 } // namespace z60app

@@ -2,6 +2,7 @@
 
 #include "magnetic/magnetic_read.h"
 #include "magnetic/magnetic_read_panel.h"
+#include "magnetic/magnetic_write_panel.h"
 #include "exchange/app_state.h"
 #include "readerctl/reader_control.h"
 #include "main/record_box.h"
@@ -227,6 +228,7 @@ void MainWindow::buildPages() {
     QWidget* magnetic = page(profile_.magneticPage);
     topColumn(magnetic);
     MagneticReadPanel* magneticRead = installMagneticRead(*this, magnetic);
+    installMagneticWrite(*this, magneticRead);   // registers FRAMEOTHER(11)
     autoTestFrame_ = groupFrame(profile_.autoTestCaption, "AutoTestFrame", 3);
     magnetic->layout()->addWidget(autoTestFrame_);
     if (profile_.hasRecordBox) {
