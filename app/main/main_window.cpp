@@ -228,7 +228,6 @@ void MainWindow::buildPages() {
     QWidget* magnetic = page(profile_.magneticPage);
     topColumn(magnetic);
     MagneticReadPanel* magneticRead = installMagneticRead(*this, magnetic);
-    installMagneticWrite(*this, magneticRead);   // registers FRAMEOTHER(11)
     autoTestFrame_ = groupFrame(profile_.autoTestCaption, "AutoTestFrame", 3);
     magnetic->layout()->addWidget(autoTestFrame_);
     if (profile_.hasRecordBox) {
@@ -263,6 +262,10 @@ void MainWindow::buildPages() {
     hosts.lifeCounterFrame = life;
     hosts.extendFrame = extend;
     const ReaderControlFrames shutterFrames = installReaderControl(*this, hosts);
+
+    // Magnetic writing builds into the read panel and registers its write-mode
+    // frame, FRAMEOTHER(11), with the panel lock.
+    installMagneticWrite(*this, magneticRead);
 
     // The numbered frames the panel lock reaches (FRAMEOTHER 0 to 10; the
     // write-mode frame, 11, belongs to magnetic writing).
