@@ -485,3 +485,15 @@ TEST_F(WritePanelTest, SaveDataWritesTheThreeTrimmedTracks) {
         EXPECT_TRUE(prompter.boxes.empty());
     }
 }
+
+TEST_F(WritePanelTest, NoTrackTickedStillWaitsAndCharacterModeStillQueries) {
+    for (bool bin : {false, true}) {
+        auto& w = open(Family::Usb);
+        if (bin) read->binOption()->click();
+        tick(false, false, false);
+        w.writeButton()->click();
+        EXPECT_EQ(sent(), bin ? std::vector<Bytes>{} : std::vector<Bytes>{command('7', '9')});
+        EXPECT_EQ(clock.delays, (bin ? std::vector<int>{100, 100} : std::vector<int>{100, 100, 100}));
+        for (int t = 1; t <= 3; ++t) EXPECT_EQ(ret(t), bin ? "" : "00");
+    }
+}
