@@ -218,6 +218,7 @@ void MagneticWritePanel::writeMagAllFromBuffer() {
 void MagneticWritePanel::writeDataError() {
     ctx_.showDataError();
     ctx_.closeRecord();
+    ctx_.moveRecordCaretToEnd();
 }
 
 bool MagneticWritePanel::writeTrackAscii(int t) { return writeTrack(t, TrackMode::Ascii); }

@@ -334,6 +334,10 @@ void MainWindow::closeRecord() {
     if (record_) appendRecord(QStringLiteral("\r\n"));
 }
 
+void MainWindow::moveRecordCaretToEnd() {
+    if (record_) record_->moveCursor(QTextCursor::End);
+}
+
 void MainWindow::appendRecord(const QString& text) {
     if (record_) record_->appendRecord(text);
 }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -384,6 +385,12 @@ TEST_F(WritePanelTest, TooLongATrackEndsTheSequenceWithoutTheQuery) {
     for (Family f : kFamilies) {
         auto& w = open(f);
         setBoxes("WRITTEN", QString(253, QLatin1Char('1')), "3");   // pasted: the key rule never saw it
+        auto* record = window->findChild<QPlainTextEdit*>(QStringLiteral("SDTDText"));
+        if (record) {   // kept, with the caret at its start
+            window->findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(true);
+            record->setPlainText(QStringLiteral("earlier lines"));
+            record->moveCursor(QTextCursor::Start);
+        }
         w.writeButton()->click();
         EXPECT_EQ(sent(), std::vector<Bytes>{command('7', '6', "WRITTEN")});
         ASSERT_EQ(prompter.boxes.size(), 2u);
@@ -393,6 +400,8 @@ TEST_F(WritePanelTest, TooLongATrackEndsTheSequenceWithoutTheQuery) {
         EXPECT_EQ(stats(1), (QStringList{"0", "0", "0"}));
         if (f == Family::Rs232) {
             EXPECT_TRUE(window->recordText().endsWith("=\r\n\r\n\r\n"));
+            EXPECT_TRUE(window->recordText().startsWith("earlier lines"));
+            EXPECT_TRUE(record->textCursor().atEnd());
         }
         model([](ReaderModel& m) { EXPECT_EQ(m.state.card.stripe->tracks[0], "WRITTEN"); });
     }
