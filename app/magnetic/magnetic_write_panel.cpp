@@ -30,24 +30,11 @@ const uint8_t kWriteModes[3] = {'0', '1', '2'};
 const QColor kFailedTrack(255, 0, 0);
 
 QColor windowTextColour() { return QApplication::palette().color(QPalette::WindowText); }
-
-QString spacesTrimmed(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
-    return text.mid(begin, end - begin);
-}
 } // namespace
 
-std::optional<std::vector<uint8_t>> trackFrameData(const QString& text, TrackMode mode) {
-    for (const QChar c : text)
-        if (c.unicode() > 0x7F) return std::nullopt;
-    return trackWriteData(text, mode);
-}
-
 QString savedTrackData(const std::array<QString, 3>& texts) {
-    return QStringLiteral("Track1=") + spacesTrimmed(texts[0]) + QStringLiteral("\r\nTrack2=") +
-           spacesTrimmed(texts[1]) + QStringLiteral("\r\nTrack3=") + spacesTrimmed(texts[2]);
+    return QStringLiteral("Track1=") + trimBlanks(texts[0]) + QStringLiteral("\r\nTrack2=") +
+           trimBlanks(texts[1]) + QStringLiteral("\r\nTrack3=") + trimBlanks(texts[2]);
 }
 
 MagneticWritePanel::MagneticWritePanel(FormContext& ctx, MagneticReadPanel& read)
@@ -226,7 +213,7 @@ bool MagneticWritePanel::writeTrackBin(int t) { return writeTrack(t, TrackMode::
 
 bool MagneticWritePanel::writeTrack(int t, TrackMode m) {
     if (t < 1 || t > 3) return false;
-    const auto data = trackFrameData(read_.trackBox(t)->text(), m);
+    const auto data = trackWriteData(read_.trackBox(t)->text(), m);
     if (!data) return false;
     std::vector<uint8_t> image = buildFrameImage('7', trackWriteParameter(t, m), *data);
     Reply reply;

@@ -26,11 +26,6 @@ namespace z60app {
 
 class MagneticReadPanel;
 
-// The data bytes of one track write, or nullopt when they cannot be framed:
-// trackWriteData's rules, and a character above 7Fh (there is no ANSI code
-// page to give it a byte).
-std::optional<std::vector<uint8_t>> trackFrameData(const QString& text, TrackMode mode);
-
 // The saved magnetic track data: "Track1=", "Track2=", "Track3=", each with
 // its box text stripped of leading and trailing spaces (only spaces), joined
 // by CR LF, no line end after the last.

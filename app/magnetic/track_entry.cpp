@@ -151,6 +151,9 @@ uint8_t trackWriteParameter(int track, TrackMode mode) {
 }
 
 std::optional<std::vector<uint8_t>> trackWriteData(const QString& text, TrackMode mode) {
+    // There is no ANSI code page to give a character above 7Fh its byte.
+    for (const QChar c : text)
+        if (c.unicode() > 0x7F) return std::nullopt;
     // The digits of a bit text are plain ASCII, so the code page takes them as they are.
     std::optional<std::vector<uint8_t>> data = textToBytes(mode == TrackMode::Bin ? BinaryToHex(text) : text);
     if (!data || data->size() > size_t(kMaxTrackWriteBytes)) return std::nullopt;

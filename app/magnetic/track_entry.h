@@ -136,7 +136,8 @@ uint8_t trackWriteParameter(int track, TrackMode mode);
 // The data bytes d1..dk of one track write from its box text: in Ascii mode
 // each character's code-page byte; in Bin mode the digits of BinaryToHex.
 // nullopt when the data cannot be framed: more than kMaxTrackWriteBytes bytes
-// (253 characters, or more than 1008 bits), or a character without a byte.
+// (253 characters, or more than 1008 bits), or a character above 7Fh (there
+// is no ANSI code page to give it a byte).
 // The caller then shows its data-error box and ends the write sequence.
 std::optional<std::vector<uint8_t>> trackWriteData(const QString& text, TrackMode mode);
 

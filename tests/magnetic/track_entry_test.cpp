@@ -257,7 +257,7 @@ TEST(ManualWrite, TrackWriteDataAndFrameLimit) {
     EXPECT_EQ(trackWriteData(QStringLiteral("A1"), A), (Bytes{0x41, 0x31}));
     EXPECT_EQ(trackWriteData(QStringLiteral("101"), B), (Bytes{'A'}));
     EXPECT_EQ(trackWriteData(QStringLiteral("1"), B), (Bytes{'8'}));
-    EXPECT_EQ(trackWriteData(QStringLiteral("é€"), A), (Bytes{0xE9, 0x80}));  // code page 1252
+    EXPECT_FALSE(trackWriteData(QStringLiteral("é"), A));  // above 7Fh: no byte to frame
     EXPECT_EQ(trackWriteData(repeat('1', 416), B)->size(), 104u);
 
     EXPECT_EQ(trackWriteData(repeat('A', 252), A)->size(), 252u);
