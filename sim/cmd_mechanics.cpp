@@ -13,16 +13,6 @@ bool insideReader(CardPosition p) {
     return p == CardPosition::Inside || p == CardPosition::IcStation || p == CardPosition::RfStation;
 }
 
-// ST0 of every reply: '0' no card, '1' card at the entrance, '2' card inside.
-uint8_t positionCode(CardPosition p) {
-    switch (p) {
-    case CardPosition::None:
-    case CardPosition::Captured: return '0';
-    case CardPosition::Entrance: return '1';
-    default: return '2';
-    }
-}
-
 // Status sensor byte: bit 4 SW1, bit 3 SW2, bits 2..0 PD1..PD3.
 uint8_t sensorByte(CardPosition p) {
     switch (p) {
@@ -78,16 +68,7 @@ public:
     ReplyBody no(const char code[2]) const { return ReplyBody::negative(c_, code); }
     uint8_t data0() const { return c_.data.empty() ? 0 : c_.data[0]; }
 
-    // Moves the card and counts what the move does to the reader.
-    void moveTo(CardPosition to) {
-        const CardPosition from = s_.position;
-        if (from == to) return;
-        auto& life = s_.counters.life;
-        ++life[1];  // each move takes the card over the head's path
-        if (from == CardPosition::Entrance || to == CardPosition::Entrance) ++life[0];
-        if (to == CardPosition::IcStation) ++life[2];
-        s_.position = to;
-    }
+    void moveTo(CardPosition to) { moveCard(s_, to); }
 
     // ---- status (CM '1') ----
     ReplyBody sensorStatus() { return ok({sensorByte(s_.position)}); }
@@ -120,7 +101,8 @@ public:
     }
 
     // ---- moves ----
-    ReplyBody eject() {  // '3' '0'
+    ReplyBody eject() {  // '3' '0', no data or "020" (the card held at the front: where an eject leaves it anyway)
+        if (!c_.data.empty() && c_.data != std::vector<uint8_t>{'0', '2', '0'}) return no("04");
         if (!inReader(s_.position)) return no("02");
         moveTo(CardPosition::Entrance);
         return ok();
@@ -287,6 +269,25 @@ ReaderModel::Handler handler(MechFn fn) {
 }
 
 } // namespace
+
+uint8_t positionCode(CardPosition p) {
+    switch (p) {
+    case CardPosition::None:
+    case CardPosition::Captured: return '0';
+    case CardPosition::Entrance: return '1';
+    default: return '2';
+    }
+}
+
+void moveCard(ReaderState& s, CardPosition to) {
+    const CardPosition from = s.position;
+    if (from == to) return;
+    auto& life = s.counters.life;
+    ++life[1];  // each move takes the card over the head's path
+    if (from == CardPosition::Entrance || to == CardPosition::Entrance) ++life[0];
+    if (to == CardPosition::IcStation) ++life[2];
+    s.position = to;
+}
 
 bool cardEntryPermitted(const ReaderState& s, const Card& card) {
     switch (s.entry.front) {

@@ -84,9 +84,15 @@ std::optional<Card> cardOfKind(const std::string& kind) {
     return card;
 }
 
-std::string insert(Simulator& sim, const std::string& kind) {
-    const auto card = cardOfKind(kind);
+std::string insert(Simulator& sim, const std::string& kind, const std::string& option) {
+    auto card = cardOfKind(kind);
     if (!card) return "unknown card kind: " + kind;
+    if (!option.empty() && option != "hico") return "usage: insert mag|ic|rf|combo|blank [hico]";
+    const bool hico = option == "hico";
+    if (hico) {
+        if (!card->stripe) return "hico needs a card with a magnetic stripe (mag or combo)";
+        card->stripe->coercivity = Coercivity::High;
+    }
     std::string answer;
     sim.withModel([&](ReaderModel& m) {
         if (inReader(m.state.position)) {
@@ -96,16 +102,33 @@ std::string insert(Simulator& sim, const std::string& kind) {
         }
         m.insertCard(*card);
         if (!inReader(m.state.position)) answer = "entry prohibited: the card stays out";
-        else answer = std::string(cardKindName(m.state.card.kind)) + " card at " + positionName(m.state.position);
+        else
+            answer = std::string(cardKindName(m.state.card.kind)) + " card" + (hico ? " (high coercivity)" : "") +
+                     " at " + positionName(m.state.position);
     });
     return answer;
 }
 
-std::string trackError(Simulator& sim, const std::string& track, const std::string& codeArg) {
+std::string push(Simulator& sim) {
+    std::string answer;
+    sim.withModel([&](ReaderModel& m) {
+        if (m.state.position != CardPosition::Entrance) answer = "no card at the entrance";
+        else if (!m.pushCard()) answer = "entry prohibited: the card stays at the entrance";
+        else answer = std::string(cardKindName(m.state.card.kind)) + " card " + positionName(m.state.position);
+    });
+    return answer;
+}
+
+// trackerror (reads) and writeerror (writes): T CC|none [N].
+std::string trackError(Simulator& sim, bool writes, const std::string& track, const std::string& codeArg,
+                       const std::string& countArg) {
     const int t = number(track, -1);
     const std::string code = upper(codeArg);
-    if (t < 1 || t > MagneticStripe::kTracks || (code != "NONE" && code.size() != 2))
-        return "usage: trackerror T CC|none";
+    const int count = number(countArg, 0);
+    const char* verb = writes ? "writes" : "reads";
+    if (t < 1 || t > MagneticStripe::kTracks || (code != "NONE" && code.size() != 2) || count < 0 ||
+        (!countArg.empty() && (count == 0 || code == "NONE")))
+        return std::string("usage: ") + (writes ? "writeerror" : "trackerror") + " T CC|none [N]";
     std::string answer;
     sim.withModel([&](ReaderModel& m) {
         auto& stripe = m.state.card.stripe;
@@ -113,8 +136,13 @@ std::string trackError(Simulator& sim, const std::string& track, const std::stri
             answer = "the card in the reader has no magnetic stripe";
             return;
         }
-        stripe->injectedErrors[size_t(t - 1)] = code == "NONE" ? std::string() : code;
-        answer = "track " + std::to_string(t) + (code == "NONE" ? " reads cleanly" : " reads with error " + code);
+        const size_t i = size_t(t - 1);
+        (writes ? stripe->injectedWriteErrors : stripe->injectedErrors)[i] = code == "NONE" ? std::string() : code;
+        (writes ? stripe->injectedWritesLeft : stripe->injectedReadsLeft)[i] = count;
+        answer = "track " + std::to_string(t) + " " + verb;
+        if (code == "NONE") answer += " cleanly";
+        else answer += " with error " + code;
+        if (count > 0) answer += " for the next " + std::to_string(count) + (writes ? " write(s)" : " read(s)");
     });
     return answer;
 }
@@ -150,6 +178,8 @@ std::string controlHelp() {
     std::string faults;
     for (const auto& [name, f] : faultNames()) faults += " " + name;
     return "insert mag|ic|rf|combo|blank    put a card at the entrance (the reader must hold no card)\n"
+           "insert KIND hico                the same with a high-coercivity stripe (mag or combo)\n"
+           "push                            push the card at the entrance in, when the entry mode admits it\n"
            "remove                          take the card out of the reader, wherever it is in it\n"
            "fault NAME [N]                  arm a fault for the next N commands (default 1); names:" +
            faults +
@@ -159,7 +189,8 @@ std::string controlHelp() {
            "clear                           disarm every fault\n"
            "baud N                          the line speed the serial link answers at\n"
            "hid PATH on|off                 plug or unplug a HID device\n"
-           "trackerror T CC|none            track T (1-3) of the card reads with error code CC\n"
+           "trackerror T CC|none [N]        reads of track T (1-3) fail with code CC (the next N; default: until none)\n"
+           "writeerror T CC|none [N]        writes of track T (1-3) fail with code CC (the next N; default: until none)\n"
            "status                          show the simulator's state\n"
            "help                            this list\n"
            "quit                            end z60sim";
@@ -167,13 +198,14 @@ std::string controlHelp() {
 
 std::string Simulator::control(const std::string& line) {
     std::istringstream in(line);
-    std::string cmd, arg, arg2;
-    in >> cmd >> arg >> arg2;
+    std::string cmd, arg, arg2, arg3;
+    in >> cmd >> arg >> arg2 >> arg3;
     cmd = lower(cmd);
     if (cmd.empty()) return "";
     if (cmd == "help" || cmd == "?") return controlHelp();
     if (cmd == "status") return status(*this);
-    if (cmd == "insert") return insert(*this, lower(arg));
+    if (cmd == "insert") return insert(*this, lower(arg), lower(arg2));
+    if (cmd == "push") return push(*this);
     if (cmd == "remove") {
         std::string answer = "no card";
         withModel([&](ReaderModel& m) {
@@ -220,7 +252,8 @@ std::string Simulator::control(const std::string& line) {
         if (!setHidPresent(arg, state == "on")) return "no such device: " + arg;
         return arg + (state == "on" ? " plugged in" : " unplugged");
     }
-    if (cmd == "trackerror") return trackError(*this, arg, arg2);
+    if (cmd == "trackerror") return trackError(*this, false, arg, arg2, arg3);
+    if (cmd == "writeerror") return trackError(*this, true, arg, arg2, arg3);
     return "unknown command: " + cmd + " (try help)";
 }
 

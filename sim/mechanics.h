@@ -8,6 +8,14 @@
 
 namespace z60sim {
 
+// ST0 of every reply: '0' no card in the reader, '1' card at the entrance,
+// '2' card inside.
+uint8_t positionCode(CardPosition p);
+
+// Moves the card to `to` and counts what the move does to the reader (gate
+// openings, passes over the head, IC operations).
+void moveCard(ReaderState& s, CardPosition to);
+
 // Whether a card offered at the front may enter under the current entry mode;
 // a card that may not stays out of the reader.
 bool cardEntryPermitted(const ReaderState& s, const Card& card);

@@ -84,6 +84,12 @@ void ReaderModel::insertCard(const Card& card) {
     state.position = CardPosition::Entrance;
 }
 
+bool ReaderModel::pushCard() {
+    if (state.position != CardPosition::Entrance || !cardEntryPermitted(state, state.card)) return false;
+    moveCard(state, CardPosition::Inside);
+    return true;
+}
+
 void ReaderModel::removeCard() {
     if (!inReader(state.position)) return;
     state.position = CardPosition::None;

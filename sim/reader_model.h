@@ -57,6 +57,10 @@ public:
     // The card goes to the entrance when no card is in the reader and the
     // entry mode lets it in; otherwise nothing changes.
     void insertCard(const Card& card);
+    // The operator pushes the card at the entrance into the reader: it goes
+    // inside (true) when the entry mode admits it; otherwise, or with no card
+    // at the entrance, nothing changes.
+    bool pushCard();
     // Takes the card out of the reader wherever it is in it; a captured card stays in the bin.
     void removeCard();
     static Card demoMagCard();

@@ -1,7 +1,7 @@
 // The state of the simulated reader itself, one typed part per area: where
 // the card is, how cards may enter, the anti-fishing pin, the LEDs, the
-// counters, the reader's identity and its fitted hardware. The card and its
-// chips are in cards/.
+// counters, the magnetic write side, the reader's identity and its fitted
+// hardware. The card and its chips are in cards/.
 #pragma once
 
 #include "cards/card.h"
@@ -70,6 +70,43 @@ struct Identity {
     std::array<uint8_t, 10> config{{'Z', '6', '0', '1', 'H', 'R', 'H', 'E', '2', '0'}};
 };
 
+// The coercivity the reader's head writes with; the value is the data of the
+// write mode command.
+enum class WriteMode : uint8_t {
+    LowCo = '0',
+    HighCo = '1',
+    Automatic = '2',  // as strong as the card in the reader needs
+};
+
+// The outcome of the last magnetic writes, per track, as the write result
+// query reports it: 'P' and "00" written, 'N' and the error code, 'X' and
+// "00" not written since the last report.
+class TrackWriteResults {
+public:
+    // A write of track t (1..3) gave `code` ("" when written). The first
+    // write after a report starts a fresh set: the other tracks 'X' "00".
+    void record(int t, const std::string& code) {
+        if (t < 1 || t > int(sections_.size())) return;
+        if (reported_) sections_.fill("X00");
+        reported_ = false;
+        sections_[size_t(t - 1)] = code.empty() ? "P00" : "N" + code.substr(0, 2);
+    }
+    // The three sections, track 1 first, joined by '~' ("P00~N22~X00").
+    std::string report() {
+        reported_ = true;
+        return sections_[0] + "~" + sections_[1] + "~" + sections_[2];
+    }
+
+private:
+    std::array<std::string, 3> sections_{{"X00", "X00", "X00"}};
+    bool reported_ = false;
+};
+
+struct MagneticWriter {
+    WriteMode mode = WriteMode::LowCo;
+    TrackWriteResults results;
+};
+
 // What is fitted and how it is set.
 struct Hardware {
     uint8_t shutterType = 0x0E;           // 0 none, 0x0D 'D', 0x0E 'E', 0x0F 'F'
@@ -84,6 +121,7 @@ struct ReaderState {
     AntiFishingPin pin;
     std::array<uint8_t, 2> leds{{'0', '0'}};  // red, green: '0' off, '1' on, '2' flashing
     Counters counters;
+    MagneticWriter writer;
     Identity identity;
     Hardware hardware;
 };

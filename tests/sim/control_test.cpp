@@ -115,8 +115,106 @@ TEST(SimControl, HelpAndCommandLineHelpShowTheSameList) {
         EXPECT_EQ(sim.control(word).rfind("unknown command", 0), std::string::npos) << word;
     }
 
+    for (const char* line :
+         {"\npush ", "\nwriteerror T CC|none [N] ", "\ntrackerror T CC|none [N] ", "\ninsert KIND hico "})
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+
     const std::string out = run(std::string("'") + Z60SIM_BIN + "' --help");
     EXPECT_EQ(out.rfind("usage: z60sim", 0), 0u) << out;
     ASSERT_GE(out.size(), help.size() + 1);
     EXPECT_EQ(out.substr(out.size() - help.size() - 1), help + "\n");
+}
+
+namespace {
+
+std::string reply(Simulator& sim, char cm, char pm, const std::string& data = {}) {
+    const std::string frame = std::string{'C', cm, pm} + data;
+    const std::vector<uint8_t> body(frame.begin(), frame.end());
+    std::string out;
+    sim.withModel([&](ReaderModel& m) {
+        const auto r = m.process(body);
+        out.assign(r.begin(), r.end());
+    });
+    return out;
+}
+
+} // namespace
+
+TEST(SimControl, PushTakesTheCardInWhenTheEntryModeAdmitsIt) {
+    const struct {
+        const char* kind;
+        char entryMode;  // C : <mode> sent once the card is at the entrance
+        const char* answer;
+        CardPosition after;
+    } cases[] = {
+        {"mag", '2', "magnetic card inside", CardPosition::Inside},
+        {"combo", '2', "combo card inside", CardPosition::Inside},
+        {"ic", '2', "entry prohibited: the card stays at the entrance", CardPosition::Entrance},
+        {"mag", '1', "entry prohibited: the card stays at the entrance", CardPosition::Entrance},
+        {"ic", '0', "contact IC card inside", CardPosition::Inside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " after C : " + c.entryMode);
+        Placed r(CardPosition::None);
+        ASSERT_NE(r.sim.control(std::string("insert ") + c.kind).find("card at entrance"), std::string::npos);
+        ASSERT_EQ(reply(r.sim, ':', c.entryMode), std::string("P:") + c.entryMode + "01");
+        uint32_t gateBefore = 0;
+        r.sim.withModel([&](ReaderModel& m) { gateBefore = m.state.counters.life[0]; });
+        EXPECT_EQ(r.sim.control("push"), c.answer);
+        EXPECT_EQ(r.position(), c.after);
+        const bool in = c.after == CardPosition::Inside;
+        r.sim.withModel([&](ReaderModel& m) { EXPECT_EQ(m.state.counters.life[0], gateBefore + (in ? 1 : 0)); });
+        EXPECT_EQ(reply(r.sim, '1', '1').substr(0, 5), in ? "P1102" : "P1101");
+    }
+    for (CardPosition p : {CardPosition::None, CardPosition::Inside, CardPosition::Captured}) {
+        Placed r(p);
+        EXPECT_EQ(r.sim.control("push"), "no card at the entrance") << name(p);
+        EXPECT_EQ(r.position(), p) << name(p);
+    }
+}
+
+TEST(SimControl, HighCoercivityCard) {
+    Placed r(CardPosition::None);
+    EXPECT_EQ(r.sim.control("insert mag hico"), "magnetic card (high coercivity) at entrance");
+    EXPECT_EQ(r.sim.control("push"), "magnetic card inside");
+    EXPECT_EQ(reply(r.sim, '7', '6', "A"), "N7622");  // Low-Co, the reader's mode at start
+    EXPECT_EQ(reply(r.sim, '7', '0', "10"), "P7002");
+    EXPECT_EQ(reply(r.sim, '7', '6', "A"), "P7602");
+    r.sim.control("remove");
+    EXPECT_EQ(r.sim.control("insert ic hico"), "hico needs a card with a magnetic stripe (mag or combo)");
+    EXPECT_EQ(r.sim.control("insert mag lowco"), "usage: insert mag|ic|rf|combo|blank [hico]");
+    EXPECT_EQ(r.position(), CardPosition::None);
+    EXPECT_EQ(r.sim.control("insert mag"), "magnetic card at entrance");
+    r.sim.withModel([](ReaderModel& m) { EXPECT_EQ(m.state.card.stripe->coercivity, Coercivity::Low); });
+}
+
+TEST(SimControl, InjectedTrackErrorsLastTheirCountOrUntilCleared) {
+    Simulator sim;  // the demonstration card is inside
+    const std::string t1 = ReaderModel::demoMagCard().stripe->tracks[0];
+    EXPECT_EQ(sim.control("writeerror 2 25 2"), "track 2 writes with error 25 for the next 2 write(s)");
+    EXPECT_EQ(reply(sim, '7', '7', "11"), "N7725");
+    EXPECT_EQ(reply(sim, '7', '7', "22"), "N7725");
+    EXPECT_EQ(reply(sim, '7', '7', "33"), "P7702");
+    EXPECT_EQ(reply(sim, '7', '9'), "P7902X00~P00~X00");
+
+    EXPECT_EQ(sim.control("writeerror 1 29"), "track 1 writes with error 29");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reply(sim, '7', 'Q', "0"), "N7Q29") << i;
+    EXPECT_EQ(sim.control("writeerror 1 none"), "track 1 writes cleanly");
+    EXPECT_EQ(reply(sim, '7', '6', "OK"), "P7602");
+
+    EXPECT_EQ(sim.control("trackerror 3 28 1"), "track 3 reads with error 28 for the next 1 read(s)");
+    EXPECT_EQ(reply(sim, '6', 'S'), "N6S28");
+    EXPECT_EQ(reply(sim, '6', 'S').substr(0, 5), "P6S02");
+    EXPECT_EQ(sim.control("trackerror 1 20"), "track 1 reads with error 20");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reply(sim, 'V', '1'), "NV120N20") << i;
+    EXPECT_EQ(sim.control("trackerror 1 none"), "track 1 reads cleanly");
+    EXPECT_EQ(reply(sim, 'V', '1'), "PV102POK");
+
+    for (const char* bad : {"writeerror 2 25 0", "writeerror 2 none 3", "writeerror 4 25", "writeerror 2 250",
+                            "writeerror 2 25 x"})
+        EXPECT_EQ(sim.control(bad), "usage: writeerror T CC|none [N]") << bad;
+    EXPECT_EQ(sim.control("trackerror 2 28 -1"), "usage: trackerror T CC|none [N]");
+    sim.control("remove");
+    sim.control("insert ic");
+    EXPECT_EQ(sim.control("writeerror 2 25"), "the card in the reader has no magnetic stripe");
 }
