@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include "magnetic/magnetic_auto_test.h"
 #include "magnetic/magnetic_read.h"
 #include "magnetic/magnetic_read_panel.h"
 #include "exchange/app_state.h"
@@ -227,13 +228,16 @@ void MainWindow::buildPages() {
     QWidget* magnetic = page(profile_.magneticPage);
     topColumn(magnetic);
     MagneticReadPanel* magneticRead = installMagneticRead(*this, magnetic);
-    autoTestFrame_ = groupFrame(profile_.autoTestCaption, "AutoTestFrame", 3);
+    // The auto test (McardFrame4) lays out its frame itself; the window hands
+    // it OPEN LOG (main window) and, as its FormContext, the panel lock.
+    autoTestFrame_ = named(new QGroupBox(profile_.autoTestCaption), "McardFrame4");
     magnetic->layout()->addWidget(autoTestFrame_);
+    QPushButton* openLog = nullptr;
     if (profile_.hasRecordBox) {
-        auto* openLog = button(QStringLiteral("OPEN LOG"), "ImportText", autoTestFrame_);
-        autoTestFrame_->layout()->addWidget(openLog);
+        openLog = button(QStringLiteral("OPEN LOG"), "ImportText", autoTestFrame_);
         connect(openLog, &QPushButton::clicked, this, [this] { onOpenAutoTestLog(); });
     }
+    installMagneticAutoTest(*this, *magneticRead, autoTestFrame_, openLog);
 
     topColumn(page(profile_.icPage));
     topColumn(page(profile_.rfPage));
