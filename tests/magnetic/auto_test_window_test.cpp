@@ -521,3 +521,66 @@ TEST_F(AutoTestWindowTest, ClosedConnectionStandsTheTestStill) {
         EXPECT_FALSE(w.running());
     }
 }
+
+TEST_F(AutoTestWindowTest, WriteQueryWithoutDataIsAnErrorOrEndsTheTest) {
+    for (Family f : kFamilies) {
+        auto& t = open(f);
+        fillTracks("ABC", "123", "456");
+        t.countBox()->setText("1");
+        t.writeButton()->click();
+        runUntilSent("C11");
+        // The three writes and the query are refused: the query's reply has no data (length 7).
+        reader->sim.armNegative("04", 4);
+        run();
+        EXPECT_TRUE(wasSent("C79"));
+        EXPECT_EQ(prompter.boxes.size(), 1u);   // only the question
+        if (f == Family::Rs232) {
+            EXPECT_EQ(counts(), "1/1/100");
+            EXPECT_EQ(appState().AutoTestWriteError, -1);
+            EXPECT_TRUE(wasSent("C30"));
+        } else {
+            EXPECT_EQ(counts(), "0/0/0");
+            EXPECT_FALSE(wasSent("C30"));
+        }
+        expectIdle();
+    }
+}
+
+TEST_F(AutoTestWindowTest, RefusedEjectEndsTheTest) {
+    for (Family f : kFamilies) {
+        auto& t = open(f);
+        start(t.readButton());
+        runUntilSent("CV");
+        reader->sim.armNegative("10", 1);
+        run();
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        if (f == Family::Rs232) {
+            EXPECT_EQ(prompter.last().text, "Move Card Fail");
+            EXPECT_EQ(prompter.last().title, "Move Card");
+        } else {
+            EXPECT_EQ(prompter.last().text, "Card jam");
+            EXPECT_EQ(prompter.last().title, "Negative response:10");
+        }
+        EXPECT_EQ(prompter.last().icon, Icon::Information);
+        EXPECT_EQ(counts(), "1/0/0.00");
+        expectIdle();
+    }
+}
+
+TEST_F(AutoTestWindowTest, FailingLogWriteShowsOneBoxAndStops) {
+    if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const QString path = QDir(folder.path()).filePath("AutoTest.txt");
+    auto& t = open(Family::Rs232);
+    ASSERT_TRUE(QFile::link("/dev/full", path));
+    start(t.readButton());
+    run();
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_TRUE(prompter.last().text.startsWith("Cannot write the log file\r\n" + path + "\r\n"))
+        << prompter.last().text.toStdString();
+    EXPECT_EQ(prompter.last().title, "Caution");
+    EXPECT_EQ(prompter.last().icon, Icon::Exclamation);
+    EXPECT_EQ(counts(), "0/0/0");
+    EXPECT_EQ(commands().back(), "C:1");
+    EXPECT_FALSE(wasSent("CV"));
+    expectIdle();
+}
