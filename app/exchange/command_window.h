@@ -54,6 +54,8 @@ public:
     virtual int exchange(std::vector<uint8_t>& image, Reply& reply) = 0;
     virtual void clearRecordUnlessKept() = 0;            // record step 3 (no-op on Usb)
     virtual void closeRecord() = 0;                      // step 6: CR LF (no-op on Usb)
+    // Puts the record's caret after its last character (no-op on Usb).
+    virtual void moveRecordCaretToEnd() {}
     // The main record as text (empty on the Usb family, which keeps a trace list).
     virtual QString recordText() const { return QString(); }
     // The window's panel lock (nullptr where there is no window).

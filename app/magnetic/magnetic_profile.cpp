@@ -19,6 +19,39 @@ const QStringList kChineseStats = {
 
 } // namespace
 
+const MagneticWriteProfile& magneticWriteProfile(Family family) {
+    static const QStringList modes = {QStringLiteral("Low-Co"), QStringLiteral("High-Co"), QStringLiteral("Automatic")};
+    static const MagneticWriteProfile rs232{
+        .writeModeFrame = QStringLiteral("Setting Write Mode"),
+        .writeModeOptions = modes,
+        .writeModeButton = QStringLiteral("Write Mode"),
+        .writeModeOperation = QStringLiteral("写磁卡模式"),
+        .writeButton = QStringLiteral("Mag-Track Write"),
+        .returnCaptions = {QStringLiteral("Write 1 Return:"), QStringLiteral("Write 2 Return:"),
+                           QStringLiteral("Write 3 Return:")},
+        .clearDataButton = QStringLiteral("Clear Data"),
+        .saveDataButton = QStringLiteral("Save Data"),
+        .clearedLengthCaption = QStringLiteral("0bit"),
+        .tickedBoxBackground = QColor(),
+        .untickedBoxBackground = QColor(),
+    };
+    static const MagneticWriteProfile usb{
+        .writeModeFrame = QStringLiteral("写磁卡模式设置"),
+        .writeModeOptions = modes,
+        .writeModeButton = QStringLiteral("写磁卡模式"),
+        .writeModeOperation = QStringLiteral("写磁卡模式"),
+        .writeButton = QStringLiteral("写磁卡"),
+        .returnCaptions = {QStringLiteral("一轨写卡结果："), QStringLiteral("二轨写卡返回："),
+                           QStringLiteral("三轨写卡结果：")},
+        .clearDataButton = QStringLiteral("清除显示"),
+        .saveDataButton = QStringLiteral("保存显示"),
+        .clearedLengthCaption = QStringLiteral("0位"),
+        .tickedBoxBackground = QColor(0xFF, 0xFF, 0xFF),
+        .untickedBoxBackground = QColor(0xD4, 0xD0, 0xC8),
+    };
+    return family == Family::Usb ? usb : rs232;
+}
+
 const MagneticReadProfile& magneticReadProfile(Family family) {
     static const MagneticReadProfile rs232{
         .readWriteFrame = QStringLiteral("Mag-Track Read/Write"),

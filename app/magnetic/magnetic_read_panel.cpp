@@ -102,24 +102,35 @@ void MagneticReadPanel::buildUi() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
+    // The top row: the frame FRAMEOTHER(3), which the auto test locks, and
+    // beside it the ASCII/BIN options, which stay usable during a test.
+    auto* top = new QHBoxLayout;
     readWriteFrame_ = new QGroupBox(profile_.readWriteFrame, this);
     readWriteFrame_->setObjectName(QStringLiteral("FRAMEOTHER_3"));
-    auto* rw = new QHBoxLayout(readWriteFrame_);
-    asciiOption_ = new QRadioButton(profile_.asciiOption, readWriteFrame_);
-    asciiOption_->setObjectName(QStringLiteral("MreadOption1"));
-    asciiOption_->setChecked(true);
-    binOption_ = new QRadioButton(profile_.binOption, readWriteFrame_);
-    binOption_->setObjectName(QStringLiteral("MreadOption2"));
+    readWriteButtons_ = new QHBoxLayout(readWriteFrame_);
     readButton_ = new QPushButton(profile_.readButton, readWriteFrame_);
     readButton_->setObjectName(QStringLiteral("ReadMagCard"));
     clearBufferButton_ = new QPushButton(profile_.clearBufferButton, readWriteFrame_);
     clearBufferButton_->setObjectName(QStringLiteral("IRMAGREADCLEARBUFFER"));
-    rw->addWidget(asciiOption_);
-    rw->addWidget(binOption_);
-    rw->addWidget(readButton_);
-    rw->addWidget(clearBufferButton_);
-    rw->addStretch();
-    outer->addWidget(readWriteFrame_);
+    readWriteButtons_->addWidget(readButton_);
+    readWriteButtons_->addWidget(clearBufferButton_);
+    auto* options = new QWidget(this);
+    options->setObjectName(QStringLiteral("MreadOptions"));
+    auto* ov = new QVBoxLayout(options);
+    ov->setContentsMargins(0, 0, 0, 0);
+    asciiOption_ = new QRadioButton(profile_.asciiOption, options);
+    asciiOption_->setObjectName(QStringLiteral("MreadOption1"));
+    asciiOption_->setChecked(true);
+    binOption_ = new QRadioButton(profile_.binOption, options);
+    binOption_->setObjectName(QStringLiteral("MreadOption2"));
+    ov->addWidget(asciiOption_);
+    ov->addWidget(binOption_);
+    top->addWidget(readWriteFrame_);
+    top->addWidget(options);
+    besideReadWrite_ = new QHBoxLayout;
+    top->addLayout(besideReadWrite_);
+    top->addStretch();
+    outer->addLayout(top);
 
     trackDataFrame_ = new QGroupBox(profile_.trackDataFrame, this);
     trackDataFrame_->setObjectName(QStringLiteral("TrackDataFrame"));
@@ -182,6 +193,11 @@ void MagneticReadPanel::buildUi() {
     }
     grid->setColumnStretch(1, 1);
     outer->addWidget(trackDataFrame_);
+}
+
+void MagneticReadPanel::addBelowReadWrite(QWidget* w) {
+    auto* outer = static_cast<QVBoxLayout*>(layout());
+    outer->insertWidget(outer->indexOf(trackDataFrame_), w);
 }
 
 QCheckBox* MagneticReadPanel::trackCheck(int t) const {

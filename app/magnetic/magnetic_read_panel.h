@@ -1,6 +1,6 @@
-// The magnetic read panel of one main window: the frames "Mag-Track
-// Read/Write" (ASCII/BIN, Read, Clear Buffer) and "Track Data" (track check
-// boxes, track boxes, per-track statistics). Built once for both window
+// The magnetic read panel of one main window: the frame "Mag-Track
+// Read/Write" (Read, Clear Buffer), the ASCII/BIN options beside it and
+// "Track Data" (track check boxes, track boxes, per-track statistics). Built once for both window
 // families; the family's MagneticReadProfile carries what differs.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -56,6 +57,11 @@ public:
     QLabel* lengthLabel(int track) const;     // TrackLen (1..3)
     QGroupBox* readWriteFrame() const { return readWriteFrame_; }  // FRAMEOTHER(3)
     QGroupBox* trackDataFrame() const { return trackDataFrame_; }
+    // Room for the write side: the button row inside FRAMEOTHER(3), a row
+    // beside that frame (outside the lock), and a row above "Track Data".
+    QBoxLayout* readWriteButtons() const { return readWriteButtons_; }
+    QBoxLayout* besideReadWrite() const { return besideReadWrite_; }
+    void addBelowReadWrite(QWidget* w);
     QTimer* timer1() const { return timer1_; }   // character read display
     QTimer* timer2() const { return timer2_; }   // binary read display
     QString trackBinHex(int track) const;        // Track1BinHex..Track3BinHex
@@ -107,6 +113,8 @@ private:
     QPushButton* clearBufferButton_ = nullptr;
     QGroupBox* readWriteFrame_ = nullptr;
     QGroupBox* trackDataFrame_ = nullptr;
+    QBoxLayout* readWriteButtons_ = nullptr;
+    QBoxLayout* besideReadWrite_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
 };

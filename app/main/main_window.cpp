@@ -3,6 +3,7 @@
 #include "magnetic/magnetic_auto_test.h"
 #include "magnetic/magnetic_read.h"
 #include "magnetic/magnetic_read_panel.h"
+#include "magnetic/magnetic_write_panel.h"
 #include "exchange/app_state.h"
 #include "readerctl/reader_control.h"
 #include "main/record_box.h"
@@ -266,6 +267,10 @@ void MainWindow::buildPages() {
     hosts.extendFrame = extend;
     const ReaderControlFrames shutterFrames = installReaderControl(*this, hosts);
 
+    // Magnetic writing builds into the read panel and registers its write-mode
+    // frame, FRAMEOTHER(11), with the panel lock.
+    installMagneticWrite(*this, magneticRead);
+
     // The numbered frames the panel lock reaches (FRAMEOTHER 0 to 10; the
     // write-mode frame, 11, belongs to magnetic writing).
     registerFrame(0, rfFrame_);
@@ -331,6 +336,10 @@ void MainWindow::clearRecordUnlessKept() {
 
 void MainWindow::closeRecord() {
     if (record_) appendRecord(QStringLiteral("\r\n"));
+}
+
+void MainWindow::moveRecordCaretToEnd() {
+    if (record_) record_->moveCursor(QTextCursor::End);
 }
 
 void MainWindow::appendRecord(const QString& text) {

@@ -50,6 +50,7 @@ public:
     int exchange(std::vector<uint8_t>& image, Reply& reply) override;
     void clearRecordUnlessKept() override;
     void closeRecord() override;
+    void moveRecordCaretToEnd() override;
 
     // RecordSink (RS232 family): SDTDText, and the record log while ticked.
     void appendRecord(const QString& text) override;

@@ -13,7 +13,9 @@
 namespace z60app {
 
 enum class Icon { None, Information, Exclamation, Critical, Question };
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNoNoDefault: Yes and No with No the default button (the questions
+// that start a write).
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoNoDefault };
 // Answer codes as the program stores them in MsgResult.
 enum class Answer : int { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <cstring>
 #include <fcntl.h>
@@ -37,7 +38,7 @@ int writeWhole(const QString& path, const QByteArray& bytes) {
     return err;
 }
 
-void saveAs(QWidget*, const QString& text, bool list) {
+void saveAs(QWidget*, const std::function<QString()>& text, bool list) {
     const QString title = QStringLiteral("Save As...");
     QString chosen = fileChooser().saveFileName(title, saveStartFolder(), QStringLiteral("Text Files (*.TXT)"));
     if (chosen.isEmpty()) return;
@@ -51,7 +52,7 @@ void saveAs(QWidget*, const QString& text, bool list) {
                title, Icon::None, Buttons::Ok);
     std::optional<BusyCursor> busy;
     if (list) busy.emplace();
-    if (const int err = writeWhole(full, text.toUtf8()); err != 0) {
+    if (const int err = writeWhole(full, text().toUtf8()); err != 0) {
         messageBox(QStringLiteral("Error: ") + QString::number(err) + QLatin1Char(' ') +
                        QString::fromLocal8Bit(std::strerror(err)),
                    QStringLiteral("mnuFileSaveAsDialog_Click"), Icon::None, Buttons::Ok);
@@ -60,12 +61,16 @@ void saveAs(QWidget*, const QString& text, bool list) {
 
 } // namespace
 
-void SaveTextAs(QWidget* owner, const QString& text) { saveAs(owner, text, false); }
+void SaveTextAs(QWidget* owner, const QString& text) {
+    saveAs(owner, [&text] { return text; }, false);
+}
+
+void SaveTextAs(QWidget* owner, const std::function<QString()>& text) { saveAs(owner, text, false); }
 
 void SaveListAs(QWidget* owner, const QStringList& items) {
     QString text;
     for (const QString& item : items) text += item + QStringLiteral("\r\n");
-    saveAs(owner, text, true);
+    saveAs(owner, [&text] { return text; }, true);
 }
 
 } // namespace z60app

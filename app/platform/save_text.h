@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -13,6 +14,9 @@ namespace z60app {
 // chooses; Cancel writes nothing and shows nothing. A failure shows the
 // system's error number and text.
 void SaveTextAs(QWidget* owner, const QString& text);
+// The same, with the text built only once the dialog and the confirmation
+// box have closed (a test running meanwhile may change what is saved).
+void SaveTextAs(QWidget* owner, const std::function<QString()>& text);
 
 // A list is saved as one line per item, each ended by CR LF; the hourglass
 // pointer shows while it is written.

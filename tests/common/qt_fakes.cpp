@@ -20,7 +20,8 @@ z60app::Answer FakePrompter::show(const QString& text, const QString& title, z60
         answers.pop_front();
         return a;
     }
-    return (buttons == z60app::Buttons::YesNo || buttons == z60app::Buttons::YesNoCancel)
+    return (buttons == z60app::Buttons::YesNo || buttons == z60app::Buttons::YesNoCancel ||
+            buttons == z60app::Buttons::YesNoNoDefault)
                ? z60app::Answer::Yes
                : z60app::Answer::Ok;
 }

@@ -5,8 +5,10 @@
 #include "main_fixture.h"
 
 #include "magnetic/magnetic_read_panel.h"
+#include "magnetic/magnetic_write_panel.h"
 #include "main/record_box.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -116,6 +118,32 @@ TEST_F(LayoutTest, TrackBoxesKeepTheirPlaceWhateverTheStatisticsShow) {
             EXPECT_EQ(placed(watched[i]), before[i]) << watched[i]->objectName().toStdString() << " family "
                                                      << int(f);
         EXPECT_GE(trackBoxWidth, 120) << int(f);
+    }
+}
+
+TEST_F(LayoutTest, MagneticPageShowsEveryControlWholeAndApart) {
+    for (Family f : kFamilies) {
+        show(f);
+        auto* write = window->findChild<z60app::MagneticWritePanel*>();
+        ASSERT_NE(write, nullptr);
+        showPageOf(write);
+        for (int t = 1; t <= 3; ++t) write->returnLabel(t)->setText("NN");
+        settle();
+        QWidget* page = write->readPanel().parentWidget();
+        const QRect pageRect = placed(page);
+        std::vector<QWidget*> controls;
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))) continue;
+            const std::string name = w->objectName().toStdString() + " family " + std::to_string(int(f));
+            EXPECT_TRUE(pageRect.contains(placed(w))) << name;
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+            controls.push_back(w);
+        }
+        for (size_t i = 0; i < controls.size(); ++i)
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(placed(controls[i]).intersects(placed(controls[j])))
+                    << controls[i]->objectName().toStdString() << " / " << controls[j]->objectName().toStdString();
     }
 }
 

@@ -206,19 +206,18 @@ TEST_F(MainFixture, AboutBoxOpensEitherMainWindow) {
 }
 
 TEST_F(MainFixture, PanelLockDisablesExactlyTheNumberedFrames) {
-    // FRAMEOTHER 0..10 of each window (11, the write-mode frame, belongs to
-    // magnetic writing).
+    // FRAMEOTHER 0..11 of each window.
     const char* const rs232[] = {"RF卡操作", "IC Card", "COMMON", "Mag-Track Read/Write", "EXTEND FUNCTION",
                                  "卡机操作记录次数", "Capture Card Counter", "Command Line", "Jitter Function",
-                                 "防盗钩", "防盗钩配置"};
+                                 "防盗钩", "防盗钩配置", "Setting Write Mode"};
     const char* const usb[] = {"RF卡操作", "IC卡操作", "公共命令", "读写磁卡", "扩展功能", "卡机操作记录次数",
-                               "没收卡计数器", "命令行方式", "抖动进卡", "防盗钩", "防盗钩配置"};
+                               "没收卡计数器", "命令行方式", "抖动进卡", "防盗钩", "防盗钩配置", "写磁卡模式设置"};
     for (Family f : {Family::Rs232, Family::Usb}) {
         auto& w = open(f);
         z60app::PanelLock& lock = w;
         const char* const* captions = f == Family::Usb ? usb : rs232;
         std::vector<QWidget*> frames;
-        for (int i = 0; i <= 10; ++i) {
+        for (int i = 0; i <= 11; ++i) {
             auto* frame = qobject_cast<QGroupBox*>(lock.frame(i));
             ASSERT_NE(frame, nullptr) << i;
             EXPECT_EQ(frame->title(), QString::fromUtf8(captions[i])) << i;
@@ -242,8 +241,10 @@ TEST_F(MainFixture, PanelLockDisablesExactlyTheNumberedFrames) {
             EXPECT_TRUE(child<QGroupBox>("CommunicationSettingFrame")->isEnabled());
         }
         for (const char* name : {"Track1Text1", "Track2Text1", "Track3Text1", "Track1Check", "Track3Check",
-                                 "SSTab1", "EXITGRM"})
+                                 "MreadOption1", "MreadOption2", "MCleartrack", "MCARDSave", "SSTab1", "EXITGRM"})
             EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name;
+        for (const char* name : {"ReadMagCard", "WriteMagAllFromBuffer", "WriteMagModeBtn"})
+            EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
 
         lock.OpenButtnFun();
         for (qsizetype i = 0; i < all.size(); ++i)

@@ -1,0 +1,508 @@
+// The magnetic write side on both main windows against the simulator: the
+// key rule and check boxes of the track boxes, the write mode, character and
+// bit writes read back, their results and counters, the refusals that send
+// nothing, Clear Data and the bytes Save Data writes.
+#include "qt_fakes.h"
+#include "sim_env.h"
+
+#include "cards/magnetic_encoding.h"
+#include "exchange/app_state.h"
+#include "exchange/helpers.h"
+#include "exchange/hid_transport.h"
+#include "magnetic/magnetic_read_panel.h"
+#include "magnetic/magnetic_write_panel.h"
+#include "main/main_window.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace z60app;
+using z60sim::CardPosition;
+using z60sim::ReaderModel;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+const Family kFamilies[] = {Family::Rs232, Family::Usb};
+const QColor kRed(255, 0, 0);
+const char* const kQuestion = "Do you really Write the Mag-Card?";
+const char* const kDataError = "Error:Please Check The Data Effective";
+
+Bytes command(char cm, char pm, const std::string& data = {}) {
+    const std::string body = std::string{'C', cm, pm} + data;
+    return Bytes(body.begin(), body.end());
+}
+
+class WritePanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetAppState();
+        hidTransport().reset();
+        ASSERT_TRUE(folder.isValid());
+        qputenv("Z60_PROGRAM_FOLDER", folder.path().toUtf8());
+        reader = std::make_unique<z60test::SimReader>();
+        model([](ReaderModel& m) {
+            m.state.card = ReaderModel::demoMagCard();
+            m.state.position = CardPosition::Inside;
+        });
+    }
+    void TearDown() override {
+        window.reset();
+        z60test::resetProgramState();
+        reader.reset();
+        resetAppState();
+        qunsetenv("Z60_PROGRAM_FOLDER");
+    }
+
+    MagneticWritePanel& open(Family family, bool connect = true) {
+        window.reset();
+        z60test::resetProgramState();
+        resetAppState();
+        window = std::make_unique<MainWindow>(profileFor(family));
+        read = window->findChild<MagneticReadPanel*>();
+        write = window->findChild<MagneticWritePanel*>();
+        EXPECT_TRUE(read && write);
+        if (connect) {
+            window->findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
+            EXPECT_TRUE(window->connected());
+        }
+        prompter.clear();
+        clock.delays.clear();
+        reader->sim.clearCommandLog();
+        return *write;
+    }
+    void model(const std::function<void(ReaderModel&)>& f) { reader->sim.withModel(f); }
+    std::vector<Bytes> sent() { return reader->sim.commandLog(); }
+    void tick(bool t1, bool t2, bool t3) {
+        read->trackCheck(1)->setChecked(t1);
+        read->trackCheck(2)->setChecked(t2);
+        read->trackCheck(3)->setChecked(t3);
+    }
+    void setBoxes(const QString& t1, const QString& t2, const QString& t3) {
+        read->trackBox(1)->setText(t1);
+        read->trackBox(2)->setText(t2);
+        read->trackBox(3)->setText(t3);
+    }
+    // Clicks "Mag-Track Read" and lets the display timer tick.
+    void readBack() {
+        reader->sim.clearCommandLog();
+        read->readButton()->click();
+        for (int i = 0; i < 300 && (read->timer1()->isActive() || read->timer2()->isActive()); ++i)
+            QTest::qWait(5);
+    }
+    QString box(int t) { return read->trackBox(t)->text(); }
+    QString ret(int t) { return write->returnLabel(t)->text(); }
+    QString stat(int index) { return read->errorNumLabel(index)->text(); }
+    QColor colour(int t) { return read->trackBox(t)->palette().color(QPalette::Text); }
+    // Count, ErrorCount and ErrorRate of a track.
+    QStringList stats(int t) { return {stat(3 * t - 3), stat(3 * t - 2), stat(3 * t - 1)}; }
+
+    z60test::FakePrompter prompter;
+    z60test::FakeClock clock;
+    z60test::FakeFileChooser chooser;
+    QTemporaryDir folder;
+    std::unique_ptr<z60test::SimReader> reader;
+    std::unique_ptr<MainWindow> window;
+    MagneticReadPanel* read = nullptr;
+    MagneticWritePanel* write = nullptr;
+};
+
+} // namespace
+
+TEST_F(WritePanelTest, WriteModeFrameSendsTheChosenModeOnBothWindows) {
+    for (Family f : kFamilies) {
+        const bool usb = f == Family::Usb;
+        auto& w = open(f);
+        EXPECT_EQ(w.writeModeFrame()->title(), usb ? "写磁卡模式设置" : "Setting Write Mode");
+        EXPECT_EQ(window->frame(11), w.writeModeFrame());
+        EXPECT_EQ(w.writeModeButton()->text(), usb ? "写磁卡模式" : "Write Mode");
+        EXPECT_TRUE(w.writeModeOption(0)->isChecked());
+        const char modes[] = {'0', '1', '2'};
+        const z60sim::WriteMode kept[] = {z60sim::WriteMode::LowCo, z60sim::WriteMode::HighCo,
+                                          z60sim::WriteMode::Automatic};
+        for (int i : {1, 2, 0}) {
+            EXPECT_EQ(w.writeModeOption(i)->text(), QStringList({"Low-Co", "High-Co", "Automatic"})[i]);
+            w.writeModeOption(i)->click();
+            reader->sim.clearCommandLog();
+            prompter.clear();
+            w.writeModeButton()->click();
+            EXPECT_EQ(sent(), std::vector<Bytes>{command('7', '0', {modes[i], '0'})}) << i;
+            model([&](ReaderModel& m) { EXPECT_EQ(m.state.writer.mode, kept[i]); });
+            ASSERT_EQ(prompter.boxes.size(), 1u);
+            EXPECT_EQ(prompter.last().text, usb ? "写磁卡模式成功" : "Success");
+            EXPECT_EQ(prompter.last().title, usb ? "写磁卡模式" : "OK");
+            EXPECT_EQ(prompter.last().icon, Icon::Information);
+        }
+        if (!usb) {
+            EXPECT_TRUE(window->recordText().endsWith("=\r\n\r\n"));  // CR LF after the exchange's lines
+        }
+    }
+}
+
+TEST_F(WritePanelTest, KeyRuleOfTheTrackBoxes) {
+    for (Family f : kFamilies) {
+        open(f, false);
+        TrackTextBox* t1 = read->trackBox(1);
+        TrackTextBox* t2 = read->trackBox(2);
+        EXPECT_TRUE(t1->tabChangesFocus());
+        QTest::keyClicks(t1, "ab% ^`{}~_1");
+        EXPECT_EQ(t1->text(), "AB% ^_1");
+        QTest::keyClicks(t2, "1;=?a -7<>:");
+        EXPECT_EQ(t2->text(), "1;=?7<>:");
+        for (auto key : {Qt::Key_Backspace, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(t2, key);
+        EXPECT_EQ(t2->text(), "1;=?7<>:");
+        EXPECT_TRUE(prompter.boxes.empty());
+
+        // Every key under the limit brings the font back to 12 points, a dropped one too.
+        t2->setFontSize(9);
+        QTest::keyClick(t2, Qt::Key_A);
+        EXPECT_EQ(t2->fontSize(), 12);
+    }
+}
+
+TEST_F(WritePanelTest, OverLongBoxesShowTheirMessageAndAreCut) {
+    const struct {
+        int track;
+        bool bin;
+        int length;  // of the text a read left in the box
+        int limit;
+        const char* rs232;
+        const char* usb;
+    } cases[] = {
+        {1, false, 76, 76, "Length of Track 1's data over the max 79 characters (76+3 control characters)",
+         "一轨数据长度超过了其最大字符数79(76+3个控制字符)"},
+        {1, false, 100, 76, "Length of Track 1's data over the max 79 characters (76+3 control characters)",
+         "一轨数据长度超过了其最大字符数79(76+3个控制字符)"},
+        {2, true, 200, 148, "Length of Track 2's data over the max 148 characters(BIN code)",
+         "二轨数据长度超过了其最大二进制数148"},
+        {2, false, 200, 37, "Length of Track 2's data over the max 40 characters(37+3 control characters)",
+         "二轨数据长度超过了其最大字符数40(37+3个控制字符)"},
+        {3, true, 416, 416, "Length of Track 3's data over the max 416 characters(BIN code)",
+         "三轨数据长度超过了其最二进制数416"},
+    };
+    for (Family f : kFamilies) {
+        const bool usb = f == Family::Usb;
+        open(f, false);
+        for (const auto& c : cases) {
+            (c.bin ? read->binOption() : read->asciiOption())->click();
+            TrackTextBox* b = read->trackBox(c.track);
+            const QString text = QString(c.length, QLatin1Char('1'));
+            b->setText(text);  // a read's text passes as it stands
+            b->setFontSize(9);
+            prompter.clear();
+            QTest::keyClick(b, Qt::Key_Backspace);
+            ASSERT_EQ(prompter.boxes.size(), 1u) << c.track;
+            EXPECT_EQ(prompter.last().text, QString::fromUtf8(usb ? c.usb : c.rs232));
+            EXPECT_EQ(prompter.last().title, usb ? "警告" : "Caution");
+            EXPECT_EQ(prompter.last().icon, Icon::Exclamation);
+            EXPECT_EQ(b->text(), text.left(c.limit));
+            EXPECT_EQ(b->fontSize(), 9);  // the over-long key leaves the font alone
+        }
+        // One character below the limit takes one more.
+        read->asciiOption()->click();
+        read->trackBox(1)->setText(QString(75, QLatin1Char('A')));
+        read->trackBox(1)->moveCursor(QTextCursor::End);
+        prompter.clear();
+        QTest::keyClicks(read->trackBox(1), "b");
+        EXPECT_EQ(read->trackBox(1)->text(), QString(75, QLatin1Char('A')) + "B");
+        EXPECT_TRUE(prompter.boxes.empty());
+    }
+}
+
+TEST_F(WritePanelTest, CheckBoxesEnableTheirBoxesAndColourThemOnTheSecondWindow) {
+    for (Family f : kFamilies) {
+        open(f, false);
+        TrackTextBox* b = read->trackBox(2);
+        const QColor loaded = b->palette().color(QPalette::Active, QPalette::Base);
+        // The colour the box shows, in its state's colour group; the first window keeps its palette.
+        auto background = [&] { return b->palette().color(f == Family::Usb ? QPalette::Current : QPalette::Active,
+                                                          QPalette::Base); };
+        b->setText("123");
+        QTest::mouseClick(read->trackCheck(2), Qt::LeftButton);
+        EXPECT_FALSE(read->trackCheck(2)->isChecked());
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->text(), "123");
+        EXPECT_EQ(background(), f == Family::Usb ? QColor(0xD4, 0xD0, 0xC8) : loaded);
+        QTest::mouseClick(read->trackCheck(2), Qt::LeftButton);
+        EXPECT_TRUE(b->isEnabled());
+        EXPECT_EQ(background(), f == Family::Usb ? QColor(0xFF, 0xFF, 0xFF) : loaded);
+        EXPECT_TRUE(read->trackBox(1)->isEnabled());
+    }
+}
+
+TEST_F(WritePanelTest, CharacterWritesReadBackAndCountTheirResults) {
+    for (Family f : kFamilies) {
+        auto& w = open(f);
+        EXPECT_EQ(w.writeButton()->text(), f == Family::Usb ? "写磁卡" : "Mag-Track Write");
+        QTest::keyClicks(read->trackBox(1), "b1234^name/x");
+        setBoxes(box(1), "4321", "99887766");
+        w.writeButton()->click();
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.last().text, "Do you really Write the Mag-Card?");
+        EXPECT_EQ(prompter.last().title, "Prompt");
+        EXPECT_EQ(prompter.last().icon, Icon::None);
+        EXPECT_EQ(prompter.last().buttons, Buttons::YesNoNoDefault);
+        EXPECT_EQ(sent(), (std::vector<Bytes>{command('7', '6', "B1234^NAME/X"), command('7', '7', "4321"),
+                                              command('7', '8', "99887766"), command('7', '9')}));
+        EXPECT_EQ(clock.delays, (std::vector<int>{100, 100, 100}));
+        for (int t = 1; t <= 3; ++t) {
+            EXPECT_EQ(ret(t), "00");
+            EXPECT_EQ(stats(t), (QStringList{"1", "0", "0.00"}));
+        }
+        readBack();
+        EXPECT_EQ(sent(), std::vector<Bytes>{command('V', '7')});
+        EXPECT_EQ(box(1), "B1234^NAME/X");
+        EXPECT_EQ(box(2), "4321");
+        EXPECT_EQ(box(3), "99887766");
+
+        // A read emptied the statistics of the writes; a write after it does the same.
+        // Track 2 fails the next write, track 3 is not written: 'N' and 'X'.
+        setBoxes("A", "12", "3");
+        tick(true, true, false);
+        model([](ReaderModel& m) {
+            m.state.card.stripe->injectedWriteErrors[1] = "23";
+            m.state.card.stripe->injectedWritesLeft[1] = 1;
+        });
+        for (int i = 0; i < 3; ++i) w.writeButton()->click();
+        EXPECT_EQ(ret(1), "00");
+        EXPECT_EQ(ret(2), "00");
+        EXPECT_EQ(ret(3), "00");
+        EXPECT_EQ(stats(1), (QStringList{"3", "0", "0.00"}));
+        EXPECT_EQ(stats(2), (QStringList{"3", "1", "33.33"}));
+        EXPECT_EQ(stats(3), (QStringList{"3", "0", "0.00"}));  // 'X' counts without an error
+        EXPECT_NE(colour(2), kRed);  // the last write of track 2 went through
+
+        model([](ReaderModel& m) { m.state.card.stripe->injectedWriteErrors[1] = "23"; });
+        w.writeButton()->click();
+        EXPECT_EQ(ret(2), "23");
+        EXPECT_EQ(colour(2), kRed);
+        EXPECT_NE(colour(1), kRed);
+        EXPECT_EQ(stats(2), (QStringList{"4", "2", "50.00"}));
+        model([](ReaderModel& m) { m.state.card.stripe->injectedWriteErrors[1].clear(); });
+    }
+}
+
+TEST_F(WritePanelTest, BitWritesShowTheirStatusAndReadBackAsBits) {
+    for (Family f : kFamilies) {
+        auto& w = open(f);
+        read->binOption()->click();
+        const QString bits1 = QString::fromStdString(*z60sim::encodeTrackBits(1, "BIT WRITE"));
+        setBoxes(bits1, "101", "1");
+        w.writeButton()->click();
+        const std::string hex1 = BinaryToHex(bits1).toStdString();
+        EXPECT_EQ(sent(), (std::vector<Bytes>{command('7', 'Q', hex1), command('7', 'R', "A"),
+                                              command('7', 'S', "8")}));
+        EXPECT_EQ(clock.delays, (std::vector<int>{100, 100}));
+        for (int t = 1; t <= 3; ++t) {
+            EXPECT_EQ(ret(t), "02") << t;  // ST1 '0', ST0 the card inside
+            EXPECT_EQ(stats(t), (QStringList{"0", "0", "0"}));  // no query, nothing counted
+        }
+        // The bits come back as written, padded to whole digits; the character read decodes them.
+        readBack();
+        EXPECT_EQ(box(1), HexToBinary(QString::fromStdString(hex1)));
+        EXPECT_EQ(box(2), "1010");
+        read->asciiOption()->click();
+        tick(true, false, false);
+        readBack();
+        EXPECT_EQ(box(1), "BIT WRITE");
+
+        // A refused write shows its code in the label, with no box.
+        model([](ReaderModel& m) { m.state.card.stripe->coercivity = z60sim::Coercivity::High; });
+        read->binOption()->click();
+        setBoxes(bits1, "", "");
+        prompter.clear();
+        w.writeButton()->click();
+        EXPECT_EQ(ret(1), "22");
+        EXPECT_EQ(ret(2), "");
+        EXPECT_EQ(prompter.boxes.size(), 1u);  // the question only
+        tick(true, true, true);
+        model([](ReaderModel& m) { m.state.card.stripe->coercivity = z60sim::Coercivity::Low; });
+    }
+}
+
+TEST_F(WritePanelTest, RefusedWritesSendNothing) {
+    const struct {
+        const char* what;
+        bool connected;
+        bool bin;
+        QString t1, t2, t3;
+        Answer answer;
+        std::vector<std::pair<const char*, const char*>> boxes;  // text and title shown, in order
+    } cases[] = {
+        {"answer No", true, false, "A", "1", "2", Answer::No, {{kQuestion, "Prompt"}}},
+        {"empty boxes 1 and 3", true, false, "", "1", "", Answer::Yes, {{"Please input the data", "Caution"}}},
+        {"bit checks before any write", true, true, "101", "1021", "1", Answer::Yes,
+         {{kQuestion, "Prompt"}, {"Data written in Track 2  not valid", "Caution"}}},
+        {"1009 bits in track 1", true, true, QString(1009, QLatin1Char('1')), "1", "1", Answer::Yes,
+         {{kQuestion, "Prompt"}, {kDataError, "Caution"}}},
+        {"a character above 7Fh", true, false, "AÉ", "1", "2", Answer::Yes,
+         {{kQuestion, "Prompt"}, {kDataError, "Caution"}}},
+        {"no connection", false, false, "A", "1", "2", Answer::Yes, {{"Comm. Port Setup First", "Caution"}}},
+    };
+    for (const auto& c : cases) {
+        auto& w = open(Family::Rs232);
+        if (c.bin) read->binOption()->click();
+        // A read left statistics, a result label and some record behind.
+        model([](ReaderModel& m) { m.state.card.stripe->tracks = {"A", "1", "2"}; });
+        readBack();
+        EXPECT_EQ(stat(0), "1");
+        if (!c.connected) window->findChild<QPushButton*>(QStringLiteral("IRCLOSECOM"))->click();
+        w.returnLabel(2)->setText("xx");
+        reader->sim.clearCommandLog();
+        prompter.clear();
+        prompter.answers = {c.answer};
+        setBoxes(c.t1, c.t2, c.t3);
+        w.writeButton()->click();
+        EXPECT_TRUE(sent().empty()) << c.what;
+        ASSERT_EQ(prompter.boxes.size(), c.boxes.size()) << c.what;
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            EXPECT_EQ(prompter.boxes[i].text, QString::fromUtf8(c.boxes[i].first)) << c.what;
+            EXPECT_EQ(prompter.boxes[i].title, QString::fromUtf8(c.boxes[i].second)) << c.what;
+        }
+        EXPECT_EQ(stat(0), "0") << c.what;   // the statistics now hold writes
+        EXPECT_EQ(ret(2), "") << c.what;
+        EXPECT_EQ(appState().LastMagOpWrite, -1);
+        EXPECT_EQ(appState().LastMagOpRead, 0);
+        if (c.answer == Answer::No) {
+            EXPECT_EQ(window->recordText(), "") << c.what;
+        }
+    }
+}
+
+TEST_F(WritePanelTest, TooLongATrackEndsTheSequenceWithoutTheQuery) {
+    for (Family f : kFamilies) {
+        auto& w = open(f);
+        setBoxes("WRITTEN", QString(253, QLatin1Char('1')), "3");   // pasted: the key rule never saw it
+        auto* record = window->findChild<QPlainTextEdit*>(QStringLiteral("SDTDText"));
+        if (record) {   // kept, with the caret at its start
+            window->findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(true);
+            record->setPlainText(QStringLiteral("earlier lines"));
+            record->moveCursor(QTextCursor::Start);
+        }
+        w.writeButton()->click();
+        EXPECT_EQ(sent(), std::vector<Bytes>{command('7', '6', "WRITTEN")});
+        ASSERT_EQ(prompter.boxes.size(), 2u);
+        EXPECT_EQ(prompter.last().text, "Error:Please Check The Data Effective");
+        EXPECT_EQ(prompter.last().title, "Caution");
+        EXPECT_EQ(prompter.last().icon, Icon::Exclamation);
+        EXPECT_EQ(stats(1), (QStringList{"0", "0", "0"}));
+        if (f == Family::Rs232) {
+            EXPECT_TRUE(window->recordText().endsWith("=\r\n\r\n\r\n"));
+            EXPECT_TRUE(window->recordText().startsWith("earlier lines"));
+            EXPECT_TRUE(record->textCursor().atEnd());
+        }
+        model([](ReaderModel& m) { EXPECT_EQ(m.state.card.stripe->tracks[0], "WRITTEN"); });
+    }
+}
+
+TEST_F(WritePanelTest, WriteResultLabelsColoursAndCounts) {
+    auto body = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    const struct {
+        std::string reply;
+        QStringList labels;
+        QList<bool> red;
+        QStringList counts;   // Count/ErrorCount per track
+    } cases[] = {
+        {"P7902P00~N23~X00", {"00", "23", "00"}, {false, true, false}, {"1/0", "1/1", "1/0"}},
+        {"P7902N21~N22~P00", {"21", "22", "00"}, {true, true, false}, {"1/1", "1/1", "1/0"}},
+        {"P7902", {"", "", ""}, {false, false, false}, {"0/0", "0/0", "0/0"}},      // length 7
+        {"N7902P01", {"01", "", ""}, {false, false, false}, {"1/0", "0/0", "0/0"}},  // no '~': no section 2, 3
+        {"P7902P00~N2", {"00", "2", ""}, {false, true, false}, {"1/0", "1/1", "0/0"}},
+        {"P7902Z00~P00~X00", {"00", "00", "00"}, {false, false, false}, {"0/0", "1/0", "1/0"}},
+    };
+    for (Family f : kFamilies) {
+        auto& w = open(f, false);
+        for (const auto& c : cases) {
+            read->statistics().reset();
+            w.resetTrackColours();
+            w.clearReturnLabels();
+            const Bytes b = body(c.reply);
+            w.showWriteResult(decodeWriteResult(b, int(b.size()) + 2));
+            for (int t = 1; t <= 3; ++t) {
+                EXPECT_EQ(ret(t), c.labels[t - 1]) << c.reply << " " << t;
+                EXPECT_EQ(colour(t) == kRed, c.red[t - 1]) << c.reply << " " << t;
+                EXPECT_EQ(stat(3 * t - 3) + "/" + stat(3 * t - 2), c.counts[t - 1]) << c.reply << " " << t;
+            }
+        }
+        EXPECT_EQ(stat(2), "0");
+        EXPECT_EQ(stat(5), "0.00");
+    }
+}
+
+TEST_F(WritePanelTest, ClearDataEmptiesTheBoxesAndCounters) {
+    for (Family f : kFamilies) {
+        const bool usb = f == Family::Usb;
+        auto& w = open(f);
+        EXPECT_EQ(w.clearDataButton()->text(), usb ? "清除显示" : "Clear Data");
+        EXPECT_EQ(w.saveDataButton()->text(), usb ? "保存显示" : "Save Data");
+        model([](ReaderModel& m) { m.state.card.stripe->injectedErrors[1] = "26"; });
+        readBack();
+        ASSERT_NE(stat(4), "0");
+        read->trackCheck(3)->setChecked(false);
+        w.returnLabel(1)->setText("00");
+        w.clearDataButton()->click();
+        for (int t = 1; t <= 3; ++t) {
+            EXPECT_EQ(box(t), "");
+            EXPECT_EQ(read->lengthLabel(t)->text(), usb ? "0位" : "0bit");
+            for (int k = 0; k < 6; ++k) EXPECT_EQ(read->kindLabel(10 * t + k)->text(), "0");
+        }
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(stat(i), "0");
+        EXPECT_FALSE(read->trackBox(3)->isEnabled());
+        EXPECT_EQ(ret(1), "00");
+        EXPECT_EQ(sent().size(), 1u);  // the read only
+        model([](ReaderModel& m) { m.state.card.stripe->injectedErrors[1].clear(); });
+    }
+}
+
+TEST_F(WritePanelTest, SaveDataWritesTheThreeTrimmedTracks) {
+    EXPECT_EQ(savedTrackData({"", "", ""}), "Track1=\r\nTrack2=\r\nTrack3=");
+    for (Family f : kFamilies) {
+        auto& w = open(f, false);
+        const QString path = folder.filePath(QStringLiteral("tracks%1.TXT").arg(int(f)));
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(200, 'x'));
+        }
+        setBoxes("  A B  ", "\t12 ", "LINE1\r\nLINE2 ");
+        read->trackCheck(2)->setChecked(false);   // saved all the same
+        chooser.answers = {path};
+        w.saveDataButton()->click();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("Track1=A B\r\nTrack2=\t12\r\nTrack3=LINE1\r\nLINE2"));
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.last().title, "Save As...");
+        EXPECT_TRUE(prompter.last().text.startsWith("File Name is tracks"));
+
+        // Cancel: nothing written, nothing shown.
+        prompter.clear();
+        chooser.answers = {QString()};
+        w.saveDataButton()->click();
+        EXPECT_TRUE(prompter.boxes.empty());
+    }
+}
+
+TEST_F(WritePanelTest, NoTrackTickedStillWaitsAndCharacterModeStillQueries) {
+    for (bool bin : {false, true}) {
+        auto& w = open(Family::Usb);
+        if (bin) read->binOption()->click();
+        tick(false, false, false);
+        w.writeButton()->click();
+        EXPECT_EQ(sent(), bin ? std::vector<Bytes>{} : std::vector<Bytes>{command('7', '9')});
+        EXPECT_EQ(clock.delays, (bin ? std::vector<int>{100, 100} : std::vector<int>{100, 100, 100}));
+        for (int t = 1; t <= 3; ++t) EXPECT_EQ(ret(t), bin ? "" : "00");
+    }
+}
