@@ -2,20 +2,19 @@
 
 #include "exchange/app_state.h"
 #include "magnetic/magnetic_read_panel.h"
+#include "magnetic/magnetic_write_panel.h"
 #include "magnetic/track_entry.h"
 #include "magnetic/track_reply.h"
 #include "magnetic/write_result.h"
 #include "widgets/key_filter.h"
 #include "widgets/text_fit.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -39,9 +38,10 @@ W* named(W* w, const char* name) {
 }
 } // namespace
 
-MagneticAutoTest::MagneticAutoTest(FormContext& ctx, MagneticReadPanel& panel, QGroupBox* frame,
+MagneticAutoTest::MagneticAutoTest(FormContext& ctx, MagneticWritePanel& write, QGroupBox* frame,
                                    QPushButton* openLog)
-    : QObject(frame), ctx_(ctx), panel_(panel), profile_(magneticAutoTestProfile(ctx.family())),
+    : QObject(frame), ctx_(ctx), write_(write), panel_(write.readPanel()),
+      profile_(magneticAutoTestProfile(ctx.family())),
       openLog_(openLog) {
     setObjectName(QStringLiteral("MagneticAutoTest"));
     auto* grid = new QGridLayout(frame);
@@ -144,22 +144,9 @@ void MagneticAutoTest::setLengthsVisible(bool visible) {
     for (int t = 1; t <= 3; ++t) panel_.lengthLabel(t)->setVisible(visible);
 }
 
-void MagneticAutoTest::setTrackTextColours() {
-    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
-    for (int t = 1; t <= 3; ++t) {
-        QPalette pal = panel_.trackBox(t)->palette();
-        pal.setColor(QPalette::Text, windowText);
-        panel_.trackBox(t)->setPalette(pal);
-    }
-}
-
 void MagneticAutoTest::selectAscii() {
     panel_.asciiOption()->setChecked(true);
     panel_.selectAsciiMode();
-}
-
-void MagneticAutoTest::clearTrackBoxes() {
-    for (int t = 1; t <= 3; ++t) panel_.trackBox(t)->setText(QString());
 }
 
 std::array<bool, 3> MagneticAutoTest::tickedTracks() const {
@@ -204,7 +191,7 @@ void MagneticAutoTest::startRead() {
         messageBox(QStringLiteral("the value is Error"), kCaution, Icon::Exclamation);
         return;
     }
-    setTrackTextColours();
+    write_.resetTrackColours();
     panel_.resetTrackStatistics();
     AppState& s = appState();
     s.AutoTestIsWrite = 0;
@@ -216,7 +203,7 @@ void MagneticAutoTest::startRead() {
 
 void MagneticAutoTest::startWrite() {
     if (!ctx_.gate()) return;
-    setTrackTextColours();
+    write_.resetTrackColours();
     if (messageBox(QStringLiteral("Do you really Write the Mag-Card?"), QStringLiteral("Prompt"), Icon::None,
                    Buttons::YesNo) != Answer::Yes)
         return;
@@ -224,11 +211,8 @@ void MagneticAutoTest::startWrite() {
     // CheckDataOkforWrite: the statistics turn to write results whatever the outcome.
     panel_.statistics().beginWrite();
     setLengthsVisible(false);
-    TrackEntries entries;
-    const auto on = tickedTracks();
-    for (int t = 1; t <= 3; ++t) entries[size_t(t - 1)] = {on[size_t(t - 1)], panel_.trackBox(t)->text()};
-    const WriteCheck check =
-        CheckDataOkforWrite(entries, panel_.binOption()->isChecked() ? TrackMode::Bin : TrackMode::Ascii);
+    const TrackEntries entries = write_.trackEntries();
+    const WriteCheck check = CheckDataOkforWrite(entries, write_.mode());
     if (!check.ok) {
         if (check.cutTrack >= 1 && check.cutTrack <= 3)
             panel_.trackBox(check.cutTrack)->setText(entries[size_t(check.cutTrack - 1)].text.left(check.cutTo));
@@ -306,7 +290,7 @@ void MagneticAutoTest::stop() {
     if (PanelLock* lock = ctx_.panelLock()) lock->OpenButtnFun();
     if (openLog_) openLog_->setEnabled(true);
     running_ = false;
-    setTrackTextColours();
+    write_.resetTrackColours();
     countBox_->setEnabled(true);
     stopping_ = false;
 }
@@ -394,7 +378,7 @@ void MagneticAutoTest::poll() {
             arm(Step::Write, kStepMs);
             return;
         }
-        clearTrackBoxes();
+        write_.clearTrackBoxes();
         if (waitBox_) {
             const auto wait = leadingWaitMs(waitBox_->text());
             if (!wait) {   // beyond 32 bits: the failed-poll path
@@ -450,7 +434,7 @@ void MagneticAutoTest::readStep() {
         }
         s.AsciiReplyValid = -1;   // results per track
     }
-    clearTrackBoxes();
+    write_.clearTrackBoxes();
     arm(Step::Evaluate, kStepMs);
 }
 
@@ -476,8 +460,7 @@ void MagneticAutoTest::countCycle(bool isError, bool writeTest) {
 
 void MagneticAutoTest::writeStep() {
     selectAscii();
-    for (QLabel* label : resultLabels_)
-        if (label) label->setText(QString());
+    write_.clearReturnLabels();
     const auto on = tickedTracks();
     for (int t = 1; t <= 3; ++t) {
         if (on[size_t(t - 1)] && panel_.trackBox(t)->text().isEmpty()) {
@@ -528,26 +511,13 @@ MagneticAutoTest::Query MagneticAutoTest::queryWriteResult() {
         return Query::Done;
     }
     const WriteResult result = decodeWriteResult(reply.body, reply.len());
-    if (result.withData) showWriteResult(result);
+    write_.showWriteResult(result);
     switch (evaluateAutoTestWrite(result, tickedTracks(), ctx_.family())) {
     case AutoTestWriteCycle::Good: break;
     case AutoTestWriteCycle::WriteError: s.AutoTestWriteError = autoTestWriteError(AutoTestWriteCycle::WriteError); break;
     case AutoTestWriteCycle::Stop: stop(); break;
     }
     return Query::Done;
-}
-
-void MagneticAutoTest::showWriteResult(const WriteResult& result) {
-    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
-    for (int t = 1; t <= 3; ++t) {
-        const TrackWriteResult& r = result.track(t);
-        if (QLabel* label = resultLabels_[size_t(t - 1)]) label->setText(r.label);
-        if (!r.counted()) continue;
-        QPalette pal = panel_.trackBox(t)->palette();
-        pal.setColor(QPalette::Text, r.failed() ? QColor(Qt::red) : windowText);
-        panel_.trackBox(t)->setPalette(pal);
-    }
-    countWriteResult(result, panel_.statistics());
 }
 
 // ---------------------------------------------------------------- eject and retrieve
@@ -603,9 +573,9 @@ void MagneticAutoTest::retrieveCard() {
     }
 }
 
-MagneticAutoTest* installMagneticAutoTest(FormContext& ctx, MagneticReadPanel& panel, QGroupBox* frame,
+MagneticAutoTest* installMagneticAutoTest(FormContext& ctx, MagneticWritePanel* write, QGroupBox* frame,
                                           QPushButton* openLog) {
-    return new MagneticAutoTest(ctx, panel, frame, openLog);
+    return write && frame ? new MagneticAutoTest(ctx, *write, frame, openLog) : nullptr;
 }
 
 } // namespace z60app

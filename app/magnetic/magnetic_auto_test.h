@@ -2,7 +2,8 @@
 // counted read or write per card passage until the count, a failure or STOP.
 // Built once for both window families; the family's MagneticAutoTestProfile
 // carries what differs. The window hands over the frame, its OPEN LOG button
-// (main window) and, through the FormContext, its panel lock.
+// (main window) and, through the FormContext, its panel lock; the cycles work
+// on the magnetic panel's boxes through its write side.
 //
 // The four step timers (poll, read, evaluation, write) are one-shot timers of
 // the clock seam, and at most one of them is armed at any time.
@@ -25,8 +26,8 @@ class QPushButton;
 namespace z60app {
 
 class MagneticReadPanel;
+class MagneticWritePanel;
 struct Reply;
-struct WriteResult;
 
 class MagneticAutoTest : public QObject {
     Q_OBJECT
@@ -34,14 +35,10 @@ public:
     // Builds the controls into `frame` (which must have no layout yet).
     // `openLog` is the window's OPEN LOG button (nullptr on the second window);
     // it is placed in the frame and locked while a test runs.
-    MagneticAutoTest(FormContext& ctx, MagneticReadPanel& panel, QGroupBox* frame, QPushButton* openLog);
+    MagneticAutoTest(FormContext& ctx, MagneticWritePanel& write, QGroupBox* frame, QPushButton* openLog);
     ~MagneticAutoTest() override;
 
     const MagneticAutoTestProfile& profile() const { return profile_; }
-
-    // The write-result labels MCReadLabel(3)..(5), filled by each write cycle's
-    // query (the write panel owns them); without them nothing is shown there.
-    void setWriteResultLabels(const std::array<QLabel*, 3>& labels) { resultLabels_ = labels; }
 
     // Controls.
     QLineEdit* countBox() const { return countBox_; }        // LianXuText
@@ -73,9 +70,7 @@ private:
     void continueStart(bool read);
     void setCounterCaptions();
     void setLengthsVisible(bool visible);
-    void setTrackTextColours();
     void selectAscii();
-    void clearTrackBoxes();
     std::array<bool, 3> tickedTracks() const;
 
     // Exchanges: the family's exchange, and whether it failed by the
@@ -96,13 +91,13 @@ private:
     bool writeTrack(int track);
     enum class Query { Done, Stalled };
     Query queryWriteResult();
-    void showWriteResult(const WriteResult& result);
     void ejectCard();
     void retrieveCard();
     void countCycle(bool isError, bool writeTest);
     bool countReached() const { return counters_.cycles() >= count_; }
 
     FormContext& ctx_;
+    MagneticWritePanel& write_;
     MagneticReadPanel& panel_;
     const MagneticAutoTestProfile& profile_;
     QPushButton* openLog_ = nullptr;
@@ -116,7 +111,6 @@ private:
     QLabel* errNum_ = nullptr;
     QLabel* rate_ = nullptr;
     QLabel* logPath_ = nullptr;
-    std::array<QLabel*, 3> resultLabels_{};
 
     TimerId armed_ = 0;
     bool running_ = false;     // AutoTestRunning
@@ -129,7 +123,7 @@ private:
 };
 
 // The window's install line: the controller lives as long as the frame.
-MagneticAutoTest* installMagneticAutoTest(FormContext& ctx, MagneticReadPanel& panel, QGroupBox* frame,
+MagneticAutoTest* installMagneticAutoTest(FormContext& ctx, MagneticWritePanel* write, QGroupBox* frame,
                                           QPushButton* openLog);
 
 } // namespace z60app

@@ -238,7 +238,6 @@ void MainWindow::buildPages() {
         openLog = button(QStringLiteral("OPEN LOG"), "ImportText", autoTestFrame_);
         connect(openLog, &QPushButton::clicked, this, [this] { onOpenAutoTestLog(); });
     }
-    installMagneticAutoTest(*this, *magneticRead, autoTestFrame_, openLog);
 
     topColumn(page(profile_.icPage));
     topColumn(page(profile_.rfPage));
@@ -269,7 +268,8 @@ void MainWindow::buildPages() {
 
     // Magnetic writing builds into the read panel and registers its write-mode
     // frame, FRAMEOTHER(11), with the panel lock.
-    installMagneticWrite(*this, magneticRead);
+    MagneticWritePanel* magneticWrite = installMagneticWrite(*this, magneticRead);
+    installMagneticAutoTest(*this, magneticWrite, autoTestFrame_, openLog);
 
     // The numbered frames the panel lock reaches (FRAMEOTHER 0 to 10; the
     // write-mode frame, 11, belongs to magnetic writing).

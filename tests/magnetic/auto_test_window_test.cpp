@@ -9,6 +9,7 @@
 #include "exchange/hid_transport.h"
 #include "magnetic/magnetic_auto_test.h"
 #include "magnetic/magnetic_read_panel.h"
+#include "magnetic/magnetic_write_panel.h"
 #include "main/main_window.h"
 
 #include <QCheckBox>
@@ -309,6 +310,13 @@ TEST_F(AutoTestWindowTest, WriteTestCountsFailingTracks) {
         test->writeButton()->click();
         run();
         EXPECT_EQ(counts(), "2/2/100");
+        // The last cycle's results beside the tracks; a failed track's text turns red until STOP.
+        auto* write = window->findChild<MagneticWritePanel*>();
+        ASSERT_NE(write, nullptr);
+        EXPECT_EQ(write->returnLabel(1)->text(), "25");
+        EXPECT_EQ(write->returnLabel(2)->text(), "00");
+        EXPECT_EQ(panel->statistics().errorCount(1), "2");
+        EXPECT_EQ(panel->statistics().errorCount(3), "0");
         reader->sim.control("writeerror 1 none");
     }
 }
