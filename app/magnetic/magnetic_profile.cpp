@@ -88,4 +88,52 @@ const MagneticReadProfile& magneticReadProfile(Family family) {
     return family == Family::Usb ? usb : rs232;
 }
 
+const MagneticAutoTestProfile& magneticAutoTestProfile(Family family) {
+    static const MagneticAutoTestProfile rs232{
+        .readButton = QStringLiteral("READ"),
+        .writeButton = QStringLiteral("WRITE"),
+        .stopButton = QStringLiteral("STOP"),
+        .stopAtFront = QStringLiteral("Stop at the front"),
+        .readTimes = QStringLiteral("Read Times"),
+        .errorTimes = QStringLiteral("Error Times"),
+        .errorRate = QStringLiteral("Error Rate"),
+        .readStepLengthCaption = QStringLiteral("0bit"),
+        .keepsLog = true,
+        .hasWaitBox = true,
+        .initializesBeforeRead = false,
+        .showsLengthsAtStop = true,
+        .emptyReplyFails = false,
+        .communicationErrorBox = true,
+        .namedMoveFailures = true,
+        .stopsOnFailedPoll = false,
+        .showsNegativePoll = false,
+        .clearsEntryOnProhibit = false,
+        .evaluateWaitMs = 0,
+        .replyBufferBytes = 257,
+    };
+    static const MagneticAutoTestProfile usb{
+        .readButton = QStringLiteral("连续读卡"),
+        .writeButton = QStringLiteral("连续写卡"),
+        .stopButton = QStringLiteral("停止"),
+        .stopAtFront = QStringLiteral("停在前端"),
+        .readTimes = QStringLiteral("测试次数"),
+        .errorTimes = QStringLiteral("错误次数"),
+        .errorRate = QStringLiteral("错误率"),
+        .readStepLengthCaption = QStringLiteral("0位"),
+        .keepsLog = false,
+        .hasWaitBox = false,
+        .initializesBeforeRead = true,
+        .showsLengthsAtStop = false,
+        .emptyReplyFails = true,
+        .communicationErrorBox = false,
+        .namedMoveFailures = false,
+        .stopsOnFailedPoll = true,
+        .showsNegativePoll = true,
+        .clearsEntryOnProhibit = true,
+        .evaluateWaitMs = 200,
+        .replyBufferBytes = 1025,
+    };
+    return family == Family::Usb ? usb : rs232;
+}
+
 } // namespace z60app

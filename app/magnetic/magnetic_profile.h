@@ -51,4 +51,33 @@ struct MagneticReadProfile {
 
 const MagneticReadProfile& magneticReadProfile(Family family);
 
+// What the magnetic auto test of the two window families differs in: its
+// captions, the log and wait box of the main window, the second window's
+// initialize command before a read test, and how the steps treat failures.
+struct MagneticAutoTestProfile {
+    QString readButton, writeButton, stopButton;   // RCommandRead, RCommandWrite, RsCommand
+    QString stopAtFront;                           // LianXuChika
+    QString readTimes, errorTimes, errorRate;      // beside ReadNumLabel, ErrNumLabel, Rate
+    QString readStepLengthCaption;                 // TrackLen when a read step starts
+    bool keepsLog = false;            // AutoTest.txt, OPEN LOG, the poll's status bookkeeping
+    bool hasWaitBox = false;          // Text5 ("frequency:" ... "ms"), waited before each read
+    bool initializesBeforeRead = false;   // C 0 4 "32400301001" after the READ start's step 8
+    bool showsLengthsAtStop = false;  // STOP makes the TrackLen labels visible
+    // A reply of length 0 after a successful exchange fails the step (the own HID transport).
+    bool emptyReplyFails = false;
+    // The "Communication Error" box on failed exchanges of the track writes, the
+    // write query, the eject, retrieve and prohibit steps (else no box of their own).
+    bool communicationErrorBox = false;
+    // The eject and retrieve steps name their negative replies ("Move Card Fail",
+    // "Retrieve Card Error"); else the negative-reply box.
+    bool namedMoveFailures = false;
+    bool stopsOnFailedPoll = false;   // else two empty log lines and the poll again
+    bool showsNegativePoll = false;   // the negative-reply box, no bookkeeping
+    bool clearsEntryOnProhibit = false;   // AutoTestEntryEnabled 0 once C : 1 is answered
+    int evaluateWaitMs = 0;           // wait between the read's evaluation and the eject
+    int replyBufferBytes = 257;       // the longest reply the read step and the query take
+};
+
+const MagneticAutoTestProfile& magneticAutoTestProfile(Family family);
+
 } // namespace z60app

@@ -50,7 +50,7 @@ const FamilyProfile& usbProfile() {
         f.extendCaption = QStringLiteral("扩展功能");
         f.captureCounterCaption = QStringLiteral("没收卡计数器");
         f.lifeCounterCaption = QStringLiteral("卡机操作记录次数");
-        f.autoTestCaption = QStringLiteral("AUTO TEST(ASCII)");
+        f.autoTestCaption = QStringLiteral("自动测试(ASCII)");
         f.exitCaption = QStringLiteral("退出");
         f.openCaption = QStringLiteral("连接读写器");
         f.closeCaption = QStringLiteral("断开读写器");

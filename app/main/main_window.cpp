@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include "magnetic/magnetic_auto_test.h"
 #include "magnetic/magnetic_read.h"
 #include "magnetic/magnetic_read_panel.h"
 #include "magnetic/magnetic_write_panel.h"
@@ -228,11 +229,13 @@ void MainWindow::buildPages() {
     QWidget* magnetic = page(profile_.magneticPage);
     topColumn(magnetic);
     MagneticReadPanel* magneticRead = installMagneticRead(*this, magnetic);
-    autoTestFrame_ = groupFrame(profile_.autoTestCaption, "AutoTestFrame", 3);
+    // The auto test (McardFrame4) lays out its frame itself; the window hands
+    // it OPEN LOG (main window) and, as its FormContext, the panel lock.
+    autoTestFrame_ = named(new QGroupBox(profile_.autoTestCaption), "McardFrame4");
     magnetic->layout()->addWidget(autoTestFrame_);
+    QPushButton* openLog = nullptr;
     if (profile_.hasRecordBox) {
-        auto* openLog = button(QStringLiteral("OPEN LOG"), "ImportText", autoTestFrame_);
-        autoTestFrame_->layout()->addWidget(openLog);
+        openLog = button(QStringLiteral("OPEN LOG"), "ImportText", autoTestFrame_);
         connect(openLog, &QPushButton::clicked, this, [this] { onOpenAutoTestLog(); });
     }
 
@@ -265,7 +268,8 @@ void MainWindow::buildPages() {
 
     // Magnetic writing builds into the read panel and registers its write-mode
     // frame, FRAMEOTHER(11), with the panel lock.
-    installMagneticWrite(*this, magneticRead);
+    MagneticWritePanel* magneticWrite = installMagneticWrite(*this, magneticRead);
+    installMagneticAutoTest(*this, magneticWrite, autoTestFrame_, openLog);
 
     // The numbered frames the panel lock reaches (FRAMEOTHER 0 to 10; the
     // write-mode frame, 11, belongs to magnetic writing).

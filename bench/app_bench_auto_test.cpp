@@ -1,0 +1,160 @@
+// 1,000 read and 1,000 write cycles of the magnetic auto test on
+// RS232MainForm against the in-process simulator, with a clock whose waits
+// and timers take no time: the cost per cycle beyond the waits, and the
+// descriptors and resident memory before and after.
+#include "reader_model.h"
+#include "simulator.h"
+
+#include "exchange/app_state.h"
+#include "exchange/library.h"
+#include "magnetic/magnetic_auto_test.h"
+#include "magnetic/magnetic_read_panel.h"
+#include "main/main_window.h"
+#include "platform/platform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Waits return at once; timers run in arming order when the bench lets them.
+class ZeroClock : public z60app::Clock {
+public:
+    uint32_t tickMs() override {
+        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count());
+    }
+    void delayMs(int) override {}
+    void processEvents() override { QCoreApplication::processEvents(); }
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+    z60app::TimerId singleShot(int, QObject* context, std::function<void()> fn) override {
+        timers.push_back({++last, context, std::move(fn)});
+        return last;
+    }
+    void cancelTimer(z60app::TimerId id) override {
+        std::erase_if(timers, [id](const Timer& t) { return t.id == id; });
+    }
+    void pause(int, const bool*) override { QCoreApplication::processEvents(); }
+    bool runNext() {
+        while (!timers.empty()) {
+            Timer t = std::move(timers.front());
+            timers.pop_front();
+            if (!t.context) continue;
+            t.fn();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    struct Timer {
+        z60app::TimerId id;
+        QPointer<QObject> context;
+        std::function<void()> fn;
+    };
+    std::deque<Timer> timers;
+    z60app::TimerId last = 0;
+};
+
+// Answers Yes to the write question; any other box would be a failure of the run.
+class YesPrompter : public z60app::Prompter {
+public:
+    z60app::Answer show(const QString& text, const QString&, z60app::Icon, z60app::Buttons buttons) override {
+        if (buttons != z60app::Buttons::YesNo) std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        return buttons == z60app::Buttons::YesNo ? z60app::Answer::Yes : z60app::Answer::Ok;
+    }
+};
+
+int descriptors() {
+    int n = 0;
+    for (const auto& e : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+long residentKb() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    setenv("Z60_PROGRAM_FOLDER", folder.path().toLocal8Bit().constData(), 1);
+
+    z60sim::Simulator sim;
+    sim.start();
+    setenv("ORV_Z60_COM1", sim.serialPath().c_str(), 1);
+    setenv("ORV_Z60_HID_SOCKET", "/nonexistent/z60-bench.sock", 1);
+    ZeroClock clock;
+    z60app::setClock(&clock);
+    YesPrompter prompter;
+    z60app::setPrompter(&prompter);
+
+    z60app::MainWindow w(z60app::rs232Profile());
+    w.findChild<QPushButton*>("IROpencom")->click();
+    if (w.findChild<QLabel*>("CommPortLabel")->text() != "Open Seccess") {
+        std::fprintf(stderr, "could not open the simulator on COM1\n");
+        return 1;
+    }
+    auto* test = w.findChild<z60app::MagneticAutoTest*>();
+    auto* panel = w.findChild<z60app::MagneticReadPanel*>();
+    panel->trackBox(1)->setText(QStringLiteral("B6222600000000001^TEST/CARD^2512101"));
+    panel->trackBox(2)->setText(QStringLiteral("6222600000000001=2512101"));
+    panel->trackBox(3)->setText(QStringLiteral("996222600000000001=156156"));
+    test->countBox()->setText(qEnvironmentVariable("Z60_BENCH_CYCLES", QStringLiteral("1000")));
+    test->stopAtFront()->setChecked(false);
+
+    const int fdBefore = descriptors();
+    const long rssBefore = residentKb();
+    for (bool write : {false, true}) {
+        // A magnetic card inside, taken back after every eject.
+        sim.withModel([](z60sim::ReaderModel& m) {
+            m.state.card = z60sim::ReaderModel::demoMagCard();
+            m.state.position = z60sim::CardPosition::Inside;
+        });
+        const auto t0 = Steady::now();
+        (write ? test->writeButton() : test->readButton())->click();
+        long steps = 0;
+        while (test->running() && clock.runNext() && ++steps < 200000) QCoreApplication::processEvents();
+        if (test->running()) {
+            std::fprintf(stderr, "the test did not end\n");
+            int shown = 0;
+            for (const auto& c : sim.commandLog())
+                if (shown++ < 40) std::fprintf(stderr, "%s\n", std::string(c.begin(), c.end()).c_str());
+            return 1;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+        std::printf("%-6s cycles: %s/%s errors, %.3f ms per cycle beyond the waits\n", write ? "write" : "read",
+                    qPrintable(test->readNumLabel()->text()), qPrintable(test->errNumLabel()->text()),
+                    ms / test->readNumLabel()->text().toDouble());
+    }
+    std::printf("descriptors %d -> %d, resident memory %ld kB -> %ld kB\n", fdBefore, descriptors(), rssBefore,
+                residentKb());
+    z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
+    z60app::setClock(nullptr);
+    z60app::setPrompter(nullptr);
+    return 0;
+}
