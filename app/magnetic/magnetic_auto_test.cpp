@@ -205,7 +205,7 @@ void MagneticAutoTest::startWrite() {
     if (!ctx_.gate()) return;
     write_.resetTrackColours();
     if (messageBox(QStringLiteral("Do you really Write the Mag-Card?"), QStringLiteral("Prompt"), Icon::None,
-                   Buttons::YesNo) != Answer::Yes)
+                   Buttons::YesNoNoDefault) != Answer::Yes)
         return;
     panel_.resetTrackStatistics();
     // CheckDataOkforWrite: the statistics turn to write results whatever the outcome.

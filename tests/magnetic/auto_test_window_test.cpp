@@ -289,7 +289,7 @@ TEST_F(AutoTestWindowTest, WriteTestCountsFailingTracks) {
         ASSERT_FALSE(prompter.boxes.empty());
         EXPECT_EQ(prompter.boxes[0].text, "Do you really Write the Mag-Card?");
         EXPECT_EQ(prompter.boxes[0].title, "Prompt");
-        EXPECT_EQ(prompter.boxes[0].buttons, Buttons::YesNo);
+        EXPECT_EQ(prompter.boxes[0].buttons, Buttons::YesNoNoDefault);
         run();
         EXPECT_EQ(counts(), "3/1/33.33");
         EXPECT_EQ(prompter.boxes.size(), 1u);
