@@ -2,79 +2,42 @@
 // and write runs to their count, the error counts and rates, the log, "Stop
 // at the front", the refused starts and the failures that end or stall a run.
 // The fake clock drives the step timers.
-#include "qt_fakes.h"
-#include "sim_env.h"
+#include "magnetic_fixture.h"
 
-#include "exchange/app_state.h"
-#include "exchange/hid_transport.h"
 #include "magnetic/magnetic_auto_test.h"
-#include "magnetic/magnetic_read_panel.h"
 #include "magnetic/magnetic_write_panel.h"
-#include "main/main_window.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
-#include <string>
 
 using namespace z60app;
 using z60sim::CardPosition;
 using z60sim::ReaderModel;
+using z60test::kFamilies;
 
 namespace {
 
-const Family kFamilies[] = {Family::Rs232, Family::Usb};
 const QString kCommError = QStringLiteral(
     "Communication Error\r\nPossible Causes:\r\n1)Communication Setup Error\r\n2)Wrong Model Selected\r\n"
     "3)No connected\r\n4)No Power On Unit");
 
-class AutoTestWindowTest : public ::testing::Test {
+class AutoTestWindowTest : public z60test::MagneticFixture {
 protected:
-    void SetUp() override {
-        resetAppState();
-        hidTransport().reset();
-        ASSERT_TRUE(folder.isValid());
-        qputenv("Z60_PROGRAM_FOLDER", folder.path().toUtf8());
-        reader = std::make_unique<z60test::SimReader>();
-    }
-    void TearDown() override {
-        closeWindow();
-        reader.reset();
-        resetAppState();
-        qunsetenv("Z60_PROGRAM_FOLDER");
-    }
-    void closeWindow() {
-        window.reset();
-        z60test::resetProgramState();
-    }
     MagneticAutoTest& open(Family family) {
         closeWindow();
-        resetAppState();
         // A fresh reader holding the demonstration card inside.
         reader->sim.clearFaults();
-        reader->sim.withModel([](ReaderModel& m) {
-            m.state.card = ReaderModel::demoMagCard();
-            m.state.position = CardPosition::Inside;
-            m.state.entry = {};
-        });
-        window = std::make_unique<MainWindow>(profileFor(family));
-        panel = window->findChild<MagneticReadPanel*>();
+        placeDemoCard();
+        model([](ReaderModel& m) { m.state.entry = {}; });
+        openWindow(family);
         test = window->findChild<MagneticAutoTest*>();
         EXPECT_NE(test, nullptr);
-        window->findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
-        EXPECT_TRUE(window->connected());
-        prompter.clear();
         seen = reader->sim.commandLog().size();   // only the test's commands count
         sent.clear();
         QFile::remove(QDir(folder.path()).filePath("AutoTest.txt"));
@@ -113,11 +76,6 @@ protected:
         button->click();
         if (window->family() == Family::Usb && test->running()) reader->sim.control("push");
     }
-    void fillTracks(const QString& t1, const QString& t2, const QString& t3) {
-        panel->trackBox(1)->setText(t1);
-        panel->trackBox(2)->setText(t2);
-        panel->trackBox(3)->setText(t3);
-    }
     QString logText() {
         QFile f(QDir(folder.path()).filePath("AutoTest.txt"));
         if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<none>");
@@ -139,12 +97,6 @@ protected:
         EXPECT_EQ(clock.armedTimers(), 0);
     }
 
-    z60test::FakePrompter prompter;
-    z60test::FakeClock clock;
-    QTemporaryDir folder;
-    std::unique_ptr<z60test::SimReader> reader;
-    std::unique_ptr<MainWindow> window;
-    MagneticReadPanel* panel = nullptr;
     MagneticAutoTest* test = nullptr;
     std::vector<std::string> sent;
     size_t seen = 0;

@@ -1,106 +1,46 @@
 // The magnetic read panel on both main windows against the simulator:
 // character reads of every track combination, bit reads of each track, the
 // error texts and counters of every code, the clear-buffer command.
-#include "qt_fakes.h"
-#include "sim_env.h"
+#include "magnetic_fixture.h"
 
 #include "exchange/helpers.h"
-#include "exchange/hid_transport.h"
 #include "exchange/library.h"
-#include "magnetic/magnetic_read_panel.h"
 #include "cards/magnetic_encoding.h"
-#include "exchange/app_state.h"
-#include "main/main_window.h"
 
-#include <QCheckBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace z60app;
 using z60sim::CardPosition;
 using z60sim::ReaderModel;
+using z60test::kFamilies;
 
 namespace {
 
 const std::array<std::string, 3> kTracks = {"B6222600000000001^TEST/CARD^2512101", "6222600000000001=2512101",
                                             "996222600000000001=15615600000000000000030000001140000"};
 
-class MagneticPanelTest : public ::testing::Test {
+class MagneticPanelTest : public z60test::MagneticFixture {
 protected:
     void SetUp() override {
-        resetAppState();
-        hidTransport().reset();
-        ASSERT_TRUE(folder.isValid());
-        qputenv("Z60_PROGRAM_FOLDER", folder.path().toUtf8());
-        reader = std::make_unique<z60test::SimReader>();
-        reader->sim.withModel([](ReaderModel& m) {
-            m.state.card = ReaderModel::demoMagCard();
-            m.state.card.stripe->tracks = kTracks;
-            m.state.position = CardPosition::Inside;
-        });
-    }
-    void TearDown() override {
-        closeWindow();
-        reader.reset();
-        resetAppState();
-        qunsetenv("Z60_PROGRAM_FOLDER");
+        MagneticFixture::SetUp();
+        if (HasFatalFailure()) return;
+        model([](ReaderModel& m) { m.state.card.stripe->tracks = kTracks; });
     }
 
-    void closeWindow() {
-        window.reset();
-        z60test::resetProgramState();
-    }
     // Opens the window of the family and connects it to the simulator.
     MagneticReadPanel& open(Family family, bool connect = true) {
-        closeWindow();
-        resetAppState();
-        window = std::make_unique<MainWindow>(profileFor(family));
-        panel = window->findChild<MagneticReadPanel*>();
-        EXPECT_NE(panel, nullptr);
-        if (connect) {
-            window->findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
-            EXPECT_TRUE(window->connected());
-        }
-        prompter.clear();
+        openWindow(family, connect);
         return *panel;
-    }
-    void tick(bool t1, bool t2, bool t3) {
-        panel->trackCheck(1)->setChecked(t1);
-        panel->trackCheck(2)->setChecked(t2);
-        panel->trackCheck(3)->setChecked(t3);
     }
     // Clicks "Mag-Track Read" and lets the display timer tick.
     void read() {
         panel->readButton()->click();
-        for (int i = 0; i < 300 && (panel->timer1()->isActive() || panel->timer2()->isActive()); ++i)
-            QTest::qWait(5);
-        EXPECT_FALSE(panel->timer1()->isActive() || panel->timer2()->isActive());
+        EXPECT_TRUE(waitForDisplay());
     }
-    void model(const std::function<void(ReaderModel&)>& f) { reader->sim.withModel(f); }
-    std::vector<uint8_t> lastCommand() {
-        auto log = reader->sim.commandLog();
-        return log.empty() ? std::vector<uint8_t>{} : log.back();
-    }
-    QString box(int t) { return panel->trackBox(t)->text(); }
     QString label(int index) { return panel->errorNumLabel(index)->text(); }
     QString kind(int index) { return panel->kindLabel(index)->text(); }
-
-    z60test::FakePrompter prompter;
-    z60test::FakeClock clock;
-    QTemporaryDir folder;
-    std::unique_ptr<z60test::SimReader> reader;
-    std::unique_ptr<MainWindow> window;
-    MagneticReadPanel* panel = nullptr;
 };
-
-const Family kFamilies[] = {Family::Rs232, Family::Usb};
 
 } // namespace
 

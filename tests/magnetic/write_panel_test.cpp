@@ -2,119 +2,55 @@
 // key rule and check boxes of the track boxes, the write mode, character and
 // bit writes read back, their results and counters, the refusals that send
 // nothing, Clear Data and the bytes Save Data writes.
-#include "qt_fakes.h"
-#include "sim_env.h"
+#include "magnetic_fixture.h"
 
 #include "cards/magnetic_encoding.h"
-#include "exchange/app_state.h"
 #include "exchange/helpers.h"
-#include "exchange/hid_transport.h"
-#include "magnetic/magnetic_read_panel.h"
 #include "magnetic/magnetic_write_panel.h"
-#include "main/main_window.h"
 
-#include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace z60app;
 using z60sim::CardPosition;
 using z60sim::ReaderModel;
-using Bytes = std::vector<uint8_t>;
+using z60test::Bytes;
+using z60test::command;
+using z60test::kFamilies;
 
 namespace {
 
-const Family kFamilies[] = {Family::Rs232, Family::Usb};
 const QColor kRed(255, 0, 0);
 const char* const kQuestion = "Do you really Write the Mag-Card?";
 const char* const kDataError = "Error:Please Check The Data Effective";
 
-Bytes command(char cm, char pm, const std::string& data = {}) {
-    const std::string body = std::string{'C', cm, pm} + data;
-    return Bytes(body.begin(), body.end());
-}
-
-class WritePanelTest : public ::testing::Test {
+class WritePanelTest : public z60test::MagneticFixture {
 protected:
-    void SetUp() override {
-        resetAppState();
-        hidTransport().reset();
-        ASSERT_TRUE(folder.isValid());
-        qputenv("Z60_PROGRAM_FOLDER", folder.path().toUtf8());
-        reader = std::make_unique<z60test::SimReader>();
-        model([](ReaderModel& m) {
-            m.state.card = ReaderModel::demoMagCard();
-            m.state.position = CardPosition::Inside;
-        });
-    }
-    void TearDown() override {
-        window.reset();
-        z60test::resetProgramState();
-        reader.reset();
-        resetAppState();
-        qunsetenv("Z60_PROGRAM_FOLDER");
-    }
-
     MagneticWritePanel& open(Family family, bool connect = true) {
-        window.reset();
-        z60test::resetProgramState();
-        resetAppState();
-        window = std::make_unique<MainWindow>(profileFor(family));
-        read = window->findChild<MagneticReadPanel*>();
+        openWindow(family, connect);
         write = window->findChild<MagneticWritePanel*>();
-        EXPECT_TRUE(read && write);
-        if (connect) {
-            window->findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
-            EXPECT_TRUE(window->connected());
-        }
-        prompter.clear();
+        EXPECT_TRUE(panel && write);
         clock.delays.clear();
         reader->sim.clearCommandLog();
         return *write;
     }
-    void model(const std::function<void(ReaderModel&)>& f) { reader->sim.withModel(f); }
     std::vector<Bytes> sent() { return reader->sim.commandLog(); }
-    void tick(bool t1, bool t2, bool t3) {
-        read->trackCheck(1)->setChecked(t1);
-        read->trackCheck(2)->setChecked(t2);
-        read->trackCheck(3)->setChecked(t3);
-    }
-    void setBoxes(const QString& t1, const QString& t2, const QString& t3) {
-        read->trackBox(1)->setText(t1);
-        read->trackBox(2)->setText(t2);
-        read->trackBox(3)->setText(t3);
-    }
     // Clicks "Mag-Track Read" and lets the display timer tick.
     void readBack() {
         reader->sim.clearCommandLog();
-        read->readButton()->click();
-        for (int i = 0; i < 300 && (read->timer1()->isActive() || read->timer2()->isActive()); ++i)
-            QTest::qWait(5);
+        panel->readButton()->click();
+        waitForDisplay();
     }
-    QString box(int t) { return read->trackBox(t)->text(); }
     QString ret(int t) { return write->returnLabel(t)->text(); }
-    QString stat(int index) { return read->errorNumLabel(index)->text(); }
-    QColor colour(int t) { return read->trackBox(t)->palette().color(QPalette::Text); }
+    QString stat(int index) { return panel->errorNumLabel(index)->text(); }
+    QColor colour(int t) { return panel->trackBox(t)->palette().color(QPalette::Text); }
     // Count, ErrorCount and ErrorRate of a track.
     QStringList stats(int t) { return {stat(3 * t - 3), stat(3 * t - 2), stat(3 * t - 1)}; }
 
-    z60test::FakePrompter prompter;
-    z60test::FakeClock clock;
     z60test::FakeFileChooser chooser;
-    QTemporaryDir folder;
-    std::unique_ptr<z60test::SimReader> reader;
-    std::unique_ptr<MainWindow> window;
-    MagneticReadPanel* read = nullptr;
     MagneticWritePanel* write = nullptr;
 };
 
@@ -153,8 +89,8 @@ TEST_F(WritePanelTest, WriteModeFrameSendsTheChosenModeOnBothWindows) {
 TEST_F(WritePanelTest, KeyRuleOfTheTrackBoxes) {
     for (Family f : kFamilies) {
         open(f, false);
-        TrackTextBox* t1 = read->trackBox(1);
-        TrackTextBox* t2 = read->trackBox(2);
+        TrackTextBox* t1 = panel->trackBox(1);
+        TrackTextBox* t2 = panel->trackBox(2);
         EXPECT_TRUE(t1->tabChangesFocus());
         QTest::keyClicks(t1, "ab% ^`{}~_1");
         EXPECT_EQ(t1->text(), "AB% ^_1");
@@ -196,8 +132,8 @@ TEST_F(WritePanelTest, OverLongBoxesShowTheirMessageAndAreCut) {
         const bool usb = f == Family::Usb;
         open(f, false);
         for (const auto& c : cases) {
-            (c.bin ? read->binOption() : read->asciiOption())->click();
-            TrackTextBox* b = read->trackBox(c.track);
+            (c.bin ? panel->binOption() : panel->asciiOption())->click();
+            TrackTextBox* b = panel->trackBox(c.track);
             const QString text = QString(c.length, QLatin1Char('1'));
             b->setText(text);  // a read's text passes as it stands
             b->setFontSize(9);
@@ -211,12 +147,12 @@ TEST_F(WritePanelTest, OverLongBoxesShowTheirMessageAndAreCut) {
             EXPECT_EQ(b->fontSize(), 9);  // the over-long key leaves the font alone
         }
         // One character below the limit takes one more.
-        read->asciiOption()->click();
-        read->trackBox(1)->setText(QString(75, QLatin1Char('A')));
-        read->trackBox(1)->moveCursor(QTextCursor::End);
+        panel->asciiOption()->click();
+        panel->trackBox(1)->setText(QString(75, QLatin1Char('A')));
+        panel->trackBox(1)->moveCursor(QTextCursor::End);
         prompter.clear();
-        QTest::keyClicks(read->trackBox(1), "b");
-        EXPECT_EQ(read->trackBox(1)->text(), QString(75, QLatin1Char('A')) + "B");
+        QTest::keyClicks(panel->trackBox(1), "b");
+        EXPECT_EQ(panel->trackBox(1)->text(), QString(75, QLatin1Char('A')) + "B");
         EXPECT_TRUE(prompter.boxes.empty());
     }
 }
@@ -224,21 +160,21 @@ TEST_F(WritePanelTest, OverLongBoxesShowTheirMessageAndAreCut) {
 TEST_F(WritePanelTest, CheckBoxesEnableTheirBoxesAndColourThemOnTheSecondWindow) {
     for (Family f : kFamilies) {
         open(f, false);
-        TrackTextBox* b = read->trackBox(2);
+        TrackTextBox* b = panel->trackBox(2);
         const QColor loaded = b->palette().color(QPalette::Active, QPalette::Base);
         // The colour the box shows, in its state's colour group; the first window keeps its palette.
         auto background = [&] { return b->palette().color(f == Family::Usb ? QPalette::Current : QPalette::Active,
                                                           QPalette::Base); };
         b->setText("123");
-        QTest::mouseClick(read->trackCheck(2), Qt::LeftButton);
-        EXPECT_FALSE(read->trackCheck(2)->isChecked());
+        QTest::mouseClick(panel->trackCheck(2), Qt::LeftButton);
+        EXPECT_FALSE(panel->trackCheck(2)->isChecked());
         EXPECT_FALSE(b->isEnabled());
         EXPECT_EQ(b->text(), "123");
         EXPECT_EQ(background(), f == Family::Usb ? QColor(0xD4, 0xD0, 0xC8) : loaded);
-        QTest::mouseClick(read->trackCheck(2), Qt::LeftButton);
+        QTest::mouseClick(panel->trackCheck(2), Qt::LeftButton);
         EXPECT_TRUE(b->isEnabled());
         EXPECT_EQ(background(), f == Family::Usb ? QColor(0xFF, 0xFF, 0xFF) : loaded);
-        EXPECT_TRUE(read->trackBox(1)->isEnabled());
+        EXPECT_TRUE(panel->trackBox(1)->isEnabled());
     }
 }
 
@@ -246,8 +182,8 @@ TEST_F(WritePanelTest, CharacterWritesReadBackAndCountTheirResults) {
     for (Family f : kFamilies) {
         auto& w = open(f);
         EXPECT_EQ(w.writeButton()->text(), f == Family::Usb ? "写磁卡" : "Mag-Track Write");
-        QTest::keyClicks(read->trackBox(1), "b1234^name/x");
-        setBoxes(box(1), "4321", "99887766");
+        QTest::keyClicks(panel->trackBox(1), "b1234^name/x");
+        fillTracks(box(1), "4321", "99887766");
         w.writeButton()->click();
         ASSERT_EQ(prompter.boxes.size(), 1u);
         EXPECT_EQ(prompter.last().text, "Do you really Write the Mag-Card?");
@@ -269,7 +205,7 @@ TEST_F(WritePanelTest, CharacterWritesReadBackAndCountTheirResults) {
 
         // A read emptied the statistics of the writes; a write after it does the same.
         // Track 2 fails the next write, track 3 is not written: 'N' and 'X'.
-        setBoxes("A", "12", "3");
+        fillTracks("A", "12", "3");
         tick(true, true, false);
         model([](ReaderModel& m) {
             m.state.card.stripe->injectedWriteErrors[1] = "23";
@@ -297,9 +233,9 @@ TEST_F(WritePanelTest, CharacterWritesReadBackAndCountTheirResults) {
 TEST_F(WritePanelTest, BitWritesShowTheirStatusAndReadBackAsBits) {
     for (Family f : kFamilies) {
         auto& w = open(f);
-        read->binOption()->click();
+        panel->binOption()->click();
         const QString bits1 = QString::fromStdString(*z60sim::encodeTrackBits(1, "BIT WRITE"));
-        setBoxes(bits1, "101", "1");
+        fillTracks(bits1, "101", "1");
         w.writeButton()->click();
         const std::string hex1 = BinaryToHex(bits1).toStdString();
         EXPECT_EQ(sent(), (std::vector<Bytes>{command('7', 'Q', hex1), command('7', 'R', "A"),
@@ -313,15 +249,15 @@ TEST_F(WritePanelTest, BitWritesShowTheirStatusAndReadBackAsBits) {
         readBack();
         EXPECT_EQ(box(1), HexToBinary(QString::fromStdString(hex1)));
         EXPECT_EQ(box(2), "1010");
-        read->asciiOption()->click();
+        panel->asciiOption()->click();
         tick(true, false, false);
         readBack();
         EXPECT_EQ(box(1), "BIT WRITE");
 
         // A refused write shows its code in the label, with no box.
         model([](ReaderModel& m) { m.state.card.stripe->coercivity = z60sim::Coercivity::High; });
-        read->binOption()->click();
-        setBoxes(bits1, "", "");
+        panel->binOption()->click();
+        fillTracks(bits1, "", "");
         prompter.clear();
         w.writeButton()->click();
         EXPECT_EQ(ret(1), "22");
@@ -353,7 +289,7 @@ TEST_F(WritePanelTest, RefusedWritesSendNothing) {
     };
     for (const auto& c : cases) {
         auto& w = open(Family::Rs232);
-        if (c.bin) read->binOption()->click();
+        if (c.bin) panel->binOption()->click();
         // A read left statistics, a result label and some record behind.
         model([](ReaderModel& m) { m.state.card.stripe->tracks = {"A", "1", "2"}; });
         readBack();
@@ -363,7 +299,7 @@ TEST_F(WritePanelTest, RefusedWritesSendNothing) {
         reader->sim.clearCommandLog();
         prompter.clear();
         prompter.answers = {c.answer};
-        setBoxes(c.t1, c.t2, c.t3);
+        fillTracks(c.t1, c.t2, c.t3);
         w.writeButton()->click();
         EXPECT_TRUE(sent().empty()) << c.what;
         ASSERT_EQ(prompter.boxes.size(), c.boxes.size()) << c.what;
@@ -384,7 +320,7 @@ TEST_F(WritePanelTest, RefusedWritesSendNothing) {
 TEST_F(WritePanelTest, TooLongATrackEndsTheSequenceWithoutTheQuery) {
     for (Family f : kFamilies) {
         auto& w = open(f);
-        setBoxes("WRITTEN", QString(253, QLatin1Char('1')), "3");   // pasted: the key rule never saw it
+        fillTracks("WRITTEN", QString(253, QLatin1Char('1')), "3");   // pasted: the key rule never saw it
         auto* record = window->findChild<QPlainTextEdit*>(QStringLiteral("SDTDText"));
         if (record) {   // kept, with the caret at its start
             window->findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(true);
@@ -425,7 +361,7 @@ TEST_F(WritePanelTest, WriteResultLabelsColoursAndCounts) {
     for (Family f : kFamilies) {
         auto& w = open(f, false);
         for (const auto& c : cases) {
-            read->statistics().reset();
+            panel->statistics().reset();
             w.resetTrackColours();
             w.clearReturnLabels();
             const Bytes b = body(c.reply);
@@ -450,16 +386,16 @@ TEST_F(WritePanelTest, ClearDataEmptiesTheBoxesAndCounters) {
         model([](ReaderModel& m) { m.state.card.stripe->injectedErrors[1] = "26"; });
         readBack();
         ASSERT_NE(stat(4), "0");
-        read->trackCheck(3)->setChecked(false);
+        panel->trackCheck(3)->setChecked(false);
         w.returnLabel(1)->setText("00");
         w.clearDataButton()->click();
         for (int t = 1; t <= 3; ++t) {
             EXPECT_EQ(box(t), "");
-            EXPECT_EQ(read->lengthLabel(t)->text(), usb ? "0位" : "0bit");
-            for (int k = 0; k < 6; ++k) EXPECT_EQ(read->kindLabel(10 * t + k)->text(), "0");
+            EXPECT_EQ(panel->lengthLabel(t)->text(), usb ? "0位" : "0bit");
+            for (int k = 0; k < 6; ++k) EXPECT_EQ(panel->kindLabel(10 * t + k)->text(), "0");
         }
         for (int i = 0; i < 9; ++i) EXPECT_EQ(stat(i), "0");
-        EXPECT_FALSE(read->trackBox(3)->isEnabled());
+        EXPECT_FALSE(panel->trackBox(3)->isEnabled());
         EXPECT_EQ(ret(1), "00");
         EXPECT_EQ(sent().size(), 1u);  // the read only
         model([](ReaderModel& m) { m.state.card.stripe->injectedErrors[1].clear(); });
@@ -476,8 +412,8 @@ TEST_F(WritePanelTest, SaveDataWritesTheThreeTrimmedTracks) {
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write(QByteArray(200, 'x'));
         }
-        setBoxes("  A B  ", "\t12 ", "LINE1\r\nLINE2 ");
-        read->trackCheck(2)->setChecked(false);   // saved all the same
+        fillTracks("  A B  ", "\t12 ", "LINE1\r\nLINE2 ");
+        panel->trackCheck(2)->setChecked(false);   // saved all the same
         chooser.answers = {path};
         w.saveDataButton()->click();
         QFile file(path);
@@ -498,7 +434,7 @@ TEST_F(WritePanelTest, SaveDataWritesTheThreeTrimmedTracks) {
 TEST_F(WritePanelTest, NoTrackTickedStillWaitsAndCharacterModeStillQueries) {
     for (bool bin : {false, true}) {
         auto& w = open(Family::Usb);
-        if (bin) read->binOption()->click();
+        if (bin) panel->binOption()->click();
         tick(false, false, false);
         w.writeButton()->click();
         EXPECT_EQ(sent(), bin ? std::vector<Bytes>{} : std::vector<Bytes>{command('7', '9')});
