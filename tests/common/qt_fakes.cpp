@@ -116,4 +116,17 @@ void resetProgramState() {
     z60app::resetAppState();
 }
 
+bool startProgram(const QTemporaryDir& folder) {
+    z60app::resetAppState();
+    z60app::hidTransport().reset();
+    if (!folder.isValid()) return false;
+    qputenv("Z60_PROGRAM_FOLDER", folder.path().toUtf8());
+    return true;
+}
+
+void endProgram() {
+    resetProgramState();
+    qunsetenv("Z60_PROGRAM_FOLDER");
+}
+
 } // namespace z60test

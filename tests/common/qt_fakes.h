@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <deque>
 #include <functional>
 #include <map>
@@ -109,5 +110,13 @@ public:
 // Closes what a test left open through the library and the own HID
 // transport, and puts the program-wide variables back to their start values.
 void resetProgramState();
+
+// Starts a window test on a fresh program: the program-wide variables and
+// the own HID transport reset, the program's folder pointed at `folder`.
+// False when the temporary folder could not be made.
+[[nodiscard]] bool startProgram(const QTemporaryDir& folder);
+// Ends it: closes what the test left open (resetProgramState) and forgets
+// the folder.
+void endProgram();
 
 } // namespace z60test

@@ -39,18 +39,14 @@ inline Bytes command(char cm, char pm, const std::string& data = {}) {
 class MagneticFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        z60app::resetAppState();
-        z60app::hidTransport().reset();
-        ASSERT_TRUE(folder.isValid());
-        qputenv("Z60_PROGRAM_FOLDER", folder.path().toUtf8());
+        ASSERT_TRUE(startProgram(folder));
         reader = std::make_unique<SimReader>();
         placeDemoCard();
     }
     void TearDown() override {
         closeWindow();
         reader.reset();
-        z60app::resetAppState();
-        qunsetenv("Z60_PROGRAM_FOLDER");
+        endProgram();
     }
 
     void placeDemoCard() {

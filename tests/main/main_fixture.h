@@ -26,17 +26,13 @@ namespace z60test {
 class MainFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        z60app::resetAppState();
-        z60app::hidTransport().reset();
-        ASSERT_TRUE(folder.isValid());
-        qputenv("Z60_PROGRAM_FOLDER", folder.path().toUtf8());
+        ASSERT_TRUE(startProgram(folder));
         z60app::MainWindow::setExitHandler([this] { ++exits; });
     }
     void TearDown() override {
         window.reset();
-        resetProgramState();
+        endProgram();
         z60app::MainWindow::setExitHandler({});
-        qunsetenv("Z60_PROGRAM_FOLDER");
     }
 
     z60app::MainWindow& open(z60app::Family family = z60app::Family::Rs232) {

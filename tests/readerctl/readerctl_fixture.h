@@ -41,10 +41,7 @@ protected:
     using Action = std::function<void(QDialog&)>;
 
     void SetUp() override {
-        z60app::resetAppState();
-        z60app::hidTransport().reset();
-        ASSERT_TRUE(folder.isValid());
-        qputenv("Z60_PROGRAM_FOLDER", folder.path().toUtf8());
+        ASSERT_TRUE(startProgram(folder));
         z60app::MainWindow::setExitHandler([] {});
         z60app::setModalHook([this](QDialog& d) {
             dialogs.push_back(d.objectName());
@@ -61,11 +58,10 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        resetProgramState();
+        endProgram();
         z60app::setModalHook({});
         z60app::MainWindow::setExitHandler({});
         reader.reset();
-        qunsetenv("Z60_PROGRAM_FOLDER");
     }
 
     bool usb() const { return GetParam() == z60app::Family::Usb; }
