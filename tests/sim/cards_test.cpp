@@ -208,6 +208,8 @@ namespace {
 struct TestChip : ContactChip {
     explicit TestChip(int v) : value(v) {}
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<TestChip>(*this); }
+    std::string typeCode() const override { return "00"; }
+    void powerOff() override {}
     int value;
 };
 
