@@ -60,7 +60,8 @@ ReplyBody release(ReaderModel& m, const CommandBody& c) {
     return contactReply(m.state, c);
 }
 
-// 'R' '0', '1', '2': the supply of an SLE4442 or SLE4428 chip and its state.
+// 'R' '0', '1', '2': the supply of an SLE4442 or SLE4428 chip and its state
+// (they carry no data: any is a data length error).
 ReplyBody slePower(ReaderModel& m, const CommandBody& c) {
     if (!c.data.empty()) return ReplyBody::negative(c, kBadDataLength);
     const char* refusal = nullptr;

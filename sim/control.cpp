@@ -75,13 +75,13 @@ int number(const std::string& s, int dflt) {
 }
 
 // The chip `insert ic CHIP` puts on the card: sle4442 (also for no CHIP),
-// sle4428, or a two-character type code that only answers the type test;
+// sle4428, or a type code of two (hexadecimal) digits that only answers the type test;
 // nullptr for anything else.
 std::unique_ptr<ContactChip> contactChipOf(const std::string& chip) {
     if (chip.empty() || chip == "sle4442") return std::make_unique<Sle4442>();
     if (chip == "sle4428") return std::make_unique<Sle4428>();
-    if (chip.size() == 2 && std::isalnum(static_cast<unsigned char>(chip[0])) &&
-        std::isalnum(static_cast<unsigned char>(chip[1])))
+    if (chip.size() == 2 && std::isxdigit(static_cast<unsigned char>(chip[0])) &&
+        std::isxdigit(static_cast<unsigned char>(chip[1])))
         return std::make_unique<BareChip>(upper(chip));
     return nullptr;
 }
@@ -105,7 +105,7 @@ std::string insert(Simulator& sim, const std::string& kind, const std::string& o
     if (!card) return "unknown card kind: " + kind;
     if (kind == "ic" && option != "hico") {
         card->contact.reset(contactChipOf(option));
-        if (!card->contact) return "usage: insert ic [sle4442|sle4428|CC] (CC: a two-character type code)";
+        if (!card->contact) return "usage: insert ic [sle4442|sle4428|CC] (CC: a two-digit type code)";
     } else if (!option.empty() && option != "hico")
         return "usage: insert mag|ic|rf|combo|blank [hico]";
     const bool hico = option == "hico";

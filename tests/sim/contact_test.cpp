@@ -253,7 +253,7 @@ TEST(SimContact, ControlInputInsertsIcCardsAndShowsTheStation) {
     Simulator sim;
     EXPECT_EQ(lineOf(sim.control("status"), "ic: "), "ic: no chip, contacts released");
     sim.control("remove");
-    for (const char* bad : {"insert ic 2", "insert ic 123", "insert ic at24c02", "insert ic 2-"})
-        EXPECT_EQ(sim.control(bad), "usage: insert ic [sle4442|sle4428|CC] (CC: a two-character type code)") << bad;
+    for (const char* bad : {"insert ic 2", "insert ic 123", "insert ic at24c02", "insert ic 2-", "insert ic g1"})
+        EXPECT_EQ(sim.control(bad), "usage: insert ic [sle4442|sle4428|CC] (CC: a two-digit type code)") << bad;
     EXPECT_EQ(sim.control("insert ic hico"), "hico needs a card with a magnetic stripe (mag or combo)");
 }
