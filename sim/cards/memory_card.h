@@ -1,7 +1,9 @@
-// What the memory-card chip models share: the block a memory-card command
-// carries (CLA INS P1 P2 P3 data), the answer (data, then the status word),
+// What the SLE memory-card chip models share (the command block is in
+// chip_apdu.h): the answer (data, then the status word),
 // the status words, the power session and the PSC error counter.
 #pragma once
+
+#include "cards/chip_apdu.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,18 +22,6 @@ enum class StatusWord : uint16_t {
     Locked = 0x6F02,          // no tries left: the PSC is locked for good
     WrongIns = 0x6D00,
     WrongCla = 0x6E00,
-};
-
-// The block after the command and parameter codes.
-struct MemoryApdu {
-    uint8_t cla = 0, ins = 0, p1 = 0, p2 = 0, p3 = 0;
-    std::vector<uint8_t> data;
-
-    // The block from the command's data; nullopt when it is shorter than its five header bytes.
-    static std::optional<MemoryApdu> parse(const std::vector<uint8_t>& bytes) {
-        if (bytes.size() < 5) return std::nullopt;
-        return MemoryApdu{bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], {bytes.begin() + 5, bytes.end()}};
-    }
 };
 
 // The card's answer: the data it gives (reads only) and its status word.

@@ -1,0 +1,82 @@
+#include "cards/cpu_card.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace z60sim {
+
+std::vector<uint8_t> buildAtr(Protocol protocol, std::optional<uint8_t> ta1, const std::vector<uint8_t>& historical) {
+    const size_t k = std::min<size_t>(historical.size(), 15);
+    const bool t1 = protocol == Protocol::T1;
+    std::vector<uint8_t> atr{0x3B, uint8_t((ta1 ? 0x10 : 0) | 0x20 | 0x40 | (t1 ? 0x80 : 0) | k)};
+    if (ta1) atr.push_back(*ta1);
+    atr.insert(atr.end(), {0x00, 0x00});  // TB1, TC1
+    if (t1) atr.insert(atr.end(), {0x81, 0x31, 0xFE, 0x45});
+    atr.insert(atr.end(), historical.begin(), historical.begin() + std::ptrdiff_t(k));
+    if (t1) {
+        uint8_t tck = 0;
+        for (size_t i = 1; i < atr.size(); ++i) tck ^= atr[i];
+        atr.push_back(tck);
+    }
+    return atr;
+}
+
+IsoChip::IsoChip(Protocol protocol, std::vector<uint8_t> atr, CardFiles files, uint32_t challengeSeed, bool isoOnly)
+    : atr_(std::move(atr)), engine_(protocol, std::move(files), challengeSeed), isoOnly_(isoOnly) {}
+
+std::optional<std::vector<uint8_t>> IsoChip::coldReset(ResetOption option) {
+    engine_.reset();
+    powered_ = !(isoOnly_ && option == ResetOption::Emv);
+    if (!powered_) return std::nullopt;
+    return atr_;
+}
+
+std::optional<std::vector<uint8_t>> IsoChip::warmReset() {
+    if (!powered_) return std::nullopt;
+    engine_.reset();
+    return atr_;
+}
+
+void IsoChip::powerOff() {
+    powered_ = false;
+    engine_.reset();
+}
+
+namespace {
+
+std::vector<uint8_t> text(const char* s) { return {s, s + std::char_traits<char>::length(s)}; }
+
+std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+CardFiles cpuCardFiles() {
+    CardFiles f;
+    // 24 bytes, so that GET RESPONSE for 18h bytes follows a SELECT of it:
+    // the identifier, then proprietary data (SFI, language, issuer data).
+    f.byId[0x3F00] = tlv(0x6F, join({tlv(0x83, {0x3F, 0x00}),
+                                     tlv(0xA5, join({tlv(0x88, {0x01}), tlv(0x5F2D, text("en")),
+                                                     tlv(0xBF0C, tlv(0xC1, {0x20, 0x26, 0x12}))}))}));
+    f.byName[CpuCard::paymentSystemName()] =
+        tlv(0x6F, join({tlv(0x84, CpuCard::paymentSystemName()),
+                        tlv(0xA5, join({tlv(0x88, {0x01}), tlv(0x5F2D, text("en"))}))}));
+    return f;
+}
+
+} // namespace
+
+const std::vector<uint8_t>& CpuCard::paymentSystemName() {
+    static const std::vector<uint8_t> name = text("1PAY.SYS.DDF01");
+    return name;
+}
+
+CpuCard::CpuCard(Kind kind)
+    : IsoChip(kind == Kind::T1 ? Protocol::T1 : Protocol::T0,
+              kind == Kind::T1      ? buildAtr(Protocol::T1, std::nullopt, text("Z60-CPU-T1"))
+              : kind == Kind::T0    ? buildAtr(Protocol::T0, std::nullopt, text("Z60-CPU-T0"))
+                                    : buildAtr(Protocol::T0, 0x96, text("Z60-CPU-ISO")),
+              cpuCardFiles(), kind == Kind::T1 ? 0x1111u : 0x1010u, kind == Kind::IsoOnly) {}
+
+} // namespace z60sim

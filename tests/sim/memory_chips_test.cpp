@@ -1,0 +1,329 @@
+// The memory-card chip models on their own: the 24Cxx family's sizes,
+// state byte and address rules, the AT88SC1608's zones, passwords,
+// authentication and fuses, the AT45D041's reset.
+#include "cards/at24cxx.h"
+#include "cards/at45d041.h"
+#include "cards/at88sc1608.h"
+#include "cards/card.h"
+#include "chip_script.h"
+
+#include <gtest/gtest.h>
+
+using namespace z60sim;
+using chiptest::Step;
+
+namespace {
+
+template <class Chip>
+auto memorySender(Chip& chip) {
+    return [&chip](const std::vector<uint8_t>& b) { return chip.command(*MemoryApdu::parse(b)); };
+}
+
+std::string blank(size_t n) { return std::string(2 * n, 'F'); }
+
+} // namespace
+
+TEST(MemoryApdu, HeaderNeedsFiveBytes) {
+    EXPECT_FALSE(MemoryApdu::parse(chiptest::bytes("00B00000")));
+    const auto a = MemoryApdu::parse(chiptest::bytes("00D0012002DEAD"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->ins, 0xD0);
+    EXPECT_EQ(a->p1, 0x01);
+    EXPECT_EQ(a->p2, 0x20);
+    EXPECT_EQ(a->p3, 0x02);
+    EXPECT_EQ(chiptest::hex(a->data), "DEAD");
+}
+
+TEST(ContactChips, TypeCodesAndPower) {
+    EXPECT_EQ(At24cxx(1).typeCode(), "21");
+    EXPECT_EQ(At24cxx(9).typeCode(), "29");
+    EXPECT_EQ(At88sc1608().typeCode(), "51");
+    EXPECT_EQ(At45d041().typeCode(), "41");
+
+    At45d041 flash;
+    EXPECT_FALSE(flash.powered());
+    EXPECT_EQ(flash.reset(), std::vector<uint8_t>{At45d041::kStatus});
+    EXPECT_TRUE(flash.powered());
+    flash.powerOff();
+    EXPECT_FALSE(flash.powered());
+
+    At88sc1608 secure;
+    EXPECT_FALSE(secure.powered());
+    EXPECT_EQ(secure.reset(), At88sc1608::answerToReset());
+    EXPECT_TRUE(secure.powered());
+    secure.powerOff();
+    EXPECT_FALSE(secure.powered());
+}
+
+TEST(At24cxx, ModelsDoubleFrom128BytesTo32KiB) {
+    const struct {
+        const char* name;
+        std::optional<int> model;
+        const char* code;
+        size_t size;
+    } cases[] = {
+        {"24c01", 1, "21", 128},      {"24C02", 2, "22", 256},     {"24c04", 3, "23", 512},
+        {"24c08", 4, "24", 1024},     {"24c16", 5, "25", 2048},    {"24c32", 6, "26", 4096},
+        {"24c64", 7, "27", 8192},     {"24c128", 8, "28", 16384},  {"24c256", 9, "29", 32768},
+        {"24c512", std::nullopt, "", 0}, {"24c1", std::nullopt, "", 0}, {"", std::nullopt, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(At24cxx::modelForName(c.name), c.model);
+        if (!c.model) continue;
+        const At24cxx chip(*c.model);
+        EXPECT_EQ(chip.typeCode(), c.code);
+        EXPECT_EQ(chip.size(), c.size);
+        EXPECT_EQ(std::count(chip.memory().begin(), chip.memory().end(), 0xFF), std::ptrdiff_t(c.size));
+    }
+}
+
+TEST(At24cxx, StateByteShowsWidthAndSupply) {
+    At24cxx chip(7);
+    EXPECT_EQ(chip.stateByte(), 0x00);
+    EXPECT_FALSE(chip.powerOn(0));
+    EXPECT_FALSE(chip.powerOn(3));
+    EXPECT_FALSE(chip.powered());
+    ASSERT_TRUE(chip.powerOn(2));
+    EXPECT_EQ(chip.stateByte(), 0x11);
+    chip.powerOff();
+    EXPECT_EQ(chip.stateByte(), 0x10);  // the width of the last power-on stays
+    ASSERT_TRUE(chip.powerOn(1));
+    EXPECT_EQ(chip.stateByte(), 0x01);
+    EXPECT_FALSE(chip.powerOn(3));  // refused: the chip stays as it was
+    EXPECT_EQ(chip.stateByte(), 0x01);
+}
+
+TEST(At24cxx, MemoryRules) {
+    const struct {
+        const char* name;
+        int model;
+        int width;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"write then read back at 0120h", 7, 2,
+         {{"00B0012004", "FFFFFFFF9000"},
+          {"00D0012004DEADBEEF", "9000"},
+          {"00B001200A", "DEADBEEF" + blank(6) + "9000"},
+          {"00B0011F02", "FFDE9000"}}},
+        {"the last bytes of a 24C64", 7, 2, {{"00D01FFE021234", "9000"}, {"00B01FFE02", "12349000"}}},
+        {"past the end", 7, 2,
+         {{"00B01FFF02", "6B00"}, {"00B0200001", "6B00"}, {"00D01FFF021234", "6B00"}, {"00B01FFF01", "FF9000"}}},
+        {"one-byte mode takes AH 00h only", 7, 1,
+         {{"00B0012001", "6B00"}, {"00D0010001AA", "6B00"}, {"00D0002001AA", "9000"}, {"00B0002001", "AA9000"}}},
+        {"a 24C01 in one-byte mode", 1, 1, {{"00B0007F01", "FF9000"}, {"00B0008001", "6B00"}, {"00B0000081", "6B00"}}},
+        {"reads longer than the grid", 7, 2, {{"00B0000081", blank(0x81) + "9000"}, {"00B00000FF", blank(0xFF) + "9000"}}},
+        {"lengths", 7, 2,
+         {{"00B0000000", "6700"},
+          {"00D0000000", "6700"},
+          {"00D0000002AA", "6700"},
+          {"00D0000001AABB", "6700"},
+          {"00B0000001AA", "6700"},
+          {"00B0000001", "FF9000"}}},
+        {"class and instruction", 7, 2,
+         {{"04B0000001", "6E00"}, {"80D0000001AA", "6E00"}, {"00B2000001", "6D00"}, {"00A4000001", "6D00"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        At24cxx chip(c.model);
+        ASSERT_TRUE(chip.powerOn(c.width));
+        const std::vector<uint8_t> before = chip.memory();
+        chiptest::runScript(c.steps, memorySender(chip));
+        // Nothing but the writes answered 9000 changed the memory.
+        size_t changed = 0;
+        for (size_t i = 0; i < before.size(); ++i) changed += before[i] != chip.memory()[i];
+        size_t written = 0;
+        for (const Step& s : c.steps)
+            if (s.command.substr(2, 2) == "D0" && s.answer == "9000") written += (s.command.size() - 10) / 2;
+        EXPECT_LE(changed, written);
+    }
+}
+
+namespace {
+
+// Verify commands: password of zone z (1..8) for reading or writing.
+std::string verify(bool write, int zone, const std::string& pw) {
+    return "0420" + chiptest::hex({uint8_t((write ? 0x40 : 0x30) + zone - 1)}) + "0003" + pw;
+}
+
+} // namespace
+
+TEST(At88sc1608, ZoneAccessFollowsThePasswordsOfTheSession) {
+    At88sc1608 chip;
+    chip.setPassword(At88sc1608::PasswordKind::Read, 1, {0x11, 0x22, 0x33});
+    chip.setPassword(At88sc1608::PasswordKind::Write, 1, {0x44, 0x55, 0x66});
+    chip.reset();
+    auto reset = [&](const std::string&) { chip.reset(); };
+    chiptest::runScript(
+        {
+            {"04B0310002", "6F00"},                   // zone 2 not opened
+            {"04D0310001AA", "6F00"},
+            {verify(false, 2, "112233"), "9000"},     // zone 2 read password
+            {"04B0310002", "FFFF9000"},
+            {"04D0310001AA", "6F00"},                 // reading is not writing
+            {"04B0300001", "6F00"},                   // other zones stay shut
+            {verify(true, 2, "445566"), "9000"},
+            {"04D03100FF" + std::string(2 * 255, 'A'), "9000"},
+            {"04B03100FF", std::string(2 * 255, 'A') + "9000"},
+            {"04B031FF01", "FF9000"},
+            {"", "reset"},                            // a reset ends the session
+            {"04B0310001", "6F00"},
+            {verify(true, 2, "445566"), "9000"},      // the write password opens reading too
+            {"04B0310001", "AA9000"},
+            {verify(true, 2, "445567"), "6F01"},      // a wrong try shuts the zone again
+            {"04B0310001", "6F00"},
+            {verify(false, 1, "FFFFFF"), "9000"},     // fresh passwords are the default
+            {"04B0370001", "6F00"},
+            {verify(false, 8, "FFFFFF"), "9000"},
+            {"04B0370001", "FF9000"},
+        },
+        memorySender(chip), reset);
+    chip.powerOff();
+    EXPECT_FALSE(chip.passwordVerified(At88sc1608::PasswordKind::Read, 7));
+}
+
+TEST(At88sc1608, EachPasswordHasEightTries) {
+    At88sc1608 chip;
+    chip.setPassword(At88sc1608::PasswordKind::Write, 3, {0x12, 0x34, 0x56});
+    chip.reset();
+    auto send = memorySender(chip);
+    const auto tries = [&] { return chip.passwordTriesLeft(At88sc1608::PasswordKind::Write, 3); };
+
+    // A right password before the tries run out restores them all.
+    for (int i = 0; i < 7; ++i) chiptest::runScript({{verify(true, 4, "000000"), "6F01"}}, send);
+    EXPECT_EQ(tries(), 1);
+    chiptest::runScript({{verify(true, 4, "123456"), "9000"}}, send);
+    EXPECT_EQ(tries(), 8);
+
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        chiptest::runScript({{verify(true, 4, "654321"), "6F01"}}, send);
+        EXPECT_EQ(tries(), 7 - i);
+    }
+    chip.reset();
+    chiptest::runScript({{verify(true, 4, "123456"), "6F02"},  // none left: even the right one fails
+                         {verify(true, 4, "000000"), "6F02"},
+                         {"04D0330001AA", "6F00"},
+                         {verify(false, 4, "FFFFFF"), "9000"},  // the zone's other password has its own tries
+                         {"04B0330001", "FF9000"},
+                         {"04218000" "08" "FFFFFFFFFFFFFFFF", "6B00"},
+                         {"0421000008FFFFFFFFFFFFFFFF", "9000"}},
+                        send);
+    EXPECT_EQ(tries(), 0);
+    EXPECT_EQ(chip.passwordTriesLeft(At88sc1608::PasswordKind::Write, 2), 8);
+}
+
+TEST(At88sc1608, FusesBlowOneWayAndPerLocksTheSettingsZone) {
+    At88sc1608 chip;
+    chip.reset();
+    auto powerCut = [&](const std::string&) {
+        chip.powerOff();
+        chip.reset();
+    };
+    chiptest::runScript(
+        {
+            {"04B1000003", "0700009000"},
+            {"04D0380002ABCD", "9000"},  // settings zone: written while PER is intact
+            {"04B0380002", "ABCD9000"},
+            {"04B0387F01", "FF9000"},
+            {"04B0388001", "6B00"},      // 128 bytes
+            {"04D1000000", "9000"},
+            {"04B1000003", "0600009000"},
+            {"", "power cut"},           // fuses are one-way
+            {"04B1000003", "0600009000"},
+            {"04D1000000", "9000"},
+            {"04B1000003", "0400009000"},
+            {"04D0380001EE", "9000"},
+            {"04D1000000", "9000"},
+            {"04B1000003", "0000009000"},
+            {"04D0380001AA", "6F00"},    // PER blown: read-only
+            {"04B0380002", "EECD9000"},
+            {"04D1000000", "6F00"},      // none left
+            {"04B1000003", "0000009000"},
+        },
+        memorySender(chip), powerCut);
+    EXPECT_EQ(chip.fuses(), 0x00);
+}
+
+TEST(At88sc1608, AuthenticationHasItsOwnCounterAndGuardsItsReplacement) {
+    At88sc1608 chip;
+    chip.setAuthValue({1, 2, 3, 4, 5, 6, 7, 8});
+    chip.reset();
+    auto reset = [&](const std::string& what) {
+        if (what == "blow all fuses")
+            for (int i = 0; i < 3; ++i) chip.command(*MemoryApdu::parse(chiptest::bytes("04D1000000")));
+        chip.reset();
+    };
+    chiptest::runScript(
+        {
+            {"04210000080102030405060709", "6F01"},     // compared plainly, byte for byte
+            {"04210000080102030405060708", "9000"},
+            {"04D2000008A1A2A3A4A5A6A7A8", "9000"},     // PER intact: replaced
+            {"", "blow all fuses"},
+            {"04D2000008B1B2B3B4B5B6B7B8", "6F00"},     // PER blown, not authenticated
+            {"0421000008A1A2A3A4A5A6A7A8", "9000"},
+            {"04D2000008B1B2B3B4B5B6B7B8", "9000"},     // after a good verification
+            {"", "reset"},
+            {"04D2000008C1C2C3C4C5C6C7C8", "6F00"},     // only until the next reset
+            {"0421000008A1A2A3A4A5A6A7A8", "6F01"},
+            {"0421000008B1B2B3B4B5B6B7B8", "9000"},
+            {"04D2000007B1B2B3B4B5B6B7", "6700"},
+            {"04D2010008B1B2B3B4B5B6B7B8", "6B00"},
+        },
+        memorySender(chip), reset);
+
+    At88sc1608 fresh;
+    fresh.reset();
+    for (int i = 0; i < 8; ++i) chiptest::runScript({{"04210000080000000000000000", "6F01"}}, memorySender(fresh));
+    chiptest::runScript({{"0421000008FFFFFFFFFFFFFFFF", "6F02"}, {verify(false, 1, "FFFFFF"), "9000"}},
+                        memorySender(fresh));
+    EXPECT_EQ(fresh.authTriesLeft(), 0);
+}
+
+TEST(At88sc1608, HeaderChecks) {
+    At88sc1608 chip;
+    chip.reset();
+    chiptest::runScript(
+        {
+            {"00B0300001", "6E00"},
+            {"04A4300001", "6D00"},
+            {"04B0390001", "6B00"},          // zone '9'
+            {"04B02F0001", "6B00"},
+            {"04B0300000", "6700"},
+            {"04B0300001AA", "6700"},
+            {"04D0300002AA", "6700"},
+            {"04B030FF02", "6B00"},          // past the zone's end
+            {"0420380003FFFFFF", "6B00"},    // no ninth read password
+            {"0420480003FFFFFF", "6B00"},
+            {"04202F0003FFFFFF", "6B00"},
+            {"0420300103FFFFFF", "6B00"},
+            {"0420300002FFFF", "6700"},
+            {"0420300003FFFF", "6700"},
+            {"04B1000002", "6700"},
+            {"04B1010003", "6B00"},
+            {"04B100000300", "6700"},
+            {"04D1000001", "6700"},
+            {"04D1000100", "6B00"},
+        },
+        memorySender(chip));
+    EXPECT_EQ(chip.fuses(), At88sc1608::kFreshFuses);
+    for (int z = 0; z < 8; ++z) {
+        EXPECT_EQ(chip.passwordTriesLeft(At88sc1608::PasswordKind::Read, z), 8) << z;
+        EXPECT_EQ(chip.passwordTriesLeft(At88sc1608::PasswordKind::Write, z), 8) << z;
+    }
+}
+
+TEST(ContactChips, ACopiedCardCarriesItsOwnChipState) {
+    Card a;
+    auto chip = std::make_unique<At88sc1608>();
+    chip->reset();
+    chip->command(*MemoryApdu::parse(chiptest::bytes("04D1000000")));
+    a.contact.reset(std::move(chip));
+    Card b = a;
+    auto& copy = dynamic_cast<At88sc1608&>(*b.contact);
+    EXPECT_EQ(copy.fuses(), 0x06);
+    EXPECT_TRUE(copy.powered());
+    copy.command(*MemoryApdu::parse(chiptest::bytes("04D1000000")));
+    EXPECT_EQ(dynamic_cast<At88sc1608&>(*a.contact).fuses(), 0x06);
+    EXPECT_EQ(b.contact->typeCode(), "51");
+}
