@@ -71,7 +71,8 @@ QGroupBox* ContactPage::buildDataFrame() {
     auto* g = new QGridLayout(frame);
     g->setHorizontalSpacing(4);
     g->setVerticalSpacing(0);
-    g->addWidget(named(new QLabel(gridColumnCaption()), QStringLiteral("ICLabel110_43")), 0, 1);
+    // The caption's own blanks carry the column numbers past the row numbers.
+    g->addWidget(named(new QLabel(gridColumnCaption()), QStringLiteral("ICLabel110_43")), 0, 0, 1, 3);
     grid_ = named(new HexCellGrid(kGridCells, kGridColumns), QStringLiteral("ICText"));
     for (int i = 0; i < grid_->count(); ++i)
         if (QLineEdit* cell = grid_->cell(i)) cell->setObjectName(QStringLiteral("ICText%1").arg(i));
