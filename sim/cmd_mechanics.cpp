@@ -76,7 +76,7 @@ public:
         const CardPosition p = s_.position;
         const bool mag = s_.card.stripe && (p == CardPosition::Entrance || p == CardPosition::Inside);
         const uint8_t se1 =
-            uint8_t((p == CardPosition::IcStation ? 0x04 : 0) | (insideReader(p) ? 0x02 : 0) | (mag ? 0x01 : 0));
+            uint8_t((s_.contact.engaged ? 0x04 : 0) | (insideReader(p) ? 0x02 : 0) | (mag ? 0x01 : 0));
         const uint8_t se2 = s_.counters.life[1] > 1000000 ? 0x10 : 0x00;
         const uint8_t se3 = uint8_t(s_.hardware.preHeadMode << 2);
         return ok({se1, sensorByte(p), se2, se3});
@@ -91,6 +91,7 @@ public:
 
     // ---- initialize (CM '0', PM '4' to entrance, '5' capture, '6' leave) ----
     ReplyBody initialize() {
+        releaseContacts(s_);
         const CardPosition p = s_.position;
         if (p != CardPosition::Entrance && inReader(p)) {
             if (c_.pm == '4') moveTo(CardPosition::Entrance);
@@ -261,9 +262,13 @@ const MechCommand kCommands[] = {
     {'?', '5', &Mech::voltages},
 };
 
+// Commands that feed the card ('3', '4', '@' '8'): refused with "05" while the IC contacts rest on it.
+bool feedsCard(uint8_t cm, uint8_t pm) { return cm == '3' || cm == '4' || (cm == 0x40 && pm == '8'); }
+
 ReaderModel::Handler handler(MechFn fn) {
     return [fn](ReaderModel& m, const CommandBody& c) {
         Mech h(m, c);
+        if (feedsCard(c.cm, c.pm) && m.state.contact.engaged) return h.no("05");
         return (h.*fn)();
     };
 }

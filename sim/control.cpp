@@ -3,6 +3,10 @@
 // changes nothing.
 #include "control.h"
 
+#include "cards/bare_chip.h"
+#include "cards/sle4428.h"
+#include "cards/sle4442.h"
+#include "contact.h"
 #include "simulator.h"
 
 #include <algorithm>
@@ -70,6 +74,18 @@ int number(const std::string& s, int dflt) {
     return (*end || v < 0 || v > 1000000) ? -1 : static_cast<int>(v);
 }
 
+// The chip `insert ic CHIP` puts on the card: sle4442 (also for no CHIP),
+// sle4428, or a type code of two (hexadecimal) digits that only answers the type test;
+// nullptr for anything else.
+std::unique_ptr<ContactChip> contactChipOf(const std::string& chip) {
+    if (chip.empty() || chip == "sle4442") return std::make_unique<Sle4442>();
+    if (chip == "sle4428") return std::make_unique<Sle4428>();
+    if (chip.size() == 2 && std::isxdigit(static_cast<unsigned char>(chip[0])) &&
+        std::isxdigit(static_cast<unsigned char>(chip[1])))
+        return std::make_unique<BareChip>(upper(chip));
+    return nullptr;
+}
+
 // The card `insert KIND` offers; nullopt for a kind it does not know.
 std::optional<Card> cardOfKind(const std::string& kind) {
     Card card;
@@ -87,7 +103,11 @@ std::optional<Card> cardOfKind(const std::string& kind) {
 std::string insert(Simulator& sim, const std::string& kind, const std::string& option) {
     auto card = cardOfKind(kind);
     if (!card) return "unknown card kind: " + kind;
-    if (!option.empty() && option != "hico") return "usage: insert mag|ic|rf|combo|blank [hico]";
+    if (kind == "ic" && option != "hico") {
+        card->contact.reset(contactChipOf(option));
+        if (!card->contact) return "usage: insert ic [sle4442|sle4428|CC] (CC: a two-digit type code)";
+    } else if (!option.empty() && option != "hico")
+        return "usage: insert mag|ic|rf|combo|blank [hico]";
     const bool hico = option == "hico";
     if (hico) {
         if (!card->stripe) return "hico needs a card with a magnetic stripe (mag or combo)";
@@ -104,7 +124,8 @@ std::string insert(Simulator& sim, const std::string& kind, const std::string& o
         if (!inReader(m.state.position)) answer = "entry prohibited: the card stays out";
         else
             answer = std::string(cardKindName(m.state.card.kind)) + " card" + (hico ? " (high coercivity)" : "") +
-                     " at " + positionName(m.state.position);
+                     (m.state.card.contact ? " (" + chipName(*m.state.card.contact) + ")" : "") + " at " +
+                     positionName(m.state.position);
     });
     return answer;
 }
@@ -161,6 +182,12 @@ std::string status(Simulator& sim) {
     }
     sim.withModel([&](ReaderModel& m) {
         o << "card: " << cardKindName(m.state.card.kind) << " at " << positionName(m.state.position) << "\n";
+        const ContactChip* chip = m.state.card.contact.get();
+        const auto powered = chip ? chipPowered(*chip) : std::nullopt;
+        o << "ic: " << (chip ? chipName(*chip) : "no chip") << ", contacts "
+          << (m.state.contact.engaged ? "engaged" : "released");
+        if (powered) o << ", power " << (*powered ? "on" : "off");
+        o << "\n";
     });
     const auto faults = sim.armedFaults();
     o << "faults:";
@@ -179,6 +206,7 @@ std::string controlHelp() {
     for (const auto& [name, f] : faultNames()) faults += " " + name;
     return "insert mag|ic|rf|combo|blank    put a card at the entrance (the reader must hold no card)\n"
            "insert KIND hico                the same with a high-coercivity stripe (mag or combo)\n"
+           "insert ic [sle4442|sle4428|CC]  an IC card with that chip (default sle4442; CC: a type code only)\n"
            "push                            push the card at the entrance in, when the entry mode admits it\n"
            "remove                          take the card out of the reader, wherever it is in it\n"
            "fault NAME [N]                  arm a fault for the next N commands (default 1); names:" +
@@ -191,7 +219,7 @@ std::string controlHelp() {
            "hid PATH on|off                 plug or unplug a HID device\n"
            "trackerror T CC|none [N]        reads of track T (1-3) fail with code CC (the next N; default: until none)\n"
            "writeerror T CC|none [N]        writes of track T (1-3) fail with code CC (the next N; default: until none)\n"
-           "status                          show the simulator's state\n"
+           "status                          show the simulator's state (links, card, IC chip, contacts and power, faults)\n"
            "help                            this list\n"
            "quit                            end z60sim";
 }

@@ -92,6 +92,7 @@ bool ReaderModel::pushCard() {
 
 void ReaderModel::removeCard() {
     if (!inReader(state.position)) return;
+    releaseContacts(state);
     state.position = CardPosition::None;
     state.card = Card{};
 }

@@ -1,7 +1,7 @@
 // The state of the simulated reader itself, one typed part per area: where
 // the card is, how cards may enter, the anti-fishing pin, the LEDs, the
 // counters, the magnetic write side, the reader's identity and its fitted
-// hardware. The card and its chips are in cards/.
+// hardware, the IC contacts. The card and its chips are in cards/.
 #pragma once
 
 #include "cards/card.h"
@@ -114,6 +114,11 @@ struct Hardware {
     std::string supply = "+12050+05010";  // the supply voltages as the reader reports them
 };
 
+// The IC contact station: whether its contacts rest on the card there.
+struct ContactStation {
+    bool engaged = false;
+};
+
 struct ReaderState {
     CardPosition position = CardPosition::None;
     Card card;
@@ -122,8 +127,15 @@ struct ReaderState {
     std::array<uint8_t, 2> leds{{'0', '0'}};  // red, green: '0' off, '1' on, '2' flashing
     Counters counters;
     MagneticWriter writer;
+    ContactStation contact;
     Identity identity;
     Hardware hardware;
 };
+
+// Lifts the IC contacts; the chip they rested on loses its supply.
+inline void releaseContacts(ReaderState& s) {
+    if (s.contact.engaged && s.card.contact) s.card.contact->powerOff();
+    s.contact.engaged = false;
+}
 
 } // namespace z60sim

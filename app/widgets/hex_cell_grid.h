@@ -26,15 +26,21 @@ class HexCellGrid : public QWidget {
     Q_OBJECT
 public:
     // `cells` boxes of at most 2 characters, laid out `columns` to a row.
+    // Each cell's accessible name is "cell" and its index in hexadecimal, at
+    // least two digits ("cell 05", "cell 7F"), as the row and column labels
+    // of a grid of 16 columns read.
     HexCellGrid(int cells, int columns, QWidget* parent = nullptr);
 
     int count() const;
     QLineEdit* cell(int i) const;          // nullptr outside 0..count()-1
-    QString text(int i) const;
+    QString text(int i) const;            // empty outside 0..count()-1
+    // Names the cells <prefix>0, <prefix>1, ... (ICText0 ...).
+    void setObjectNamePrefix(const QString& prefix);
 
     // Sets a cell's text as a command does: the text is cut to its last two
     // characters first, then the change rule runs (two characters move the
     // focus to the next cell), so filling k cells leaves the focus on cell k.
+    // The same text again moves on too. Throws DataError outside the cells.
     void setCellText(int i, const QString& text);
     // Empties every cell.
     void clear();
@@ -42,9 +48,24 @@ public:
     // DataError when a byte finds no cell, after every cell was filled.
     void fill(const std::vector<uint8_t>& bytes);
     // The bytes of cells 0..n-1: byte k from cell k, a single digit padded
-    // ("5" -> 05h). Throws DataError for n above count(), an empty cell or a
-    // cell that is not hexadecimal.
+    // ("5" -> 05h); the cells keep their texts. Throws DataError for n above
+    // count(), an empty cell or a cell that is not hexadecimal (lower-case
+    // digits, which only pasting puts there, read as hexadecimal).
     std::vector<uint8_t> bytes(int n) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    int indexOf(const QObject* o) const;  // -1: not a cell of this grid
+    void focusCell(int i);                // i wraps around the cells
+    void textChanged(int i);
+    void pad(int i, bool moveOn);
+
+    std::vector<QLineEdit*> cells_;
+    int focused_ = -1;       // the cell that last received the focus and holds it
+    int clickSelect_ = -1;   // the cell whose focusing click has not ended yet
+    bool holdFocus_ = false; // a text change that does not move the focus
 };
 
 } // namespace z60app

@@ -81,7 +81,7 @@ TEST(SimControl, InsertOnlyIntoAnEmptyReader) {
     for (CardPosition p : {CardPosition::None, CardPosition::Captured}) {
         SCOPED_TRACE(name(p));
         Placed r(p);
-        EXPECT_EQ(r.sim.control("insert ic"), "contact IC card at entrance");
+        EXPECT_EQ(r.sim.control("insert ic"), "contact IC card (SLE4442) at entrance");
         EXPECT_EQ(r.position(), CardPosition::Entrance);
         EXPECT_EQ(r.kind(), CardKind::ContactIc);
     }
@@ -156,7 +156,7 @@ TEST(SimControl, PushTakesTheCardInWhenTheEntryModeAdmitsIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " after C : " + c.entryMode);
         Placed r(CardPosition::None);
-        ASSERT_NE(r.sim.control(std::string("insert ") + c.kind).find("card at entrance"), std::string::npos);
+        ASSERT_NE(r.sim.control(std::string("insert ") + c.kind).find(" at entrance"), std::string::npos);
         ASSERT_EQ(reply(r.sim, ':', c.entryMode), std::string("P:") + c.entryMode + "01");
         uint32_t gateBefore = 0;
         r.sim.withModel([&](ReaderModel& m) { gateBefore = m.state.counters.life[0]; });

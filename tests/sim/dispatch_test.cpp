@@ -40,7 +40,7 @@ TEST(SimDispatch, CodeAndParameterChooseTheHandler) {
         {0x90, '2', "rf type"},
         {0x90, '1', "N01"},          // a known code, a parameter nobody answers
         {'@', '0', "contact move"},
-        {'@', '2', "N01"},
+        {'@', '5', "N01"},
         {0x91, '5', "91 five"},      // the pair before the whole code
         {0x91, '7', "whole 91"},     // the whole code for the rest
         {0x92, '0', "N00"},          // nobody knows the code

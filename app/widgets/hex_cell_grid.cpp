@@ -1,0 +1,225 @@
+// The hexadecimal cell grid. Each cell is a QLineEdit of at most two
+// characters behind the hexadecimal key rule; the grid watches the cells'
+// focus, keys and mouse and their text changes, and keeps no data of its own
+// besides the cells' texts.
+#include "widgets/hex_cell_grid.h"
+
+#include "exchange/command_window.h"
+#include "widgets/text_fit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <algorithm>
+
+namespace z60app {
+
+namespace {
+
+int hexValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    return -1;
+}
+
+// The text of a cell cut to its last two characters (maxLength would keep the
+// first two).
+QString lastTwo(const QString& text) { return text.size() > 2 ? text.right(2) : text; }
+
+QString padded(const QString& text) { return text.size() == 1 ? QStringLiteral("0") + text : text; }
+
+// The widest two hexadecimal digits in the edit's font.
+QString widestByte(const QLineEdit& edit) {
+    const QFontMetrics fm(edit.font());
+    QChar widest('0');
+    for (QChar c : QStringLiteral("0123456789ABCDEF"))
+        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(widest)) widest = c;
+    return QString(2, widest);
+}
+
+} // namespace
+
+KeyRule hexCellKeyRule(bool allowBackspace) {
+    return [allowBackspace](QChar c) -> std::optional<QChar> {
+        const char16_t u = c.unicode();
+        if (u >= 'a' && u <= 'f') return QChar(char16_t(u - 0x20));
+        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F')) return c;
+        if (u == 0x08 && allowBackspace) return c;
+        return std::nullopt;
+    };
+}
+
+void installHexCellKeyFilter(QWidget* box, bool allowBackspace) {
+    installKeyFilter(box, hexCellKeyRule(allowBackspace));
+}
+
+HexCellGrid::HexCellGrid(int cells, int columns, QWidget* parent) : QWidget(parent) {
+    cells = std::max(cells, 0);
+    columns = std::max(columns, 1);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    const int digits = std::max<int>(2, QString::number(std::max(cells - 1, 0), 16).size());
+    cells_.reserve(size_t(cells));
+    for (int i = 0; i < cells; ++i) {
+        auto* c = new QLineEdit(this);
+        c->setMaxLength(2);
+        c->setAccessibleName(QStringLiteral("cell ") + QString::number(i, 16).rightJustified(digits, u'0').toUpper());
+        fitLineEditTo(*c, widestByte(*c));
+        installHexCellKeyFilter(c);
+        c->installEventFilter(this);
+        connect(c, &QLineEdit::textChanged, this, [this, i] { textChanged(i); });
+        layout->addWidget(c, i / columns, i % columns);
+        cells_.push_back(c);
+    }
+}
+
+int HexCellGrid::count() const { return int(cells_.size()); }
+
+QLineEdit* HexCellGrid::cell(int i) const { return i >= 0 && i < count() ? cells_[size_t(i)] : nullptr; }
+
+QString HexCellGrid::text(int i) const {
+    const QLineEdit* c = cell(i);
+    return c ? c->text() : QString();
+}
+
+void HexCellGrid::setObjectNamePrefix(const QString& prefix) {
+    for (int i = 0; i < count(); ++i) cells_[size_t(i)]->setObjectName(prefix + QString::number(i));
+}
+
+void HexCellGrid::setCellText(int i, const QString& text) {
+    QLineEdit* c = cell(i);
+    if (!c) throw DataError{};
+    const QString cut = lastTwo(text);
+    // The same text again is a change all the same: two characters move on.
+    if (c->text() == cut)
+        textChanged(i);
+    else
+        c->setText(cut);
+}
+
+void HexCellGrid::clear() {
+    for (QLineEdit* c : cells_) c->clear();
+}
+
+void HexCellGrid::fill(const std::vector<uint8_t>& bytes) {
+    const size_t n = std::min(bytes.size(), cells_.size());
+    for (size_t j = 0; j < n; ++j)
+        setCellText(int(j), QStringLiteral("%1").arg(bytes[j], 2, 16, QLatin1Char('0')).toUpper());
+    if (bytes.size() > cells_.size()) throw DataError{};
+}
+
+std::vector<uint8_t> HexCellGrid::bytes(int n) const {
+    if (n < 0 || n > count()) throw DataError{};
+    std::vector<uint8_t> out;
+    out.reserve(size_t(n));
+    for (int k = 0; k < n; ++k) {
+        const QString t = padded(cells_[size_t(k)]->text());
+        if (t.size() != 2) throw DataError{};
+        const int hi = hexValue(t.at(0));
+        const int lo = hexValue(t.at(1));
+        if (hi < 0 || lo < 0) throw DataError{};
+        out.push_back(uint8_t(hi * 16 + lo));
+    }
+    return out;
+}
+
+int HexCellGrid::indexOf(const QObject* o) const {
+    const auto it = std::find(cells_.begin(), cells_.end(), o);
+    return it == cells_.end() ? -1 : int(it - cells_.begin());
+}
+
+void HexCellGrid::focusCell(int i) {
+    const int n = count();
+    if (n == 0) return;
+    cells_[size_t(((i % n) + n) % n)]->setFocus(Qt::OtherFocusReason);
+}
+
+// Text changed: two characters or more keep the last two and move on.
+void HexCellGrid::textChanged(int i) {
+    QLineEdit* c = cells_[size_t(i)];
+    if (c->text().size() < 2) return;
+    if (c->text().size() > 2) {
+        const bool held = holdFocus_;
+        holdFocus_ = true;
+        c->setText(lastTwo(c->text()));
+        holdFocus_ = held;
+    }
+    if (!holdFocus_) focusCell(i + 1);
+}
+
+// A single digit gets its leading zero. With moveOn the change rule moves on
+// as for any change; without, the focus stays where it is.
+void HexCellGrid::pad(int i, bool moveOn) {
+    QLineEdit* c = cells_[size_t(i)];
+    if (c->text().size() != 1) return;
+    const bool held = holdFocus_;
+    holdFocus_ = !moveOn;
+    c->setText(padded(c->text()));
+    holdFocus_ = held;
+}
+
+bool HexCellGrid::eventFilter(QObject* watched, QEvent* e) {
+    const int i = indexOf(watched);
+    if (i < 0) return QWidget::eventFilter(watched, e);
+    QLineEdit* c = cells_[size_t(i)];
+    switch (e->type()) {
+    case QEvent::FocusIn: {
+        focused_ = i;
+        c->selectAll();
+        // A click that gives the focus places the caret on its press; the
+        // selection is made again when it ends, unless the mouse selected.
+        clickSelect_ = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason ? i : -1;
+        break;
+    }
+    case QEvent::FocusOut: {
+        // Only the cell that really had the focus (a cell that the focus
+        // passed on the way to another gets no focus-in, and pads nothing).
+        if (focused_ != i) break;
+        focused_ = -1;
+        clickSelect_ = -1;
+        // Towards another cell the change rule moves on; towards any other
+        // control (a button clicked, a message box) the focus stays there.
+        const int to = indexOf(QApplication::focusWidget());
+        pad(i, to >= 0 && to != i);
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (clickSelect_ == i) {
+            clickSelect_ = -1;
+            if (!c->hasSelectedText()) c->selectAll();
+        }
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Right && key != Qt::Key_Left) break;
+        pad(i, false);
+        focusCell(key == Qt::Key_Right ? i + 1 : i - 1);
+        return true;
+    }
+    case QEvent::KeyRelease: {
+        // Their presses were dropped by the key rule; they act on release.
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            pad(i, false);
+            focusCell(i + 1);
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            c->clear();
+            return true;
+        }
+        break;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+} // namespace z60app

@@ -1,0 +1,24 @@
+// A contact chip known by its type code alone: it answers the reader's type
+// test and nothing else (no family's commands reach it).
+#pragma once
+
+#include "cards/contact_chip.h"
+
+#include <string>
+#include <utility>
+
+namespace z60sim {
+
+class BareChip : public ContactChip {
+public:
+    explicit BareChip(std::string code) : code_(std::move(code)) {}
+
+    std::unique_ptr<ContactChip> clone() const override { return std::make_unique<BareChip>(*this); }
+    std::string typeCode() const override { return code_; }
+    void powerOff() override {}
+
+private:
+    std::string code_;
+};
+
+} // namespace z60sim

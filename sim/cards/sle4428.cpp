@@ -1,0 +1,81 @@
+// The SLE4428 memory card.
+#include "cards/sle4428.h"
+
+#include <algorithm>
+
+namespace z60sim {
+
+namespace {
+constexpr uint8_t kRead = 0xB0, kWrite = 0xD0, kVerify = 0x20, kChange = 0x24;
+} // namespace
+
+Sle4428::Sle4428() {
+    memory_.fill(0xFF);
+    protection_.fill(0xFF);
+}
+
+CardAnswer Sle4428::apdu(const MemoryApdu& a) {
+    if (a.cla != 0x00) return StatusWord::WrongCla;
+    const size_t address = size_t(a.p1 & 0x0F) * 256 + a.p2;
+    switch (a.ins) {
+    case kRead:
+        // P1 00-03 the high address digit of the main memory; 10 the protection bits.
+        if (a.p1 == kProtectionArea) {
+            if (size_t(a.p2) + a.p3 > kProtectionBytes) return StatusWord::WrongParameter;
+        } else if (a.p1 > 0x03 || address + a.p3 > kMemory) {
+            return StatusWord::WrongParameter;
+        }
+        if (!a.data.empty()) return StatusWord::WrongLength;
+        return a.p1 == kProtectionArea ? readProtection(a.p2, a.p3) : readMain(address, a.p3);
+    case kWrite:
+        // P1: the mode in the high nibble, the high address digit in the low one.
+        if ((a.p1 >> 4) > 2 || (a.p1 & 0x0F) > 3 || address + a.p3 > kMemory) return StatusWord::WrongParameter;
+        if (a.p3 != a.data.size()) return StatusWord::WrongLength;
+        return write(WriteMode(a.p1 >> 4), address, a.data);
+    case kVerify:
+    case kChange:
+        if (a.p1 != (a.ins == kVerify ? 0x00 : 0x01) || a.p2 != 0x00) return StatusWord::WrongParameter;
+        if (a.p3 != 2 || a.data.size() != 2) return StatusWord::WrongLength;
+        return a.ins == kVerify ? verify({a.data[0], a.data[1]}) : changePsc({a.data[0], a.data[1]});
+    default: return StatusWord::WrongIns;
+    }
+}
+
+CardAnswer Sle4428::readMain(size_t address, uint8_t length) const {
+    if (address + length > kMemory) return StatusWord::WrongParameter;
+    if (length == 0) return StatusWord::WrongLength;
+    return CardAnswer({memory_.begin() + long(address), memory_.begin() + long(address + length)}, StatusWord::Ok);
+}
+
+CardAnswer Sle4428::readProtection(uint8_t from, uint8_t length) const {
+    if (size_t(from) + length > kProtectionBytes) return StatusWord::WrongParameter;
+    if (length == 0) return StatusWord::WrongLength;
+    return CardAnswer({protection_.begin() + from, protection_.begin() + from + length}, StatusWord::Ok);
+}
+
+CardAnswer Sle4428::write(WriteMode mode, size_t address, const std::vector<uint8_t>& data) {
+    if (address + data.size() > kMemory || uint8_t(mode) > 2) return StatusWord::WrongParameter;
+    if (data.empty()) return StatusWord::WrongLength;
+    if (!session_.verified) return StatusWord::Failed;
+    for (size_t i = 0; i < data.size(); ++i) {
+        const size_t at = address + i;
+        const bool change = memory_[at] != data[i];
+        // A protected byte may be "written" with the value it holds; in mode 2 every byte must match.
+        if (change && (mode == WriteMode::Protect || isProtected(at))) return StatusWord::Failed;
+    }
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (mode != WriteMode::Protect) memory_[address + i] = data[i];
+        if (mode != WriteMode::Data) protect(address + i);
+    }
+    return StatusWord::Ok;
+}
+
+CardAnswer Sle4428::verify(const Psc& psc) { return counter_.present(psc == psc_, session_.verified); }
+
+CardAnswer Sle4428::changePsc(const Psc& psc) {
+    if (!session_.verified) return StatusWord::Failed;
+    psc_ = psc;
+    return StatusWord::Ok;
+}
+
+} // namespace z60sim

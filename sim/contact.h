@@ -1,0 +1,49 @@
+// The IC contact station: the type test, engaging and releasing the contacts,
+// and the commands of each contact chip family (cmd_contact.cpp). Every
+// family's commands answer through the helpers here, so that the station's
+// rules and the reply's status bytes are the same for all of them.
+#pragma once
+
+#include "reader_model.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace z60sim {
+
+// Negative replies of the contact station.
+inline constexpr char kBadDataLength[] = "04";     // the command's data is too short or too long
+inline constexpr char kContactsReleased[] = "43";  // the contacts do not rest on a card
+inline constexpr char kOtherFamily[] = "62";       // the chip at the contacts is of another family
+inline constexpr char kNoChip[] = "63";            // the card at the contacts carries no chip
+inline constexpr char kNotPowered[] = "65";        // the chip has no supply
+
+// A positive reply of a contact command: the reader's status bytes (ST1 ST0)
+// as every contact reply carries them, then the data.
+ReplyBody contactReply(const ReaderState& s, const CommandBody& c, std::vector<uint8_t> data = {});
+
+// The chip the engaged contacts rest on; nullptr with `refusal` set to
+// kContactsReleased or kNoChip when there is none.
+ContactChip* chipAtContacts(ReaderState& s, const char*& refusal);
+
+// The chip at the contacts when it is of family Chip; otherwise nullptr with
+// `refusal` set (kContactsReleased, kNoChip, kOtherFamily).
+template <class Chip>
+Chip* familyChip(ReaderState& s, const char*& refusal) {
+    ContactChip* chip = chipAtContacts(s, refusal);
+    if (!chip) return nullptr;
+    auto* mine = dynamic_cast<Chip*>(chip);
+    if (!mine) refusal = kOtherFamily;
+    return mine;
+}
+
+// For the control input's status: the chip's name ("SLE4442", or "type code CC"
+// for a chip the station knows by its code alone) and whether it is powered
+// (nullopt: a chip without a supply of its own to report).
+std::string chipName(const ContactChip& chip);
+std::optional<bool> chipPowered(const ContactChip& chip);
+
+void registerContactCommands(ReaderModel& m);
+
+} // namespace z60sim

@@ -1,0 +1,259 @@
+// The IC contact station through ReaderModel::process: engaging and
+// releasing the contacts, what every command gets while they are released or
+// engaged, the chip families, the SLE4442/SLE4428 power session and status
+// words; and the control input's IC cards.
+#include "cards/bare_chip.h"
+#include "cards/sle4428.h"
+#include "cards/sle4442.h"
+#include "simulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using namespace z60sim;
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const std::string& hex) {
+    std::vector<uint8_t> b;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return b;
+}
+
+std::string hexOf(std::vector<uint8_t>::const_iterator from, std::vector<uint8_t>::const_iterator to) {
+    std::string s;
+    char buf[3];
+    for (; from != to; ++from) {
+        std::snprintf(buf, sizeof buf, "%02X", *from);
+        s += buf;
+    }
+    return s;
+}
+
+// One command; the reply as "P" ST1 ST0 ":" data in hexadecimal, or "N" and the code.
+std::string send(ReaderModel& m, uint8_t cm, uint8_t pm, const std::string& dataHex = {}) {
+    std::vector<uint8_t> body{'C', cm, pm};
+    const auto data = bytesOf(dataHex);
+    body.insert(body.end(), data.begin(), data.end());
+    const auto r = m.process(body);
+    if (r.size() < 5) return "short";
+    if (r[0] == 'N') return std::string("N") + char(r[3]) + char(r[4]);
+    return std::string("P") + char(r[3]) + char(r[4]) + ":" + hexOf(r.begin() + 5, r.end());
+}
+
+// A reader with a card of the given chip inside (nullptr: a card without a chip).
+std::unique_ptr<ReaderModel> readerWith(std::unique_ptr<ContactChip> chip) {
+    auto m = std::make_unique<ReaderModel>();
+    m->removeCard();
+    Card card;
+    card.kind = chip ? CardKind::ContactIc : CardKind::Blank;
+    card.contact.reset(std::move(chip));
+    m->insertCard(card);
+    m->pushCard();
+    return m;
+}
+
+struct Step {
+    uint8_t cm, pm;
+    const char* data;
+    const char* reply;
+};
+
+void run(ReaderModel& m, const std::vector<Step>& steps) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        EXPECT_EQ(send(m, s.cm, s.pm, s.data), s.reply)
+            << "step " << i << ": " << char(s.cm) << " " << char(s.pm) << " " << s.data;
+    }
+}
+
+constexpr uint8_t kType = 0x90;
+
+} // namespace
+
+TEST(SimContact, StationEngagesReleasesAndGuardsTheCard) {
+    auto m = readerWith(std::make_unique<Sle4442>());
+    run(*m, {
+                // Released: the type test and every 'R' get "43".
+                {kType, '0', "", "N43"},
+                {'R', '0', "", "N43"},
+                {'R', '2', "", "N43"},
+                {'R', '3', "00B0000004", "N43"},
+                {'R', '4', "00B0000004", "N43"},
+                {'1', '3', "", "P02:0207000C"},  // ICD (Se1 bit 2) clear
+                {'@', '0', "", "P02:"},
+                {'1', '3', "", "P02:0603000C"},  // at the IC station, ICD set
+                {kType, '0', "", "P02:3331"},
+                // No card feed while engaged.
+                {'3', '0', "", "N05"},
+                {'3', '1', "", "N05"},
+                {'3', '@', "30", "N05"},
+                {'4', '0', "", "N05"},
+                {'@', '8', "", "N05"},
+                {'@', '0', "", "P02:"},  // engaging again changes nothing
+                // Power session.
+                {'R', '3', "00B0000004", "N65"},
+                {'R', '2', "", "P02:00"},
+                {'R', '0', "", "P02:"},
+                {'R', '2', "", "P02:01"},
+                {'R', '3', "00B0000004", "P02:A21310919000"},
+                {'R', '1', "", "P02:"},
+                {'R', '3', "00B0000004", "N65"},
+                // Release powers the chip off.
+                {'R', '0', "", "P02:"},
+                {'@', '2', "", "P02:"},
+                {'1', '3', "", "P02:0203000C"},
+                {kType, '0', "", "N43"},
+                {'@', '8', "", "P02:"},  // feeding works again
+                {'@', '0', "", "P02:"},
+                {'R', '2', "", "P02:00"},
+                // Initialize releases first.
+                {'R', '0', "", "P02:"},
+                {'0', '4', "", "P01:"},
+                {'1', '3', "", "P01:001C000C"},
+                {'@', '0', "", "P02:"},  // from the entrance to the station
+                {'R', '2', "", "P02:00"},
+                {'0', '6', "", "P02:"},
+                {'R', '0', "", "N43"},
+                {'@', '2', "", "P02:"},  // releasing released contacts is no fault
+            });
+    m->state.contact.engaged = true;
+    m->removeCard();
+    EXPECT_FALSE(m->state.contact.engaged);
+    run(*m, {{'@', '0', "", "N43"}, {'@', '2', "", "P00:"}, {kType, '0', "", "N43"}});
+}
+
+TEST(SimContact, EachFamilyAnswersItsOwnCommands) {
+    const struct {
+        const char* name;
+        std::unique_ptr<ContactChip> (*chip)();
+        const char* type;  // the type test's data
+        std::vector<Step> steps;
+    } cases[] = {
+        {"no chip", [] { return std::unique_ptr<ContactChip>(); }, "3030",
+         {{'R', '0', "", "N63"}, {'R', '2', "", "N63"}, {'R', '3', "00B0000001", "N63"}, {'R', '4', "00B0000001", "N63"}}},
+        {"bare code", [] { return std::unique_ptr<ContactChip>(std::make_unique<BareChip>("21")); }, "3231",
+         {{'R', '0', "", "N62"}, {'R', '1', "", "N62"}, {'R', '3', "00B0000001", "N62"}, {'R', '4', "00B0000001", "N62"}}},
+        {"SLE4442", [] { return std::unique_ptr<ContactChip>(std::make_unique<Sle4442>()); }, "3331",
+         {{'R', '0', "", "P02:"}, {'R', '2', "", "P02:01"}, {'R', '4', "00B0000001", "N62"},
+          {'R', '3', "00B0000001", "P02:A29000"}, {'R', '3', "00B000", "N04"}, {'R', '0', "00", "N04"}}},
+        {"SLE4428", [] { return std::unique_ptr<ContactChip>(std::make_unique<Sle4428>()); }, "3332",
+         {{'R', '2', "", "P02:02"}, {'R', '0', "", "P02:"}, {'R', '2', "", "P02:03"}, {'R', '3', "00B0000001", "N62"},
+          {'R', '4', "00B0000001", "P02:FF9000"}, {'R', '1', "", "P02:"}, {'R', '2', "", "P02:02"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = readerWith(c.chip());
+        ASSERT_EQ(send(*m, '@', '0'), "P02:");
+        EXPECT_EQ(send(*m, kType, '0'), std::string("P02:") + c.type);
+        run(*m, c.steps);
+    }
+}
+
+TEST(SimContact, Sle4442SessionEachStatusWord) {
+    auto m = readerWith(std::make_unique<Sle4442>());
+    run(*m, {
+                {'@', '0', "", "P02:"},
+                {'R', '0', "", "P02:"},
+                {'R', '3', "80B0000004", "P02:6E00"},
+                {'R', '3', "00B2000004", "P02:6D00"},
+                {'R', '3', "00B000FD04", "P02:6B00"},
+                {'R', '3', "00B0000000", "P02:6700"},
+                {'R', '3', "00D0001001AA", "P02:6F00"},
+                {'R', '3', "00B0020004", "P02:070000009000"},
+                {'R', '3', "0020030103000000", "P02:6F01"},
+                {'R', '3', "0020030103FFFFFF", "P02:9000"},
+                {'R', '3', "00B0020004", "P02:07FFFFFF9000"},
+                {'R', '3', "00D00010020102", "P02:9000"},
+                {'R', '3', "00B0001002", "P02:01029000"},
+                // A power cycle ends the verification; the data stays.
+                {'R', '1', "", "P02:"},
+                {'R', '0', "", "P02:"},
+                {'R', '3', "00D0001001AA", "P02:6F00"},
+                {'R', '3', "00B0001002", "P02:01029000"},
+                // Releasing and engaging again does too.
+                {'R', '3', "0020030103FFFFFF", "P02:9000"},
+                {'@', '2', "", "P02:"},
+                {'@', '0', "", "P02:"},
+                {'R', '0', "", "P02:"},
+                {'R', '3', "00D0001001AA", "P02:6F00"},
+                {'R', '3', "0020030103000000", "P02:6F01"},
+                {'R', '3', "0020030103000000", "P02:6F01"},
+                {'R', '3', "0020030103000000", "P02:6F02"},
+                {'R', '3', "0020030103FFFFFF", "P02:6F02"},
+            });
+}
+
+TEST(SimContact, Sle4428ModesInP1) {
+    auto m = readerWith(std::make_unique<Sle4428>());
+    run(*m, {
+                {'@', '0', "", "P02:"},
+                {'R', '0', "", "P02:"},
+                {'R', '4', "0020000002FFFF", "P02:9000"},
+                {'R', '4', "00D0040001AA", "P02:6B00"},    // address digit 4
+                {'R', '4', "00D0140001AA", "P02:6B00"},
+                {'R', '4', "00D0030002AABB", "P02:9000"},  // mode 0 at 0300
+                {'R', '4', "00D0130201CC", "P02:9000"},    // mode 1 at 0302
+                {'R', '4', "00D0230002AABB", "P02:9000"},  // mode 2: equal, protected
+                {'R', '4', "00D0230302FF00", "P02:6F00"},  // mode 2 mismatch at 0304
+                {'R', '4', "00B0106001", "P02:F89000"},
+                {'R', '4', "00B0030004", "P02:AABBCCFF9000"},
+                {'R', '4', "00D0030001AB", "P02:6F00"},
+                {'R', '4', "00240100020102", "P02:9000"},
+            });
+}
+
+namespace {
+
+std::string lineOf(const std::string& text, const std::string& start) {
+    const size_t at = text.find("\n" + start);
+    if (at == std::string::npos) return "";
+    const size_t end = text.find('\n', at + 1);
+    return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+} // namespace
+
+TEST(SimContact, ControlInputInsertsIcCardsAndShowsTheStation) {
+    const struct {
+        const char* chip;
+        const char* answer;
+        const char* type;
+        const char* before;  // the status line at the entrance
+        const char* after;   // after engaging and R '0'
+    } cases[] = {
+        {"", "contact IC card (SLE4442) at entrance", "3331", "ic: SLE4442, contacts released, power off",
+         "ic: SLE4442, contacts engaged, power on"},
+        {" sle4442", "contact IC card (SLE4442) at entrance", "3331", "ic: SLE4442, contacts released, power off",
+         "ic: SLE4442, contacts engaged, power on"},
+        {" SLE4428", "contact IC card (SLE4428) at entrance", "3332", "ic: SLE4428, contacts released, power off",
+         "ic: SLE4428, contacts engaged, power on"},
+        {" 21", "contact IC card (type code 21) at entrance", "3231", "ic: type code 21, contacts released",
+         "ic: type code 21, contacts engaged"},
+        {" 1a", "contact IC card (type code 1A) at entrance", "3141", "ic: type code 1A, contacts released",
+         "ic: type code 1A, contacts engaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chip);
+        Simulator sim;
+        sim.control("remove");
+        EXPECT_EQ(sim.control(std::string("insert ic") + c.chip), c.answer);
+        EXPECT_EQ(lineOf(sim.control("status"), "ic: "), c.before);
+        EXPECT_EQ(sim.control("push"), "contact IC card inside");
+        sim.withModel([&](ReaderModel& m) {
+            EXPECT_EQ(send(m, '@', '0'), "P02:");
+            EXPECT_EQ(send(m, kType, '0'), std::string("P02:") + c.type);
+            send(m, 'R', '0');
+        });
+        EXPECT_EQ(lineOf(sim.control("status"), "ic: "), c.after);
+    }
+    Simulator sim;
+    EXPECT_EQ(lineOf(sim.control("status"), "ic: "), "ic: no chip, contacts released");
+    sim.control("remove");
+    for (const char* bad : {"insert ic 2", "insert ic 123", "insert ic at24c02", "insert ic 2-", "insert ic g1"})
+        EXPECT_EQ(sim.control(bad), "usage: insert ic [sle4442|sle4428|CC] (CC: a two-digit type code)") << bad;
+    EXPECT_EQ(sim.control("insert ic hico"), "hico needs a card with a magnetic stripe (mag or combo)");
+}
