@@ -16,9 +16,9 @@ namespace z60app {
 // The three buttons of a memory card's supply (on the SLE4442 and the
 // SLE4428 page alike).
 struct CardPowerProfile {
-    QString activateButton;       // SiemensICUp1/2
-    QString statusButton;         // SiemensICStatus1/2
-    QString deactivateButton;     // SiemensICDown1/2
+    QString activateButton;       // CardPowerUp1/2
+    QString statusButton;         // CardPowerStatus1/2
+    QString deactivateButton;     // CardPowerDown1/2
     // The second window names the operation in its success box.
     QString activateOperation;    // "复位(激活)"
     QString deactivateOperation;  // "下电"

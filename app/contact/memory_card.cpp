@@ -13,7 +13,7 @@ bool isHexDigit(QChar c) {
 
 MemoryCardApdu apdu(uint8_t pm, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3, std::vector<uint8_t> data = {}) {
     MemoryCardApdu a;
-    a.cm = 'R';
+    a.cm = kSleCommand;
     a.pm = pm;
     a.cla = 0x00;
     a.ins = ins;

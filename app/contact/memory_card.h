@@ -32,8 +32,9 @@ uint8_t boxByte(const QString& text);
 // 2 * bytes hexadecimal digits (upper-cased), else `fallback`.
 QStringList pscBoxes(const QString& value, int bytes, const QString& fallback);
 
-// Commands of the memory-card power buttons ('R' '0', '1', '2').
-constexpr uint8_t kCardPowerCommand = 'R';
+// The command code of the SLE4442 and SLE4428 commands: power ('0', '1',
+// '2') and the MemoryCardApdu of each card ('3', '4').
+constexpr uint8_t kSleCommand = 'R';
 enum class CardPower : uint8_t { Activate = '0', Deactivate = '1', Status = '2' };
 // "Inquire Status Success" CR LF the supply line CR LF the card-type line:
 // bit 0 the supply, bit 1 the card type; the other bits are not read.

@@ -66,7 +66,7 @@ void MemoryCardCommands::send(const std::function<MemoryCardApdu()>& build, cons
     steps.record = record;
     steps.trap = handling.trap;
     ctx_.run(
-        kCardPowerCommand, pm_,
+        cm_, pm_,
         [&] {
             if (handling.emptiesGrid) grid_.clear();
             const MemoryCardApdu apdu = build();
@@ -94,9 +94,9 @@ void MemoryCardCommands::showStatusWord(const Reply& reply, const StatusWordOpti
 CardPowerButtons::CardPowerButtons(FormContext& ctx, const ContactProfile& profile, int suffix, QWidget* parent)
     : QWidget(parent), ctx_(ctx), profile_(profile) {
     const QString n = QString::number(suffix);
-    activate_ = commandButton(profile.power.activateButton, QStringLiteral("SiemensICUp") + n);
-    status_ = commandButton(profile.power.statusButton, QStringLiteral("SiemensICStatus") + n);
-    deactivate_ = commandButton(profile.power.deactivateButton, QStringLiteral("SiemensICDown") + n);
+    activate_ = commandButton(profile.power.activateButton, QStringLiteral("CardPowerUp") + n);
+    status_ = commandButton(profile.power.statusButton, QStringLiteral("CardPowerStatus") + n);
+    deactivate_ = commandButton(profile.power.deactivateButton, QStringLiteral("CardPowerDown") + n);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(activate_);
@@ -108,7 +108,7 @@ CardPowerButtons::CardPowerButtons(FormContext& ctx, const ContactProfile& profi
 }
 
 void CardPowerButtons::power(CardPower command) {
-    ctx_.run(kCardPowerCommand, uint8_t(command), {}, [&](const Reply& reply) {
+    ctx_.run(kSleCommand, uint8_t(command), {}, [&](const Reply& reply) {
         switch (command) {
         case CardPower::Activate: ctx_.showSuccess(profile_.power.activateOperation); break;
         case CardPower::Deactivate: ctx_.showSuccess(profile_.power.deactivateOperation); break;
@@ -122,7 +122,7 @@ void CardPowerButtons::power(CardPower command) {
 // --- SLE4442
 
 Sle4442Panel::Sle4442Panel(FormContext& ctx, const ContactProfile& profile, HexCellGrid& grid, QWidget* parent)
-    : QWidget(parent), commands_(ctx, grid, '3') {
+    : QWidget(parent), commands_(ctx, grid, kSleCommand, '3') {
     const Sle4442Profile& p = profile.sle4442;
     address_ = byteBox(QStringLiteral("SL4442Add1"), QStringLiteral("00"));
     length_ = byteBox(QStringLiteral("SL4442Long"), QStringLiteral("80"));
@@ -214,7 +214,7 @@ void Sle4442Panel::writeProtection() {
 // --- SLE4428
 
 Sle4428Panel::Sle4428Panel(FormContext& ctx, const ContactProfile& profile, HexCellGrid& grid, QWidget* parent)
-    : QWidget(parent), profile_(profile), commands_(ctx, grid, '4') {
+    : QWidget(parent), profile_(profile), commands_(ctx, grid, kSleCommand, '4') {
     const Sle4428Profile& p = profile.sle4428;
     high_ = byteBox(QStringLiteral("SL4428Add1"), QStringLiteral("00"));
     low_ = byteBox(QStringLiteral("SL4428Add2"), QStringLiteral("00"));

@@ -23,7 +23,8 @@ class HexCellGrid;
 // pattern around a MemoryCardApdu and the shared reply handling.
 class MemoryCardCommands {
 public:
-    MemoryCardCommands(FormContext& ctx, HexCellGrid& grid, uint8_t pm) : ctx_(ctx), grid_(grid), pm_(pm) {}
+    MemoryCardCommands(FormContext& ctx, HexCellGrid& grid, uint8_t cm, uint8_t pm)
+        : ctx_(ctx), grid_(grid), cm_(cm), pm_(pm) {}
 
     struct Handling {
         bool emptiesGrid = false;   // the reads empty all cells before they send
@@ -44,7 +45,7 @@ public:
 private:
     FormContext& ctx_;
     HexCellGrid& grid_;
-    uint8_t pm_;
+    uint8_t cm_, pm_;
 };
 
 // Activate, Inquire Status and Deactivate ('R' '0', '2', '1'): the same

@@ -37,8 +37,8 @@ protected:
 };
 
 const char* const kAllButtons[] = {
-    "IRICCONTACT",    "IRICTestTypeCmd", "IRICCONTACTRELEASE", "SiemensICUp1",     "SiemensICStatus1",
-    "SiemensICDown1", "SiemensICUp2",    "SiemensICStatus2",   "SiemensICDown2",   "SL4442ReadCenChu",
+    "IRICCONTACT",    "IRICTestTypeCmd", "IRICCONTACTRELEASE", "CardPowerUp1",     "CardPowerStatus1",
+    "CardPowerDown1", "CardPowerUp2",    "CardPowerStatus2",   "CardPowerDown2",   "SL4442ReadCenChu",
     "SL4442ReadBaoHu", "SL4442ReadAnquan", "SL4442Pass",       "SL4442Change",     "SL4442WriteCenChu",
     "SL4442WriteBaoHu", "SL4428READAREA", "SL4428READBIT",     "SL4428PASS",       "SL4428CHANGE",
     "SL4428WRITENO",  "SL4428WRITEYES",  "SL4428WriteBIT"};
@@ -87,7 +87,7 @@ TEST_F(ContactWindowTest, PageLayoutCaptionsAndStartContents) {
         EXPECT_EQ(child<QPushButton>("SL4442ReadAnquan")->text(), usb ? "读 PSC" : "Read Security Memory");
         EXPECT_EQ(child<QPushButton>("SL4428WriteBIT")->text(),
                   usb ? "带保护位写数据并校验" : "Protection-bit is written by the completion of the verification");
-        EXPECT_EQ(child<QPushButton>("SiemensICUp2")->text(), usb ? "激活" : "Activate");
+        EXPECT_EQ(child<QPushButton>("CardPowerUp2")->text(), usb ? "激活" : "Activate");
         EXPECT_EQ(child<QLabel>("ICLabel110_15")->text(), usb ? "密码 :" : "Password:");
         EXPECT_TRUE(child<QLabel>("ICLabel110_2")->text().startsWith(usb ? "存储区地址范围 :0x00-0xFF  存储区"
                                                                          : "Main Memory Add. Range : 0x00-0xFF        Main"));
@@ -209,10 +209,10 @@ TEST_F(ContactWindowTest, Sle4442Session) {
         click("IRICCONTACT");
         prompter.clear();
 
-        click("SiemensICUp1");
+        click("CardPowerUp1");
         EXPECT_EQ(lastCommand(), commandBody('R', '0'));
         expectBox(usb ? "复位(激活)成功" : "Success", usb ? "复位(激活)" : "OK");
-        click("SiemensICStatus1");
+        click("CardPowerStatus1");
         EXPECT_EQ(lastCommand(), commandBody('R', '2'));
         expectBox("Inquire Status Success\r\nVCC: Active\r\nCard Type:SLE4442", "Inquire Status");
 
@@ -254,10 +254,10 @@ TEST_F(ContactWindowTest, Sle4442Session) {
         transmit("SL4442Pass", "Verification Password Error\r\n6F01");
         EXPECT_EQ(cell(0), "01");
 
-        click("SiemensICDown1");
+        click("CardPowerDown1");
         EXPECT_EQ(lastCommand(), commandBody('R', '1'));
         expectBox(usb ? "下电成功" : "Success", usb ? "下电" : "OK");
-        click("SiemensICStatus1");
+        click("CardPowerStatus1");
         expectBox("Inquire Status Success\r\nVCC: Inactive\r\nCard Type:SLE4442", "Inquire Status");
     }
 }
@@ -270,10 +270,10 @@ TEST_F(ContactWindowTest, Sle4428ReadsPscAndTheThreeWriteModes) {
         click("IRICCONTACT");
         prompter.clear();
         // The SLE4428 page's supply buttons send the same commands.
-        click("SiemensICUp2");
+        click("CardPowerUp2");
         EXPECT_EQ(lastCommand(), commandBody('R', '0'));
         expectBox(usb ? "复位(激活)成功" : "Success", usb ? "复位(激活)" : "OK");
-        click("SiemensICStatus2");
+        click("CardPowerStatus2");
         expectBox("Inquire Status Success\r\nVCC: Active\r\nCard Type:SLE4428", "Inquire Status");
 
         set("SL4428Long", "10");
@@ -344,8 +344,8 @@ TEST_F(ContactWindowTest, RecordTickedAndUnticked) {
     auto* keep = child<QCheckBox>("CheckRecord");
     for (bool ticked : {false, true}) {
         keep->setChecked(ticked);
-        click("SiemensICUp1");
-        click("SiemensICUp1");
+        click("CardPowerUp1");
+        click("CardPowerUp1");
         EXPECT_EQ(w.recordText().count(exchange), ticked ? 3 : 1);
         EXPECT_TRUE(w.recordText().endsWith(QString(60, QLatin1Char('=')) + QStringLiteral("\r\n\r\n")));
         // Each exchange's lines are followed by one empty line.
