@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include "contact/contact_page.h"
 #include "magnetic/magnetic_auto_test.h"
 #include "magnetic/magnetic_read.h"
 #include "magnetic/magnetic_read_panel.h"
@@ -239,7 +240,13 @@ void MainWindow::buildPages() {
         connect(openLog, &QPushButton::clicked, this, [this] { onOpenAutoTestLog(); });
     }
 
-    topColumn(page(profile_.icPage));
+    // The contact IC area: its buttons in FRAMEOTHER(1), grid and SSTab2 on its page.
+    ContactCardHosts contact;
+    contact.icFrame = icFrame_;
+    contact.contactPage = page(profile_.icPage);
+    contact.mainTabs = tabs_;
+    contact.contactPageIndex = profile_.icPage;
+    installContactCard(*this, contact);
     topColumn(page(profile_.rfPage));
     QWidget* shutter = page(profile_.eShutterPage);
     topColumn(shutter);

@@ -223,8 +223,11 @@ TEST_F(MainFixture, PanelLockDisablesExactlyTheNumberedFrames) {
             EXPECT_EQ(frame->title(), QString::fromUtf8(captions[i])) << i;
             frames.push_back(frame);
         }
+        // The contact page's card tab strip SSTab2 is locked with them.
+        std::vector<QWidget*> locked = frames;
+        locked.push_back(child<QWidget>("SSTab2"));
         const auto inLockedFrame = [&](QWidget* c) {
-            return std::any_of(frames.begin(), frames.end(),
+            return std::any_of(locked.begin(), locked.end(),
                                [c](QWidget* fr) { return fr == c || fr->isAncestorOf(c); });
         };
         const QList<QWidget*> all = w.findChildren<QWidget*>();

@@ -1,0 +1,124 @@
+#include "contact/contact_page.h"
+
+#include "contact/ic_type.h"
+#include "contact/sle_panels.h"
+#include "platform/platform.h"
+#include "widgets/hex_cell_grid.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace z60app {
+
+namespace {
+
+constexpr int kGridCells = 128;
+constexpr int kGridColumns = 16;
+
+template <class W>
+W* named(W* w, const QString& name) {
+    w->setObjectName(name);
+    return w;
+}
+
+} // namespace
+
+ContactPage::ContactPage(FormContext& ctx, const ContactCardHosts& hosts, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), profile_(contactProfile(ctx.family())), hosts_(hosts) {
+    setObjectName(QStringLiteral("ContactPage"));
+
+    engage_ = named(new QPushButton(profile_.engageButton), QStringLiteral("IRICCONTACT"));
+    typeTest_ = named(new QPushButton(profile_.typeTestButton), QStringLiteral("IRICTestTypeCmd"));
+    release_ = named(new QPushButton(profile_.releaseButton), QStringLiteral("IRICCONTACTRELEASE"));
+    if (hosts.icFrame) {
+        QLayout* l = hosts.icFrame->layout();
+        if (!l) l = new QVBoxLayout(hosts.icFrame);
+        l->addWidget(engage_);
+        l->addWidget(typeTest_);
+        l->addWidget(release_);
+    }
+    connect(typeTest_, &QPushButton::clicked, this, [this] { testType(); });
+    connect(engage_, &QPushButton::clicked, this, [this] { engage(); });
+    connect(release_, &QPushButton::clicked, this, [this] { release(); });
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    dataFrame_ = buildDataFrame();
+    v->addWidget(dataFrame_);
+
+    cardTabs_ = named(new QTabWidget, QStringLiteral("SSTab2"));
+    for (int i = 0; i < profile_.tabCaptions.size(); ++i) {
+        QWidget* page = nullptr;
+        if (i == 1) page = sle4442_ = new Sle4442Panel(ctx, profile_, *grid_);
+        else if (i == 2) page = sle4428_ = new Sle4428Panel(ctx, profile_, *grid_);
+        else page = new QWidget;   // filled by the panels of the other card families
+        page->setObjectName(QStringLiteral("SSTab2Page%1").arg(i));
+        cardTabs_->addTab(page, profile_.tabCaptions[i]);
+    }
+    cardTabs_->setCurrentIndex(profile_.startTab);
+    v->addWidget(cardTabs_, 1);
+}
+
+QGroupBox* ContactPage::buildDataFrame() {
+    auto* frame = named(new QGroupBox(profile_.dataFrame), QStringLiteral("ICframeComm"));
+    auto* g = new QGridLayout(frame);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(0);
+    // The caption's own blanks carry the column numbers past the row numbers.
+    g->addWidget(named(new QLabel(gridColumnCaption()), QStringLiteral("ICLabel110_43")), 0, 0, 1, 3);
+    grid_ = named(new HexCellGrid(kGridCells, kGridColumns), QStringLiteral("ICText"));
+    for (int i = 0; i < grid_->count(); ++i)
+        if (QLineEdit* cell = grid_->cell(i)) cell->setObjectName(QStringLiteral("ICText%1").arg(i));
+    // The row numbers beside the rows, spread over the grid's height.
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    for (int r = 0; r < kGridCells / kGridColumns; ++r)
+        rows->addWidget(named(new QLabel(QStringLiteral("%1").arg(r, 2, 10, QLatin1Char('0'))),
+                              QStringLiteral("ICLabel110_%1").arg(22 + r)));
+    g->addLayout(rows, 1, 0);
+    g->addWidget(grid_, 1, 1);
+    g->setColumnStretch(2, 1);
+    return frame;
+}
+
+QWidget* ContactPage::cardPage(int index) const { return cardTabs_->widget(index); }
+
+void ContactPage::testType() {
+    ctx_.run(0x90, '0', {}, [this](const Reply& reply) {
+        const IcType type = icType(icTypeCode(reply.at(5), reply.at(6)), profile_);
+        if (type.page >= 0) {
+            if (hosts_.mainTabs) hosts_.mainTabs->setCurrentIndex(hosts_.contactPageIndex);
+            cardTabs_->setCurrentIndex(type.page);
+        }
+        messageBox(QStringLiteral("Test IC Type Complete\r\n") + type.text, QStringLiteral("Test IC Type"),
+                   Icon::Information);
+    });
+}
+
+void ContactPage::engage() {
+    ctx_.run('@', '0', {}, [this](const Reply&) { ctx_.showSuccess(profile_.engageOperation); });
+}
+
+void ContactPage::release() {
+    ctx_.run('@', '2', {}, [this](const Reply&) { ctx_.showSuccess(profile_.releaseOperation); });
+}
+
+ContactPage* installContactCard(FormContext& ctx, const ContactCardHosts& hosts) {
+    auto* page = new ContactPage(ctx, hosts, hosts.contactPage);
+    if (hosts.contactPage) {
+        QLayout* l = hosts.contactPage->layout();
+        if (!l) l = new QVBoxLayout(hosts.contactPage);
+        l->addWidget(page);
+    }
+    if (PanelLock* lock = ctx.panelLock()) lock->registerLockable(page->cardTabs());
+    return page;
+}
+
+} // namespace z60app

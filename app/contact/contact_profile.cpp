@@ -1,0 +1,97 @@
+#include "contact/contact_profile.h"
+
+namespace z60app {
+
+namespace {
+
+QString blanks(int n) { return QString(n, QLatin1Char(' ')); }
+
+} // namespace
+
+QString gridColumnCaption() {
+    return QStringLiteral("             00    01    02    03    04    05    06    07    08    09   0A    0B   0C    0D    0E    0F");
+}
+
+const ContactProfile& contactProfile(Family family) {
+    static const ContactProfile rs232{
+        .family = Family::Rs232,
+        .engageButton = QStringLiteral("Move Card to ICC"),
+        .typeTestButton = QStringLiteral("自动测IC卡型"),
+        .releaseButton = QStringLiteral("Release ICC"),
+        .engageOperation = QStringLiteral("走卡到IC卡位置"),
+        .releaseOperation = QStringLiteral("释放触点"),
+        .dataFrame = QStringLiteral("IC CARD DATA"),
+        .tabCaptions = {QStringLiteral("CPU/SAM"), QStringLiteral("SLE4442"), QStringLiteral("SLE4428"),
+                        QStringLiteral("24CXX"), QStringLiteral("No use"), QStringLiteral("No use"),
+                        QStringLiteral("No use")},
+        .startTab = 3,
+        .contactPage = 1,
+        .icTypeColumn = 0,
+        .unknownTypeText = QStringLiteral("Unknow Type"),
+        .power = {QStringLiteral("Activate"), QStringLiteral("Inquire Status"), QStringLiteral("Deactivate"),
+                  QStringLiteral("复位(激活)"), QStringLiteral("下电")},
+        .sle4442 = {QStringLiteral("Read Main Memory"), QStringLiteral("Read Protection Memory"),
+                    QStringLiteral("Read Security Memory"), QStringLiteral("Verification Password"),
+                    QStringLiteral("Change Password"), QStringLiteral("Write Main Memory"),
+                    QStringLiteral("Write Protection Memory"), QStringLiteral("Address:"),
+                    QStringLiteral("Length:"), QStringLiteral("Password:"),
+                    QStringLiteral("Main Memory Add. Range : 0x00-0xFF") + blanks(8) +
+                        QStringLiteral("Main Memory Longth Range :0x01--0x80") + blanks(4) +
+                        QStringLiteral("Protection Memory Add. Range :0x00-0x1F") + blanks(3) +
+                        QStringLiteral("Protection Memory Longth Range :0x01--0x20")},
+        .sle4428 = {QStringLiteral("Read Main Memory"),
+                    QStringLiteral("Read Protection Memory"),
+                    QStringLiteral("Verification Password"),
+                    QStringLiteral("Change Password"),
+                    {QStringLiteral("Data writing to main-memory"),
+                     QStringLiteral("Data writing to main-memory(with protecting it)"),
+                     QStringLiteral("Protection-bit is written by the completion of the verification")},
+                    {QStringLiteral("地址超出了范围"), QStringLiteral("地址超出了范围"),
+                     QStringLiteral("Addr Out of range")},
+                    QStringLiteral("Address(0x0000-0x03FF)"),
+                    QStringLiteral("Length(0x01--0x80)"),
+                    QStringLiteral("Password:"),
+                    true},
+    };
+    static const ContactProfile usb{
+        .family = Family::Usb,
+        .engageButton = QStringLiteral("走卡到IC卡位置"),
+        .typeTestButton = QStringLiteral("自动测IC卡型"),
+        .releaseButton = QStringLiteral("释放触点"),
+        .engageOperation = QStringLiteral("走卡到IC卡位置"),
+        .releaseOperation = QStringLiteral("释放触点"),
+        .dataFrame = QStringLiteral("IC卡数据区"),
+        .tabCaptions = {QStringLiteral("CPU/SAM"), QStringLiteral("SLE4442"), QStringLiteral("SLE4428"),
+                        QStringLiteral("AT88SC1608"), QStringLiteral("24CXX"), QStringLiteral("AT45D041"),
+                        QStringLiteral("AT88SC102")},
+        .startTab = 0,
+        .contactPage = 2,
+        .icTypeColumn = 1,
+        .unknownTypeText = QStringLiteral("末知卡类型"),
+        .power = {QStringLiteral("激活"), QStringLiteral("查卡状态"), QStringLiteral("下电"),
+                  QStringLiteral("复位(激活)"), QStringLiteral("下电")},
+        .sle4442 = {QStringLiteral("读存储区"), QStringLiteral("读保护区"), QStringLiteral("读 PSC"),
+                    QStringLiteral("校验密码"), QStringLiteral("更改密码"), QStringLiteral("写存储区"),
+                    QStringLiteral("写保护区"), QStringLiteral("起始地址:"), QStringLiteral("长度:"),
+                    QStringLiteral("密码 :"),
+                    QStringLiteral("存储区地址范围 :0x00-0xFF") + blanks(2) +
+                        QStringLiteral("存储区长度范围 :0x01--0x80") + blanks(57) +
+                        QStringLiteral("保护区地址范围 :0x00-0x1F") + blanks(2) +
+                        QStringLiteral("保护区长度范围 :0x01--0x20")},
+        .sle4428 = {QStringLiteral("读存储区"),
+                    QStringLiteral("读保护位"),
+                    QStringLiteral("校验密码"),
+                    QStringLiteral("更改密码"),
+                    {QStringLiteral("不带保护位写数据"), QStringLiteral("带保护位写数据"),
+                     QStringLiteral("带保护位写数据并校验")},
+                    {QStringLiteral("地址超出了范围"), QStringLiteral("地址超出了范围"),
+                     QStringLiteral("地址超出了范围")},
+                    QStringLiteral("起始地址(0x0000-0x03FF)"),
+                    QStringLiteral("长度(0x01--0x80)"),
+                    QStringLiteral("密码"),
+                    false},
+    };
+    return family == Family::Usb ? usb : rs232;
+}
+
+} // namespace z60app

@@ -1,0 +1,69 @@
+// What the contact IC page of the two window families differs in: the
+// captions of the contact buttons, the grid frame and the pages of SSTab2,
+// the pages the type test brings to the front, the success boxes and the
+// captions of each card panel. Each panel has a profile of its own, so the
+// panels that come later add theirs beside these.
+#pragma once
+
+#include "exchange/command_window.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace z60app {
+
+// The three buttons of a memory card's supply (on the SLE4442 and the
+// SLE4428 page alike).
+struct CardPowerProfile {
+    QString activateButton;       // CardPowerUp1/2
+    QString statusButton;         // CardPowerStatus1/2
+    QString deactivateButton;     // CardPowerDown1/2
+    // The second window names the operation in its success box.
+    QString activateOperation;    // "复位(激活)"
+    QString deactivateOperation;  // "下电"
+};
+
+struct Sle4442Profile {
+    QString readMainButton, readProtectionButton, readSecurityButton;
+    QString verifyButton, changeButton;
+    QString writeMainButton, writeProtectionButton;
+    QString addressLabel, lengthLabel, passwordLabel;
+    QString rangeCaption;         // ICLabel110(2)
+};
+
+struct Sle4428Profile {
+    QString readMainButton, readProtectionButton;
+    QString verifyButton, changeButton;
+    std::array<QString, 3> writeButtons;     // write modes 0, 1, 2
+    std::array<QString, 3> rangeWarnings;    // the high address part above 3, per mode
+    QString addressLabel, lengthLabel, passwordLabel;
+    bool passwordRowFirst = false;           // the PSC row above the address row
+};
+
+struct ContactProfile {
+    Family family = Family::Rs232;
+    // FRAMEOTHER(1) (the window's own frame) holds these three.
+    QString engageButton;         // IRICCONTACT
+    QString typeTestButton;       // IRICTestTypeCmd
+    QString releaseButton;        // IRICCONTACTRELEASE
+    QString engageOperation;      // the second window's success box names the operation
+    QString releaseOperation;
+    QString dataFrame;            // ICframeComm(9)
+    QStringList tabCaptions;      // the seven pages of SSTab2
+    int startTab = 0;             // SSTab2's page when the window opens
+    int contactPage = 1;          // the contact page's index in SSTab1
+    int icTypeColumn = 0;         // the column of IcTypeCodes' pages (0 main window, 1 USB window)
+    QString unknownTypeText;      // the text of type code "00"
+    CardPowerProfile power;
+    Sle4442Profile sle4442;
+    Sle4428Profile sle4428;
+};
+
+const ContactProfile& contactProfile(Family family);
+
+// The caption above the grid's columns (ICLabel110(43)); its blanks place
+// the column numbers over the cells.
+QString gridColumnCaption();
+
+} // namespace z60app
