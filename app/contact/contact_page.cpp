@@ -1,5 +1,6 @@
 #include "contact/contact_page.h"
 
+#include "contact/card_dialog.h"
 #include "contact/ic_type.h"
 #include "contact/sle_panels.h"
 #include "platform/platform.h"
@@ -58,6 +59,7 @@ ContactPage::ContactPage(FormContext& ctx, const ContactCardHosts& hosts, QWidge
         QWidget* page = nullptr;
         if (i == 1) page = sle4442_ = new Sle4442Panel(ctx, profile_, *grid_);
         else if (i == 2) page = sle4428_ = new Sle4428Panel(ctx, profile_, *grid_);
+        else if (i == 0) page = buildDialogOpeners();
         else page = new QWidget;   // filled by the panels of the other card families
         page->setObjectName(QStringLiteral("SSTab2Page%1").arg(i));
         cardTabs_->addTab(page, profile_.tabCaptions[i]);
@@ -86,6 +88,21 @@ QGroupBox* ContactPage::buildDataFrame() {
     g->addWidget(grid_, 1, 1);
     g->setColumnStretch(2, 1);
     return frame;
+}
+
+// Page 0 "CPU/SAM": CPURUN and SIMRUN open the dialogs after the gate.
+QWidget* ContactPage::buildDialogOpeners() {
+    auto* page = new QWidget;
+    auto* lay = new QHBoxLayout(page);
+    const CardDialogProfile* order[2] = {&profile_.cpuDialog, &profile_.samDialog};
+    if (profile_.samOpenerFirst) std::swap(order[0], order[1]);
+    for (const CardDialogProfile* dialog : order) {
+        auto* b = named(new QPushButton(dialog->openerButton), dialog->openerName);
+        lay->addWidget(b, 0, Qt::AlignTop);
+        connect(b, &QPushButton::clicked, this, [this, dialog] { openCardDialog(ctx_, *dialog); });
+    }
+    lay->addStretch(1);
+    return page;
 }
 
 QWidget* ContactPage::cardPage(int index) const { return cardTabs_->widget(index); }

@@ -50,6 +50,7 @@ public:
 
 private:
     QGroupBox* buildDataFrame();
+    QWidget* buildDialogOpeners();
 
     FormContext& ctx_;
     const ContactProfile& profile_;

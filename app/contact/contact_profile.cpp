@@ -6,6 +6,52 @@ namespace {
 
 QString blanks(int n) { return QString(n, QLatin1Char(' ')); }
 
+// The CPU card dialog (sam false) or the SAM dialog of a family.
+CardDialogProfile cardDialog(Family family, bool sam) {
+    const bool usb = family == Family::Usb;
+    auto s = [usb](const char* en, const char* zh) { return QString::fromUtf8(usb ? zh : en); };
+    CardDialogProfile p;
+    p.sam = sam;
+    p.objectName = QString::fromLatin1(usb ? (sam ? "USBSimCard" : "USBCPUCARD") : (sam ? "RS232SimCard" : "RS232CPUCARD"));
+    p.openerName = QString::fromLatin1(sam ? "SIMRUN" : "CPURUN");
+    p.openerButton = sam ? s("Sam Card", "SAM 卡操作") : s("CPU Card", "CPU 卡操作");
+    p.caption = sam ? QStringLiteral("SAM卡") : s("CPU CARD", "CPU 卡操作");
+    p.chooseButton = sam ? s("Choose SAM", "选择卡座") : QString();
+    p.coldResetButton = s("Cold Reset", "冷复位");
+    p.warmResetButton = s("Warm Reset", "热复位");
+    p.sendButton = s("Send", "发送");
+    p.deactivateButton = s("Deactivate", "下电");
+    p.cancelButton = s("Cancel", "退出");
+    p.optionFrame = s("Cold Reset Option", "冷复位选项");
+    p.options = {s("VCC=5V with the EMV2000 ver4.0", "VCC=5V 并且协议=EMV2000 V4.0"),
+                 s("VCC=5V with the ISO/IEC7816-3", "VCC=5V 并且协议=ISO/IEC7816-3")};
+    p.resetLabel = s("Reset Information", "复位信息");
+    p.commandLabel = s("Send Command", "发送命令串");
+    p.returnedLabel = s("Returned Value", "返回信息");
+    p.commandPresets = {QStringLiteral("0084000008"), QStringLiteral("00A40000023F00"), QStringLiteral("00C0000018"),
+                        QStringLiteral("00A404000E315041592E5359532E4444463031")};
+    if (usb && sam) p.commandPresets.removeAll(QStringLiteral("00C0000018"));
+    p.commandText = QStringLiteral("00A40000023F00");
+    if (sam) {
+        for (int n = 1; n <= 8; ++n) p.slotPresets << QStringLiteral("SAM %1").arg(n);
+        p.slotText = QStringLiteral("SAM 1");
+    }
+    p.choosePm = sam ? 'P' : 0;
+    p.coldResetPm = sam ? 0x40 : '0';
+    p.warmResetPm = sam ? 'H' : '8';
+    p.apduPm = sam ? 'I' : '9';
+    p.deactivatePm = sam ? 'A' : '1';
+    p.coldResetTrapped = sam;
+    const BoxText ok{QStringLiteral("Success"), QStringLiteral("OK")};
+    p.chooseSuccess = usb ? BoxText{QStringLiteral("选择卡座成功"), QStringLiteral("选择卡座")} : ok;
+    p.resetSuccess = usb ? BoxText{QStringLiteral("复位成功"), QStringLiteral("卡复位")} : ok;
+    p.deactivateSuccess = usb ? BoxText{QStringLiteral("下电成功"), QStringLiteral("下电")} : ok;
+    p.apduSuccess = {s("Success", "成功"), QStringLiteral("C-APDU")};
+    p.slotRefused = usb ? BoxText{QStringLiteral("请先选择SAM卡座号"), QStringLiteral("警告")}
+                        : BoxText{QStringLiteral("Please Choose SAM Number First"), QStringLiteral("Caution")};
+    return p;
+}
+
 } // namespace
 
 QString gridColumnCaption() {
@@ -52,6 +98,9 @@ const ContactProfile& contactProfile(Family family) {
                     QStringLiteral("Length(0x01--0x80)"),
                     QStringLiteral("Password:"),
                     true},
+        .cpuDialog = cardDialog(Family::Rs232, false),
+        .samDialog = cardDialog(Family::Rs232, true),
+        .samOpenerFirst = true,
     };
     static const ContactProfile usb{
         .family = Family::Usb,
@@ -90,6 +139,9 @@ const ContactProfile& contactProfile(Family family) {
                     QStringLiteral("长度(0x01--0x80)"),
                     QStringLiteral("密码"),
                     false},
+        .cpuDialog = cardDialog(Family::Usb, false),
+        .samDialog = cardDialog(Family::Usb, true),
+        .samOpenerFirst = false,
     };
     return family == Family::Usb ? usb : rs232;
 }

@@ -41,6 +41,37 @@ struct Sle4428Profile {
     bool passwordRowFirst = false;           // the PSC row above the address row
 };
 
+// A message box of a dialog: its text and title.
+struct BoxText {
+    QString text;
+    QString title;
+};
+
+// The CPU card dialog (RS232CPUCARD, USBCPUCARD) and the SAM dialog
+// (RS232SimCard, USBSimCard) of one family: one dialog class, these texts
+// and the parameter codes of the 'I' commands it sends.
+struct CardDialogProfile {
+    bool sam = false;             // the slot row (SelectSamCmd, SimNo1) and its command
+    QString objectName;           // the dialog's name
+    QString openerButton;         // CPURUN / SIMRUN on SSTab2 page 0
+    QString openerName;           // "CPURUN" / "SIMRUN"
+    QString caption;
+    QString chooseButton;         // SelectSamCmd
+    QString coldResetButton, warmResetButton, sendButton, deactivateButton, cancelButton;
+    QString optionFrame;
+    std::array<QString, 2> options;          // option bytes '0' and '3'
+    QString resetLabel, commandLabel, returnedLabel;
+    QStringList commandPresets;              // the list of CmdText
+    QString commandText;                     // CmdText at opening
+    QStringList slotPresets;                 // the list of SimNo1
+    QString slotText;                        // SimNo1 at opening
+    // Parameter codes of 'I' (49h).
+    uint8_t choosePm = 0, coldResetPm = 0, warmResetPm = 0, apduPm = 0, deactivatePm = 0;
+    bool coldResetTrapped = false;           // any failure of the cold reset: the data error box
+    BoxText chooseSuccess, resetSuccess, deactivateSuccess, apduSuccess;
+    BoxText slotRefused;                     // SimNo1 names no slot (exclamation icon)
+};
+
 struct ContactProfile {
     Family family = Family::Rs232;
     // FRAMEOTHER(1) (the window's own frame) holds these three.
@@ -58,6 +89,9 @@ struct ContactProfile {
     CardPowerProfile power;
     Sle4442Profile sle4442;
     Sle4428Profile sle4428;
+    CardDialogProfile cpuDialog;
+    CardDialogProfile samDialog;
+    bool samOpenerFirst = false;  // SIMRUN before CPURUN on page 0
 };
 
 const ContactProfile& contactProfile(Family family);

@@ -49,6 +49,7 @@ int FormContext::run(uint8_t cm, uint8_t pm, const std::function<std::vector<uin
             if (reply.positive()) {
                 if (onPositive) onPositive(reply);
             } else if (reply.negative()) {
+                if (steps.beforeNegative) steps.beforeNegative(reply);
                 showNegative(reply);
             }
         }

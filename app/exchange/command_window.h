@@ -69,6 +69,8 @@ public:
         bool record = true;      // record step 3
         bool trap = false;       // error trap armed (DataError / std::exception -> data error box)
         bool close = true;       // step 6
+        // Runs on an 'N' reply before its box (a reset shows the data after the code).
+        std::function<void(const Reply&)> beforeNegative;
     };
     // Runs the whole convention for one command. `build` fills the data (it
     // may throw DataError inside the trap); onPositive runs on a 'P' reply.
