@@ -232,7 +232,6 @@ TEST_F(CardDialogWindowTest, SamSlotsAnswerApartFromTheCardAtTheContacts) {
             cardAtr = boxText(d, "ResetTextBack");
             prompter.clear();
         });
-        reader->sim.control("sam 2 none");
         if (!usb) child<QCheckBox>("CheckRecord")->setChecked(false);
         inDialog("SIMRUN", [&](CardDialog& d) {
             press(d, "SelectSamCmd");
@@ -252,14 +251,19 @@ TEST_F(CardDialogWindowTest, SamSlotsAnswerApartFromTheCardAtTheContacts) {
                 EXPECT_TRUE(w.recordText().endsWith(QString(60, QLatin1Char('=')) + "\r\n\r\n"));
             }
 
-            // The empty slot: chosen, then its reset finds no SAM.
+            // An empty slot cannot be chosen; a chosen slot emptied since finds no SAM.
+            const char* const noSam = "IC card communication error (IC card does not respond).";
             setList(d, "SimNo1", "SAM 2");
             press(d, "SelectSamCmd");
             EXPECT_EQ(lastCommand(), commandBody('I', 'P', {'1'}));
-            prompter.clear();
+            expectNegative("63", noSam);
+            reader->sim.control("sam 2 t1");
+            press(d, "SelectSamCmd");
+            expectSuccess(usb, "选择卡座成功", "选择卡座");
+            reader->sim.control("sam 2 none");
             press(d, "SimColdReset");
             EXPECT_EQ(boxText(d, "ResetTextBack"), "");
-            expectNegative("63", "IC card communication error (IC card does not respond).");
+            expectNegative("63", noSam);
 
             // A text outside the table: refused, nothing sent, no closing line.
             const size_t before = commandLog().size();
