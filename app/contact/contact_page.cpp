@@ -6,7 +6,8 @@
 #include "platform/platform.h"
 #include "widgets/hex_cell_grid.h"
 
-#include <QFontMetrics>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,25 +34,35 @@ W* named(W* w, const QString& name) {
     return w;
 }
 
-// The caption's column numbers are placed by its blanks; the cells follow
-// them: each cell's centre under its number, the first column indented past
-// the row numbers by as much as the caption indents "00".
-void alignCellsUnderCaption(const QLabel& caption, HexCellGrid& grid, QGridLayout& frame) {
+// The caption's column numbers are placed by its blanks. Its blanks are
+// widened or narrowed so that "00" and "0F" stand over the centres of the
+// first and the last column, and the row numbers' column is as wide as the
+// caption's indent before "00".
+void alignCaptionOverCells(QLabel& caption, const HexCellGrid& grid, QGridLayout& frame) {
     const QLineEdit* first = grid.cell(0);
-    auto* cells = qobject_cast<QGridLayout*>(grid.layout());
+    const auto* cells = qobject_cast<const QGridLayout*>(grid.layout());
     if (!first || !cells) return;
     const QString text = caption.text();
-    const QFontMetrics fm(caption.font());
     const int at00 = int(text.indexOf(QStringLiteral("00")));
     const int at0F = int(text.lastIndexOf(QStringLiteral("0F")));
     if (at00 < 0 || at0F <= at00) return;
-    const int numberWidth = fm.horizontalAdvance(QStringLiteral("00"));
-    const double centre00 = fm.horizontalAdvance(text.left(at00)) + numberWidth / 2.0;
-    const double centre0F = fm.horizontalAdvance(text.left(at0F)) + numberWidth / 2.0;
-    const int cellWidth = first->width();
-    const int pitch = int(std::lround((centre0F - centre00) / (kGridColumns - 1)));
-    cells->setHorizontalSpacing(std::max(1, pitch - cellWidth));
-    const int rowNumbersWidth = int(std::lround(centre00 - cellWidth / 2.0)) - frame.horizontalSpacing();
+    // Word spacing widens each run of blanks once.
+    const auto blankRuns = [&](int from, int to) {
+        int runs = 0;
+        for (int i = from; i < to; ++i)
+            if (text.at(i) == QLatin1Char(' ') && (i == from || text.at(i - 1) != QLatin1Char(' '))) ++runs;
+        return runs;
+    };
+    const int runsBetween = blankRuns(at00, at0F);
+    if (runsBetween == 0) return;
+    const double pitch = first->width() + std::max(0, cells->horizontalSpacing());
+    const double span = QFontMetricsF(caption.font()).horizontalAdvance(text.mid(at00, at0F - at00));
+    QFont font = caption.font();
+    font.setWordSpacing(font.wordSpacing() + ((kGridColumns - 1) * pitch - span) / runsBetween);
+    caption.setFont(font);
+    const QFontMetricsF fm(font);
+    const double centre00 = fm.horizontalAdvance(text.left(at00)) + fm.horizontalAdvance(QStringLiteral("00")) / 2;
+    const int rowNumbersWidth = int(std::lround(centre00 - first->width() / 2.0)) - frame.horizontalSpacing();
     if (rowNumbersWidth > 0) frame.setColumnMinimumWidth(0, rowNumbersWidth);
 }
 
@@ -114,7 +125,7 @@ QGroupBox* ContactPage::buildDataFrame() {
     g->addLayout(rows, 1, 0);
     g->addWidget(grid_, 1, 1);
     g->setColumnStretch(2, 1);
-    alignCellsUnderCaption(*caption, *grid_, *g);
+    alignCaptionOverCells(*caption, *grid_, *g);
     return frame;
 }
 
