@@ -1,0 +1,51 @@
+#include "contact/panel_parts.h"
+
+#include "contact/memory_card.h"
+#include "platform/platform.h"
+#include "widgets/hex_cell_grid.h"
+#include "widgets/text_fit.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace z60app {
+
+QLineEdit* byteBox(const QString& name, const QString& text, bool hexKeys) {
+    auto* box = named(new QLineEdit(text), name);
+    box->setMaxLength(2);
+    if (hexKeys) installHexCellKeyFilter(box);
+    const QFontMetrics fm(box->font());
+    QChar widest = QLatin1Char('0');
+    for (QChar c : QStringLiteral("0123456789ABCDEF"))
+        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(widest)) widest = c;
+    fitLineEditTo(*box, QString(2, widest));
+    return box;
+}
+
+QPushButton* commandButton(const QString& caption, const QString& name) {
+    return named(new QPushButton(caption), name);
+}
+
+QStringList byteSettingBoxes(const char* key, int bytes) {
+    const QString factory(2 * bytes, QLatin1Char('F'));
+    const QString value = settings().value(QString::fromLatin1(key), factory).toString();
+    return pscBoxes(value, bytes, factory);
+}
+
+void makeUnusable(QWidget* panel, bool hidden) {
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        if (auto* b = qobject_cast<QPushButton*>(w)) b->setEnabled(false);
+        // A list's own text field goes with the list.
+        const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                             qobject_cast<QComboBox*>(w) || qobject_cast<QGroupBox*>(w) ||
+                             (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()));
+        if (hidden && control) w->hide();
+    }
+}
+
+} // namespace z60app

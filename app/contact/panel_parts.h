@@ -1,0 +1,34 @@
+// Pieces the contact panels are built from: named controls, one-byte boxes
+// with and without the hexadecimal key rule, and the box texts of a byte
+// setting.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace z60app {
+
+template <class W>
+W* named(W* w, const QString& name) {
+    w->setObjectName(name);
+    return w;
+}
+
+// A box of at most two characters, wide enough for its two widest digits;
+// `hexKeys` installs HexCellKeyFilter.
+QLineEdit* byteBox(const QString& name, const QString& text, bool hexKeys = true);
+QPushButton* commandButton(const QString& caption, const QString& name);
+
+// The texts of `bytes` one-byte boxes from the setting `key` (2 * bytes
+// hexadecimal digits); a missing or invalid value gives FFh in each box.
+QStringList byteSettingBoxes(const char* key, int bytes);
+
+// Creates a panel unusable: its push buttons disabled and, with `hidden`,
+// every control of it (labels, boxes, lists, buttons, options, frames) hidden.
+void makeUnusable(QWidget* panel, bool hidden);
+
+} // namespace z60app
