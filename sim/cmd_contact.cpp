@@ -1,10 +1,15 @@
 // IC contact station commands: the type test 90h '0', engaging '@' '0' and
 // releasing '@' '2' the contacts (beside the mechanics' '@' '8'), and the
 // SLE4442/SLE4428 family 'R': '0' power on, '1' power off, '2' status,
-// '3' an SLE4442 block, '4' an SLE4428 block. The chips themselves are in
-// cards/; the station's state (the contacts) is ReaderState::contact.
+// '3' an SLE4442 block, '4' an SLE4428 block. The other chip families are in
+// cmd_contact_cards.cpp. The chips themselves are in cards/; the station's
+// state (the contacts) is ReaderState::contact.
 #include "contact.h"
 
+#include "cards/at24cxx.h"
+#include "cards/at45d041.h"
+#include "cards/at88sc1608.h"
+#include "cards/cpu_card.h"
 #include "cards/sle4428.h"
 #include "cards/sle4442.h"
 #include "mechanics.h"
@@ -27,12 +32,24 @@ ContactChip* chipAtContacts(ReaderState& s, const char*& refusal) {
 std::string chipName(const ContactChip& chip) {
     if (dynamic_cast<const Sle4442*>(&chip)) return "SLE4442";
     if (dynamic_cast<const Sle4428*>(&chip)) return "SLE4428";
+    if (auto* c = dynamic_cast<const At24cxx*>(&chip)) {
+        const size_t kbit = c->size() / 128;  // 24C01 holds 1 Kbit
+        return std::string("24C") + (kbit < 10 ? "0" : "") + std::to_string(kbit);
+    }
+    if (dynamic_cast<const At88sc1608*>(&chip)) return "AT88SC1608";
+    if (dynamic_cast<const At45d041*>(&chip)) return "AT45D041";
+    if (auto* c = dynamic_cast<const CpuCard*>(&chip))
+        return c->protocol() == Protocol::T1 ? "CPU T=1" : c->isoOnly() ? "CPU T=0 ISO only" : "CPU T=0";
     return "type code " + chip.typeCode();
 }
 
 std::optional<bool> chipPowered(const ContactChip& chip) {
     if (auto* c = dynamic_cast<const Sle4442*>(&chip)) return c->powered();
     if (auto* c = dynamic_cast<const Sle4428*>(&chip)) return c->powered();
+    if (auto* c = dynamic_cast<const At24cxx*>(&chip)) return c->powered();
+    if (auto* c = dynamic_cast<const At88sc1608*>(&chip)) return c->powered();
+    if (auto* c = dynamic_cast<const At45d041*>(&chip)) return c->powered();
+    if (auto* c = dynamic_cast<const CpuCard*>(&chip)) return c->powered();
     return std::nullopt;
 }
 
@@ -87,17 +104,10 @@ ReplyBody slePower(ReaderModel& m, const CommandBody& c) {
 }
 
 // 'R' '3' and '4': one block (CLA INS P1 P2 P3 data) for the chip of the
-// family; the reply's data is the card's data, then SW1 SW2. The station's
-// refusals come before the block is looked at.
+// family; the reply's data is the card's data, then SW1 SW2.
 template <class Chip>
 ReplyBody memoryCommand(ReaderModel& m, const CommandBody& c) {
-    const char* refusal = nullptr;
-    Chip* chip = familyChip<Chip>(m.state, refusal);
-    if (!chip) return ReplyBody::negative(c, refusal);
-    if (!chip->powered()) return ReplyBody::negative(c, kNotPowered);
-    const auto apdu = MemoryApdu::parse(c.data);
-    if (!apdu) return ReplyBody::negative(c, kBadDataLength);
-    return contactReply(m.state, c, chip->apdu(*apdu).bytes());
+    return memoryBlock<Chip>(m.state, c, [](Chip& chip, const MemoryApdu& a) { return chip.apdu(a).bytes(); });
 }
 
 } // namespace
@@ -109,6 +119,7 @@ void registerContactCommands(ReaderModel& m) {
     for (uint8_t pm : {uint8_t('0'), uint8_t('1'), uint8_t('2')}) m.registerCommand('R', pm, slePower);
     m.registerCommand('R', '3', memoryCommand<Sle4442>);
     m.registerCommand('R', '4', memoryCommand<Sle4428>);
+    registerContactCardCommands(m);
 }
 
 } // namespace z60sim

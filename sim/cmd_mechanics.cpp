@@ -92,6 +92,7 @@ public:
     // ---- initialize (CM '0', PM '4' to entrance, '5' capture, '6' leave) ----
     ReplyBody initialize() {
         releaseContacts(s_);
+        s_.sams.powerOffAll();
         const CardPosition p = s_.position;
         if (p != CardPosition::Entrance && inReader(p)) {
             if (c_.pm == '4') moveTo(CardPosition::Entrance);

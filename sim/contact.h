@@ -4,6 +4,7 @@
 // rules and the reply's status bytes are the same for all of them.
 #pragma once
 
+#include "cards/chip_apdu.h"
 #include "reader_model.h"
 
 #include <optional>
@@ -13,11 +14,13 @@
 namespace z60sim {
 
 // Negative replies of the contact station.
+inline constexpr char kBadParameter[] = "01";      // a parameter byte in the data the command does not know
 inline constexpr char kBadDataLength[] = "04";     // the command's data is too short or too long
 inline constexpr char kContactsReleased[] = "43";  // the contacts do not rest on a card
 inline constexpr char kOtherFamily[] = "62";       // the chip at the contacts is of another family
 inline constexpr char kNoChip[] = "63";            // the card at the contacts carries no chip
 inline constexpr char kNotPowered[] = "65";        // the chip has no supply
+inline constexpr char kNotEmv[] = "69";            // the CPU card does not answer an EMV cold reset
 
 // A positive reply of a contact command: the reader's status bytes (ST1 ST0)
 // as every contact reply carries them, then the data.
@@ -38,6 +41,21 @@ Chip* familyChip(ReaderState& s, const char*& refusal) {
     return mine;
 }
 
+// A memory card's block command (CLA INS P1 P2 P3 data) for the chip of
+// family Chip: the station's refusals, then "not powered", then a block
+// shorter than its header; the reply's data are `answer(chip, block)`
+// (the chip's data, then SW1 SW2).
+template <class Chip, class Answer>
+ReplyBody memoryBlock(ReaderState& s, const CommandBody& c, Answer answer) {
+    const char* refusal = nullptr;
+    Chip* chip = familyChip<Chip>(s, refusal);
+    if (!chip) return ReplyBody::negative(c, refusal);
+    if (!chip->powered()) return ReplyBody::negative(c, kNotPowered);
+    const auto block = MemoryApdu::parse(c.data);
+    if (!block) return ReplyBody::negative(c, kBadDataLength);
+    return contactReply(s, c, answer(*chip, *block));
+}
+
 // For the control input's status: the chip's name ("SLE4442", or "type code CC"
 // for a chip the station knows by its code alone) and whether it is powered
 // (nullopt: a chip without a supply of its own to report).
@@ -45,5 +63,8 @@ std::string chipName(const ContactChip& chip);
 std::optional<bool> chipPowered(const ContactChip& chip);
 
 void registerContactCommands(ReaderModel& m);
+// The 24Cxx 'U', AT88SC1608/AT45D041 91h and CPU card and SAM 'I' commands
+// (cmd_contact_cards.cpp); called by registerContactCommands.
+void registerContactCardCommands(ReaderModel& m);
 
 } // namespace z60sim

@@ -3,7 +3,11 @@
 // changes nothing.
 #include "control.h"
 
+#include "cards/at24cxx.h"
+#include "cards/at45d041.h"
+#include "cards/at88sc1608.h"
 #include "cards/bare_chip.h"
+#include "cards/cpu_card.h"
 #include "cards/sle4428.h"
 #include "cards/sle4442.h"
 #include "contact.h"
@@ -75,11 +79,18 @@ int number(const std::string& s, int dflt) {
 }
 
 // The chip `insert ic CHIP` puts on the card: sle4442 (also for no CHIP),
-// sle4428, or a type code of two (hexadecimal) digits that only answers the type test;
+// sle4428, 24c01 ... 24c256, at88sc1608, at45d041, cpu-t0, cpu-t1, cpu-iso,
+// or a type code of two (hexadecimal) digits that only answers the type test;
 // nullptr for anything else.
 std::unique_ptr<ContactChip> contactChipOf(const std::string& chip) {
     if (chip.empty() || chip == "sle4442") return std::make_unique<Sle4442>();
     if (chip == "sle4428") return std::make_unique<Sle4428>();
+    if (const auto model = At24cxx::modelForName(chip)) return std::make_unique<At24cxx>(*model);
+    if (chip == "at88sc1608") return std::make_unique<At88sc1608>();
+    if (chip == "at45d041") return std::make_unique<At45d041>();
+    if (chip == "cpu-t0") return std::make_unique<CpuCard>(CpuCard::Kind::T0);
+    if (chip == "cpu-t1") return std::make_unique<CpuCard>(CpuCard::Kind::T1);
+    if (chip == "cpu-iso") return std::make_unique<CpuCard>(CpuCard::Kind::IsoOnly);
     if (chip.size() == 2 && std::isxdigit(static_cast<unsigned char>(chip[0])) &&
         std::isxdigit(static_cast<unsigned char>(chip[1])))
         return std::make_unique<BareChip>(upper(chip));
@@ -105,7 +116,9 @@ std::string insert(Simulator& sim, const std::string& kind, const std::string& o
     if (!card) return "unknown card kind: " + kind;
     if (kind == "ic" && option != "hico") {
         card->contact.reset(contactChipOf(option));
-        if (!card->contact) return "usage: insert ic [sle4442|sle4428|CC] (CC: a two-digit type code)";
+        if (!card->contact)
+            return "usage: insert ic [sle4442|sle4428|24c01..24c256|at88sc1608|at45d041|cpu-t0|cpu-t1|cpu-iso|CC]"
+                   " (CC: a two-digit type code)";
     } else if (!option.empty() && option != "hico")
         return "usage: insert mag|ic|rf|combo|blank [hico]";
     const bool hico = option == "hico";
@@ -168,6 +181,35 @@ std::string trackError(Simulator& sim, bool writes, const std::string& track, co
     return answer;
 }
 
+// sam N t0|t1|none: a fresh SAM of that protocol in slot N (1-14), or the slot emptied.
+std::string sam(Simulator& sim, const std::string& slotArg, const std::string& kind) {
+    const int n = number(slotArg, -1);
+    if (n < 1 || n > SamSlots::kSlots || (kind != "t0" && kind != "t1" && kind != "none"))
+        return "usage: sam N t0|t1|none (N: 1-14)";
+    sim.withModel([&](ReaderModel& m) {
+        auto& slot = m.state.sams.slot(n);
+        if (kind == "none") slot.reset();
+        else slot.emplace(kind == "t1" ? Protocol::T1 : Protocol::T0, n);
+    });
+    return "SAM slot " + std::to_string(n) + (kind == "none" ? " empty" : kind == "t1" ? ": T=1 SAM" : ": T=0 SAM");
+}
+
+// The SAM slots in one line: the chosen one, then each slot holding a SAM.
+std::string samLine(ReaderModel& m) {
+    SamSlots& sams = m.state.sams;
+    std::string line = "sam: slot " + std::to_string(sams.selected()) + " chosen;";
+    bool any = false;
+    for (int n = 1; n <= SamSlots::kSlots; ++n) {
+        const auto& sam = sams.slot(n);
+        if (!sam) continue;
+        line += std::string(any ? "," : "") + " " + std::to_string(n) + " T=" +
+                (sam->protocol() == Protocol::T1 ? "1" : "0") + (sam->powered() ? " on" : " off");
+        any = true;
+    }
+    if (!any) line += " every slot empty";
+    return line;
+}
+
 std::string status(Simulator& sim) {
     std::ostringstream o;
     const std::string serial = sim.serialPath(), socket = sim.socketPath();
@@ -187,7 +229,7 @@ std::string status(Simulator& sim) {
         o << "ic: " << (chip ? chipName(*chip) : "no chip") << ", contacts "
           << (m.state.contact.engaged ? "engaged" : "released");
         if (powered) o << ", power " << (*powered ? "on" : "off");
-        o << "\n";
+        o << "\n" << samLine(m) << "\n";
     });
     const auto faults = sim.armedFaults();
     o << "faults:";
@@ -206,7 +248,10 @@ std::string controlHelp() {
     for (const auto& [name, f] : faultNames()) faults += " " + name;
     return "insert mag|ic|rf|combo|blank    put a card at the entrance (the reader must hold no card)\n"
            "insert KIND hico                the same with a high-coercivity stripe (mag or combo)\n"
-           "insert ic [sle4442|sle4428|CC]  an IC card with that chip (default sle4442; CC: a type code only)\n"
+           "insert ic [CHIP]                an IC card with that chip: sle4442 (default), sle4428, 24c01...24c256,\n"
+           "                                at88sc1608, at45d041, cpu-t0, cpu-t1, cpu-iso (T=0, EMV reset refused),\n"
+           "                                or CC (a two-digit type code that only answers the type test)\n"
+           "sam N t0|t1|none                put a fresh T=0 or T=1 SAM in slot N (1-14), or empty the slot\n"
            "push                            push the card at the entrance in, when the entry mode admits it\n"
            "remove                          take the card out of the reader, wherever it is in it\n"
            "fault NAME [N]                  arm a fault for the next N commands (default 1); names:" +
@@ -219,7 +264,7 @@ std::string controlHelp() {
            "hid PATH on|off                 plug or unplug a HID device\n"
            "trackerror T CC|none [N]        reads of track T (1-3) fail with code CC (the next N; default: until none)\n"
            "writeerror T CC|none [N]        writes of track T (1-3) fail with code CC (the next N; default: until none)\n"
-           "status                          show the simulator's state (links, card, IC chip, contacts and power, faults)\n"
+           "status                          show the simulator's state (links, card, IC chip, contacts and power, SAMs, faults)\n"
            "help                            this list\n"
            "quit                            end z60sim";
 }
@@ -234,6 +279,7 @@ std::string Simulator::control(const std::string& line) {
     if (cmd == "status") return status(*this);
     if (cmd == "insert") return insert(*this, lower(arg), lower(arg2));
     if (cmd == "push") return push(*this);
+    if (cmd == "sam") return sam(*this, arg, lower(arg2));
     if (cmd == "remove") {
         std::string answer = "no card";
         withModel([&](ReaderModel& m) {

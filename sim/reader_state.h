@@ -1,10 +1,12 @@
 // The state of the simulated reader itself, one typed part per area: where
 // the card is, how cards may enter, the anti-fishing pin, the LEDs, the
 // counters, the magnetic write side, the reader's identity and its fitted
-// hardware, the IC contacts. The card and its chips are in cards/.
+// hardware, the IC contacts, the SAM slots. The card and its chips are in
+// cards/.
 #pragma once
 
 #include "cards/card.h"
+#include "cards/sam.h"
 
 #include <array>
 #include <cstdint>
@@ -128,6 +130,7 @@ struct ReaderState {
     Counters counters;
     MagneticWriter writer;
     ContactStation contact;
+    SamSlots sams;  // slot 1 with a T=0 SAM, selected; the others empty
     Identity identity;
     Hardware hardware;
 };

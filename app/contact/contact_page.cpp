@@ -4,11 +4,11 @@
 #include "contact/at88sc1608_panel.h"
 #include "contact/ic_type.h"
 #include "contact/other_panels.h"
-#include "contact/panel_parts.h"
 #include "contact/sle_panels.h"
 #include "platform/platform.h"
 #include "widgets/hex_cell_grid.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,12 +19,43 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace z60app {
 
 namespace {
 
 constexpr int kGridCells = 128;
 constexpr int kGridColumns = 16;
+
+template <class W>
+W* named(W* w, const QString& name) {
+    w->setObjectName(name);
+    return w;
+}
+
+// The caption's column numbers are placed by its blanks; the cells follow
+// them: each cell's centre under its number, the first column indented past
+// the row numbers by as much as the caption indents "00".
+void alignCellsUnderCaption(const QLabel& caption, HexCellGrid& grid, QGridLayout& frame) {
+    const QLineEdit* first = grid.cell(0);
+    auto* cells = qobject_cast<QGridLayout*>(grid.layout());
+    if (!first || !cells) return;
+    const QString text = caption.text();
+    const QFontMetrics fm(caption.font());
+    const int at00 = int(text.indexOf(QStringLiteral("00")));
+    const int at0F = int(text.lastIndexOf(QStringLiteral("0F")));
+    if (at00 < 0 || at0F <= at00) return;
+    const int numberWidth = fm.horizontalAdvance(QStringLiteral("00"));
+    const double centre00 = fm.horizontalAdvance(text.left(at00)) + numberWidth / 2.0;
+    const double centre0F = fm.horizontalAdvance(text.left(at0F)) + numberWidth / 2.0;
+    const int cellWidth = first->width();
+    const int pitch = int(std::lround((centre0F - centre00) / (kGridColumns - 1)));
+    cells->setHorizontalSpacing(std::max(1, pitch - cellWidth));
+    const int rowNumbersWidth = int(std::lround(centre00 - cellWidth / 2.0)) - frame.horizontalSpacing();
+    if (rowNumbersWidth > 0) frame.setColumnMinimumWidth(0, rowNumbersWidth);
+}
 
 } // namespace
 
@@ -86,7 +117,8 @@ QGroupBox* ContactPage::buildDataFrame() {
     g->setHorizontalSpacing(4);
     g->setVerticalSpacing(0);
     // The caption's own blanks carry the column numbers past the row numbers.
-    g->addWidget(named(new QLabel(gridColumnCaption()), QStringLiteral("ICLabel110_43")), 0, 0, 1, 3);
+    auto* caption = named(new QLabel(gridColumnCaption()), QStringLiteral("ICLabel110_43"));
+    g->addWidget(caption, 0, 0, 1, 3);
     grid_ = named(new HexCellGrid(kGridCells, kGridColumns), QStringLiteral("ICText"));
     for (int i = 0; i < grid_->count(); ++i)
         if (QLineEdit* cell = grid_->cell(i)) cell->setObjectName(QStringLiteral("ICText%1").arg(i));
@@ -99,6 +131,7 @@ QGroupBox* ContactPage::buildDataFrame() {
     g->addLayout(rows, 1, 0);
     g->addWidget(grid_, 1, 1);
     g->setColumnStretch(2, 1);
+    alignCellsUnderCaption(*caption, *grid_, *g);
     return frame;
 }
 

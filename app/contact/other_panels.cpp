@@ -2,7 +2,9 @@
 
 #include "contact/panel_parts.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +32,17 @@ void addSettingBoxes(QHBoxLayout* row, const char* prefix, int digits, const cha
 }
 
 } // namespace
+
+void makeUnusable(QWidget* panel, bool hidden) {
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        if (auto* b = qobject_cast<QPushButton*>(w)) b->setEnabled(false);
+        // A list's own text field goes with the list.
+        const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                             qobject_cast<QComboBox*>(w) || qobject_cast<QGroupBox*>(w) ||
+                             (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()));
+        if (hidden && control) w->hide();
+    }
+}
 
 // --- AT45D041
 

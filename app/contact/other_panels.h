@@ -49,6 +49,10 @@ private:
     QLineEdit* eraseStart_ = nullptr;  // ATC102A5add01, second window
 };
 
+// Creates a panel unusable: its push buttons disabled and, with `hidden`,
+// every control of it (labels, boxes, lists, buttons, options, frames) hidden.
+void makeUnusable(QWidget* panel, bool hidden);
+
 // The settings that hold the default bytes of the AT88SC102 boxes.
 inline constexpr const char* kAt88sc102PasswordSetting = "contact/at88sc102Password";   // 2 bytes
 inline constexpr const char* kAt88sc102Erase1Setting = "contact/at88sc102Erase1";       // 6 bytes

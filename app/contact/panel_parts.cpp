@@ -5,11 +5,7 @@
 #include "widgets/hex_cell_grid.h"
 #include "widgets/text_fit.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
 #include <QFontMetrics>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -35,17 +31,6 @@ QStringList byteSettingBoxes(const char* key, int bytes) {
     const QString factory(2 * bytes, QLatin1Char('F'));
     const QString value = settings().value(QString::fromLatin1(key), factory).toString();
     return pscBoxes(value, bytes, factory);
-}
-
-void makeUnusable(QWidget* panel, bool hidden) {
-    for (QWidget* w : panel->findChildren<QWidget*>()) {
-        if (auto* b = qobject_cast<QPushButton*>(w)) b->setEnabled(false);
-        // A list's own text field goes with the list.
-        const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
-                             qobject_cast<QComboBox*>(w) || qobject_cast<QGroupBox*>(w) ||
-                             (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()));
-        if (hidden && control) w->hide();
-    }
 }
 
 } // namespace z60app

@@ -8,7 +8,6 @@
 
 class QLineEdit;
 class QPushButton;
-class QWidget;
 
 namespace z60app {
 
@@ -26,9 +25,5 @@ QPushButton* commandButton(const QString& caption, const QString& name);
 // The texts of `bytes` one-byte boxes from the setting `key` (2 * bytes
 // hexadecimal digits); a missing or invalid value gives FFh in each box.
 QStringList byteSettingBoxes(const char* key, int bytes);
-
-// Creates a panel unusable: its push buttons disabled and, with `hidden`,
-// every control of it (labels, boxes, lists, buttons, options, frames) hidden.
-void makeUnusable(QWidget* panel, bool hidden);
 
 } // namespace z60app

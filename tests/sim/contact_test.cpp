@@ -6,6 +6,7 @@
 #include "cards/sle4428.h"
 #include "cards/sle4442.h"
 #include "simulator.h"
+#include "station_script.h"
 
 #include <gtest/gtest.h>
 
@@ -15,64 +16,11 @@
 
 using namespace z60sim;
 
-namespace {
-
-std::vector<uint8_t> bytesOf(const std::string& hex) {
-    std::vector<uint8_t> b;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
-std::string hexOf(std::vector<uint8_t>::const_iterator from, std::vector<uint8_t>::const_iterator to) {
-    std::string s;
-    char buf[3];
-    for (; from != to; ++from) {
-        std::snprintf(buf, sizeof buf, "%02X", *from);
-        s += buf;
-    }
-    return s;
-}
-
-// One command; the reply as "P" ST1 ST0 ":" data in hexadecimal, or "N" and the code.
-std::string send(ReaderModel& m, uint8_t cm, uint8_t pm, const std::string& dataHex = {}) {
-    std::vector<uint8_t> body{'C', cm, pm};
-    const auto data = bytesOf(dataHex);
-    body.insert(body.end(), data.begin(), data.end());
-    const auto r = m.process(body);
-    if (r.size() < 5) return "short";
-    if (r[0] == 'N') return std::string("N") + char(r[3]) + char(r[4]);
-    return std::string("P") + char(r[3]) + char(r[4]) + ":" + hexOf(r.begin() + 5, r.end());
-}
-
-// A reader with a card of the given chip inside (nullptr: a card without a chip).
-std::unique_ptr<ReaderModel> readerWith(std::unique_ptr<ContactChip> chip) {
-    auto m = std::make_unique<ReaderModel>();
-    m->removeCard();
-    Card card;
-    card.kind = chip ? CardKind::ContactIc : CardKind::Blank;
-    card.contact.reset(std::move(chip));
-    m->insertCard(card);
-    m->pushCard();
-    return m;
-}
-
-struct Step {
-    uint8_t cm, pm;
-    const char* data;
-    const char* reply;
-};
-
-void run(ReaderModel& m, const std::vector<Step>& steps) {
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const Step& s = steps[i];
-        EXPECT_EQ(send(m, s.cm, s.pm, s.data), s.reply)
-            << "step " << i << ": " << char(s.cm) << " " << char(s.pm) << " " << s.data;
-    }
-}
-
-constexpr uint8_t kType = 0x90;
-
-} // namespace
+using stationtest::kType;
+using stationtest::readerWith;
+using stationtest::run;
+using stationtest::send;
+using stationtest::Step;
 
 TEST(SimContact, StationEngagesReleasesAndGuardsTheCard) {
     auto m = readerWith(std::make_unique<Sle4442>());
@@ -254,6 +202,9 @@ TEST(SimContact, ControlInputInsertsIcCardsAndShowsTheStation) {
     EXPECT_EQ(lineOf(sim.control("status"), "ic: "), "ic: no chip, contacts released");
     sim.control("remove");
     for (const char* bad : {"insert ic 2", "insert ic 123", "insert ic at24c02", "insert ic 2-", "insert ic g1"})
-        EXPECT_EQ(sim.control(bad), "usage: insert ic [sle4442|sle4428|CC] (CC: a two-digit type code)") << bad;
+        EXPECT_EQ(sim.control(bad),
+                  "usage: insert ic [sle4442|sle4428|24c01..24c256|at88sc1608|at45d041|cpu-t0|cpu-t1|cpu-iso|CC]"
+                  " (CC: a two-digit type code)")
+            << bad;
     EXPECT_EQ(sim.control("insert ic hico"), "hico needs a card with a magnetic stripe (mag or combo)");
 }
