@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace z60app {
@@ -119,8 +120,16 @@ At88sc102Panel::At88sc102Panel(const ContactProfile& profile, QWidget* parent)
     password->addStretch(1);
     v->addLayout(password);
 
-    if (profile_.eraseFrames) v->addWidget(buildEraseFrames());
-    v->addStretch(1);
+    if (profile_.eraseFrames) {
+        // More than the page holds: the frames scroll below the panel's own rows.
+        auto* scroll = named(new QScrollArea, QStringLiteral("ATC102FramesArea"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(buildEraseFrames());
+        v->addWidget(scroll, 1);
+    } else {
+        v->addStretch(1);
+    }
 }
 
 QRadioButton* At88sc102Panel::option(int member, const QString& caption) {
@@ -222,10 +231,10 @@ QWidget* At88sc102Panel::buildEraseFrames() {
         }
         if (f.note) v->addWidget(label(text(f.note), QString::fromLatin1(f.name) + QStringLiteral("Note")));
         v->addWidget(commandButton(text(f.button), QString::fromLatin1(f.buttonName)));
-        g->addWidget(frame, at / 2, at % 2);
-        ++at;
+        g->addWidget(frame, at++, 0);
     }
-    g->addWidget(commandButton(text("EC 无效"), QStringLiteral("ATC102ECINVALID")), 2, 0);
+    auto* ecInvalid = commandButton(text("EC 无效"), QStringLiteral("ATC102ECINVALID"));
+    g->addWidget(ecInvalid, at, 0, Qt::AlignLeft);
     return holder;
 }
 
