@@ -27,9 +27,10 @@ QLabel* label(const QString& caption, const QString& name) { return named(new QL
 // bytes of a setting.
 void addSettingBoxes(QHBoxLayout* row, const char* prefix, int digits, const char* key, int bytes) {
     const QStringList texts = byteSettingBoxes(key, bytes);
-    for (int i = 0; i < bytes; ++i)
-        row->addWidget(byteBox(QString::fromLatin1(prefix) + QStringLiteral("%1").arg(i + 1, digits, 10, QLatin1Char('0')),
-                               texts[i], false));
+    for (int i = 0; i < bytes; ++i) {
+        const QString number = QStringLiteral("%1").arg(i + 1, digits, 10, QLatin1Char('0'));
+        row->addWidget(byteBox(QString::fromLatin1(prefix) + number, texts[i], false));
+    }
 }
 
 } // namespace
