@@ -1,6 +1,7 @@
 #include "contact/card_dialog.h"
 
 #include "contact/apdu_text.h"
+#include "contact/panel_parts.h"
 #include "platform/modal.h"
 #include "platform/platform.h"
 #include "widgets/hex_cell_grid.h"
@@ -19,30 +20,6 @@
 namespace z60app {
 
 namespace {
-
-template <class W>
-W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
-// Enter in a box must not press a button: no button is a default one.
-QPushButton* commandButton(const QString& caption, const QString& name) {
-    auto* b = named(new QPushButton(caption), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-// An editable list whose typed text never becomes an item.
-QComboBox* editableList(const QString& name, const QStringList& items, const QString& text) {
-    auto* box = named(new QComboBox, name);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->addItems(items);
-    box->setCurrentIndex(int(items.indexOf(text)));
-    box->setEditText(text);
-    return box;
-}
 
 QLineEdit* resultBox(const QString& name) {
     auto* box = named(new QLineEdit, name);

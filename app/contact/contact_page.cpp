@@ -1,7 +1,11 @@
 #include "contact/contact_page.h"
 
 #include "contact/card_dialog.h"
+#include "contact/at24_panel.h"
+#include "contact/at88sc1608_panel.h"
 #include "contact/ic_type.h"
+#include "contact/other_panels.h"
+#include "contact/panel_parts.h"
 #include "contact/sle_panels.h"
 #include "platform/platform.h"
 #include "widgets/hex_cell_grid.h"
@@ -27,12 +31,6 @@ namespace {
 
 constexpr int kGridCells = 128;
 constexpr int kGridColumns = 16;
-
-template <class W>
-W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
 
 // The caption's column numbers are placed by its blanks. Its blanks are
 // widened or narrowed so that "00" and "0F" stand over the centres of the
@@ -101,6 +99,22 @@ ContactPage::ContactPage(FormContext& ctx, const ContactCardHosts& hosts, QWidge
         page->setObjectName(QStringLiteral("SSTab2Page%1").arg(i));
         cardTabs_->addTab(page, profile_.tabCaptions[i]);
     }
+    // The other card families' panels, on the family's pages.
+    const ChipPanelPages& pages = profile_.chipPages;
+    const auto place = [this](QWidget* panel, int index) {
+        QWidget* page = cardTabs_->widget(index);
+        QLayout* l = page->layout();
+        if (!l) l = new QVBoxLayout(page);
+        l->addWidget(panel);
+        return panel;
+    };
+    place(at24_ = new At24Panel(ctx, profile_, *grid_), pages.at24);
+    place(at88sc102_ = new At88sc102Panel(profile_), pages.at88sc102);
+    place(at88sc1608_ = new At88sc1608Panel(ctx, profile_, *grid_), pages.at88sc1608);
+    place(at45d041_ = new At45d041Panel(ctx, profile_), pages.at45d041);
+    // Nothing makes these usable later.
+    for (QWidget* panel : std::initializer_list<QWidget*>{at88sc1608_, at45d041_, at88sc102_})
+        makeUnusable(panel, pages.hidden);
     cardTabs_->setCurrentIndex(profile_.startTab);
     v->addWidget(cardTabs_, 1);
 }

@@ -16,6 +16,10 @@ class QTabWidget;
 
 namespace z60app {
 
+class At24Panel;
+class At45d041Panel;
+class At88sc102Panel;
+class At88sc1608Panel;
 class HexCellGrid;
 class Sle4428Panel;
 class Sle4442Panel;
@@ -40,6 +44,10 @@ public:
     QWidget* cardPage(int index) const;                     // a page of SSTab2
     Sle4442Panel* sle4442() const { return sle4442_; }
     Sle4428Panel* sle4428() const { return sle4428_; }
+    At24Panel* at24() const { return at24_; }
+    At88sc1608Panel* at88sc1608() const { return at88sc1608_; }
+    At45d041Panel* at45d041() const { return at45d041_; }
+    At88sc102Panel* at88sc102() const { return at88sc102_; }
     QPushButton* typeTestButton() const { return typeTest_; }
     QPushButton* engageButton() const { return engage_; }
     QPushButton* releaseButton() const { return release_; }
@@ -60,6 +68,10 @@ private:
     QTabWidget* cardTabs_ = nullptr;
     Sle4442Panel* sle4442_ = nullptr;
     Sle4428Panel* sle4428_ = nullptr;
+    At24Panel* at24_ = nullptr;
+    At88sc1608Panel* at88sc1608_ = nullptr;
+    At45d041Panel* at45d041_ = nullptr;
+    At88sc102Panel* at88sc102_ = nullptr;
     QPushButton* typeTest_ = nullptr;
     QPushButton* engage_ = nullptr;
     QPushButton* release_ = nullptr;

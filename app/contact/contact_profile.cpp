@@ -101,6 +101,17 @@ const ContactProfile& contactProfile(Family family) {
         .cpuDialog = cardDialog(Family::Rs232, false),
         .samDialog = cardDialog(Family::Rs232, true),
         .samOpenerFirst = true,
+        .chipPages = {.at24 = 3, .at88sc1608 = 6, .at45d041 = 5, .at88sc102 = 6, .hidden = true},
+        .at24 = {QStringLiteral("1 Byte"), QStringLiteral("2 Bytes"), QStringLiteral("Activate"),
+                 QStringLiteral("Deactivate"), QStringLiteral("Inquire Status"), QStringLiteral("Read Data"),
+                 QStringLiteral("Write Data"), QStringLiteral("Address:"), QStringLiteral("ICLabel110_20"),
+                 QStringLiteral("Length: 0x01--0x80"), QStringLiteral("复位命令"), QStringLiteral("下电命令"),
+                 QStringLiteral("Success("), QStringLiteral("OK")},
+        .at88sc1608 = {QStringLiteral("Unknow Error"), QStringLiteral("复位命令")},
+        .at45d041 = {.resetHandler = true},
+        .at88sc102 = {{QStringLiteral("ADD:Except 1 and 2 area"), QStringLiteral("ADD:0x16-0x55"),
+                       QStringLiteral("ADD:0x5C-0x9B")},
+                      false},
     };
     static const ContactProfile usb{
         .family = Family::Usb,
@@ -142,6 +153,17 @@ const ContactProfile& contactProfile(Family family) {
         .cpuDialog = cardDialog(Family::Usb, false),
         .samDialog = cardDialog(Family::Usb, true),
         .samOpenerFirst = false,
+        .chipPages = {.at24 = 4, .at88sc1608 = 3, .at45d041 = 5, .at88sc102 = 6, .hidden = false},
+        .at24 = {QStringLiteral("1字节"), QStringLiteral("2字节"), QStringLiteral("卡复位"), QStringLiteral("下电"),
+                 QStringLiteral("查卡状态"), QStringLiteral("读数据"), QStringLiteral("写数据"),
+                 QStringLiteral("起始地址范围"), QStringLiteral("IC24XXADDVAID"),
+                 QStringLiteral("长度范围： 0x01--0x80"), QStringLiteral("复位命令"), QStringLiteral("下电命令"),
+                 QStringLiteral("查卡状态成功("), QStringLiteral("查卡状态")},
+        .at88sc1608 = {QStringLiteral("unknown error"), QStringLiteral("复位命令")},
+        .at45d041 = {.resetHandler = false},
+        .at88sc102 = {{QStringLiteral("地址范围:一二区以外"), QStringLiteral("地址范围:0x16-0x55"),
+                       QStringLiteral("地址范围:0x5C-0x9B")},
+                      true},
     };
     return family == Family::Usb ? usb : rs232;
 }

@@ -72,6 +72,45 @@ struct CardDialogProfile {
     BoxText slotRefused;                     // SimNo1 names no slot (exclamation icon)
 };
 
+// The 24Cxx page.
+struct At24Profile {
+    QString oneByteOption, twoBytesOption;   // At24CXXOption(0), (1)
+    QString activateButton, deactivateButton, statusButton, readButton, writeButton;
+    QString addressLabel;                    // ICLabel110(20), on the second window IC24XXADDVAID
+    QString addressLabelName;
+    QString lengthLabel;                     // ICLabel110(37)
+    QString activateOperation;               // the second window's success boxes name these
+    QString deactivateOperation;
+    QString statusPrefix;                    // the state box's first line before the eight digits
+    QString statusTitle;
+};
+
+// The panels of SSTab2 that carry no page of their own on the main window
+// (AT88SC1608, AT45D041, AT88SC102), and the 24Cxx page, by page index.
+struct ChipPanelPages {
+    int at24 = 3;
+    int at88sc1608 = 6;
+    int at45d041 = 5;
+    int at88sc102 = 6;
+    // Every control of the AT88SC1608, AT45D041 and AT88SC102 panels is
+    // created hidden (their buttons are created disabled on both windows).
+    bool hidden = true;
+};
+
+struct At88sc1608Profile {
+    QString unknownStatusText;               // a status word outside StatusWordTexts
+    QString resetOperation;                  // the second window's reset box
+};
+
+struct At45d041Profile {
+    bool resetHandler = false;               // only the main window's card reset sends
+};
+
+struct At88sc102Profile {
+    std::array<QString, 3> rangeTexts;       // the address range of the main zone, zone 1, zone 2
+    bool eraseFrames = false;                // the second window's four extra frames and "EC 无效"
+};
+
 struct ContactProfile {
     Family family = Family::Rs232;
     // FRAMEOTHER(1) (the window's own frame) holds these three.
@@ -92,6 +131,11 @@ struct ContactProfile {
     CardDialogProfile cpuDialog;
     CardDialogProfile samDialog;
     bool samOpenerFirst = false;  // SIMRUN before CPURUN on page 0
+    ChipPanelPages chipPages;
+    At24Profile at24;
+    At88sc1608Profile at88sc1608;
+    At45d041Profile at45d041;
+    At88sc102Profile at88sc102;
 };
 
 const ContactProfile& contactProfile(Family family);

@@ -1,5 +1,6 @@
 #include "contact/sle_panels.h"
 
+#include "contact/panel_parts.h"
 #include "platform/platform.h"
 #include "widgets/hex_cell_grid.h"
 #include "widgets/text_fit.h"
@@ -15,30 +16,6 @@
 namespace z60app {
 
 namespace {
-
-template <class W>
-W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
-// A one-byte box: at most two characters, hexadecimal keys only, wide
-// enough for its two widest digits.
-QLineEdit* byteBox(const QString& name, const QString& text) {
-    auto* box = named(new QLineEdit(text), name);
-    box->setMaxLength(2);
-    installHexCellKeyFilter(box);
-    const QFontMetrics fm(box->font());
-    QChar widest = QLatin1Char('0');
-    for (QChar c : QStringLiteral("0123456789ABCDEF"))
-        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(widest)) widest = c;
-    fitLineEditTo(*box, QString(2, widest));
-    return box;
-}
-
-QPushButton* commandButton(const QString& caption, const QString& name) {
-    return named(new QPushButton(caption), name);
-}
 
 // The default PSC boxes' texts from the page's setting.
 QStringList pscDefaults(const char* key, int bytes, const char* factory) {

@@ -226,9 +226,11 @@ TEST_F(MainFixture, PanelLockDisablesExactlyTheNumberedFrames) {
         // The contact page's card tab strip SSTab2 is locked with them.
         std::vector<QWidget*> locked = frames;
         locked.push_back(child<QWidget>("SSTab2"));
+        // Walks the parents, past windows: a list's popup belongs to the list.
         const auto inLockedFrame = [&](QWidget* c) {
-            return std::any_of(locked.begin(), locked.end(),
-                               [c](QWidget* fr) { return fr == c || fr->isAncestorOf(c); });
+            for (QWidget* p = c; p; p = p->parentWidget())
+                if (std::find(locked.begin(), locked.end(), p) != locked.end()) return true;
+            return false;
         };
         const QList<QWidget*> all = w.findChildren<QWidget*>();
         std::vector<bool> enabled;
