@@ -8,16 +8,7 @@ namespace {
 
 MemoryCardApdu apdu(uint8_t cm, uint8_t pm, uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3,
                     std::vector<uint8_t> data = {}) {
-    MemoryCardApdu a;
-    a.cm = cm;
-    a.pm = pm;
-    a.cla = cla;
-    a.ins = ins;
-    a.p1 = p1;
-    a.p2 = p2;
-    a.p3 = p3;
-    a.data = std::move(data);
-    return a;
+    return MemoryCardApdu{cm, pm, cla, ins, p1, p2, p3, std::move(data)};
 }
 
 } // namespace

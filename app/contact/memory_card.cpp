@@ -12,16 +12,7 @@ bool isHexDigit(QChar c) {
 }
 
 MemoryCardApdu apdu(uint8_t pm, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3, std::vector<uint8_t> data = {}) {
-    MemoryCardApdu a;
-    a.cm = kSleCommand;
-    a.pm = pm;
-    a.cla = 0x00;
-    a.ins = ins;
-    a.p1 = p1;
-    a.p2 = p2;
-    a.p3 = p3;
-    a.data = std::move(data);
-    return a;
+    return MemoryCardApdu{kSleCommand, pm, 0x00, ins, p1, p2, p3, std::move(data)};
 }
 
 QString hexByte(uint8_t b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }

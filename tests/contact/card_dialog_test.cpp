@@ -2,6 +2,7 @@
 // text and the slot names as tables, then the dialog of each family and
 // kind on a scripted FormContext that records what the handlers send and
 // when they touch the record.
+#include "hex_bytes.h"
 #include "qt_fakes.h"
 
 #include "contact/apdu_text.h"
@@ -26,18 +27,10 @@ using namespace z60test;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 QString digits(int bytes, int from = 0) {
     QString s;
     for (int i = 0; i < bytes; ++i) s += QStringLiteral("%1").arg((from + i) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
     return s;
-}
-
-Bytes counting(int n, int from = 0) {
-    Bytes b;
-    for (int i = 0; i < n; ++i) b.push_back(uint8_t(from + i));
-    return b;
 }
 
 // --- tables

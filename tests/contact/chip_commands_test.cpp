@@ -1,6 +1,8 @@
 // The 24Cxx and AT88SC1608 commands without windows: frames, the codes of
 // the lists, the 24Cxx state box, the AT88SC102 zone choices, the grid
 // bytes the writes send, and the editable lists' chosen item.
+#include "hex_bytes.h"
+
 #include "contact/at88sc1608_panel.h"
 #include "contact/chip_commands.h"
 #include "widgets/hex_cell_grid.h"
@@ -13,19 +15,7 @@
 #include <memory>
 
 using namespace z60app;
-
-namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes hex(const char* text) {
-    Bytes out;
-    for (const QString& b : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        out.push_back(uint8_t(b.toUInt(nullptr, 16)));
-    return out;
-}
-
-} // namespace
+using namespace z60test;
 
 TEST(At24, FrameImagesInBothWidths) {
     using at24::Width;

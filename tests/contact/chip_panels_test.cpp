@@ -589,7 +589,6 @@ TEST_F(ChipPanelTest, WithoutAReader) {
 }
 
 TEST_F(ChipPanelTest, PanelsShowEveryControlWholeAndApart) {
-    const auto placed = [](const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); };
     for (Family f : kFamilies) {
         auto& w = openWindow(f, false);
         w.show();
@@ -597,31 +596,7 @@ TEST_F(ChipPanelTest, PanelsShowEveryControlWholeAndApart) {
         for (int tab : {3, 4, 5, 6}) {
             cardTabs()->setCurrentIndex(tab);
             for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-            QWidget* pageWidget = tabPage(tab);
-            const QRect pageRect = placed(pageWidget);
-            std::vector<QWidget*> controls;
-            for (QWidget* c : pageWidget->findChildren<QWidget*>()) {
-                if (!c->isVisible() || qobject_cast<QComboBox*>(c->parentWidget()) ||
-                    !(qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) || qobject_cast<QLineEdit*>(c) ||
-                      qobject_cast<QComboBox*>(c)))
-                    continue;
-                const std::string name = c->objectName().toStdString() + " family " + std::to_string(int(f));
-                // Inside a scroll area: within its contents.
-                QWidget* area = c;
-                while (area && !qobject_cast<QScrollArea*>(area)) area = area->parentWidget();
-                const QRect within =
-                    area ? placed(static_cast<QScrollArea*>(area)->widget()) : pageRect;
-                EXPECT_TRUE(within.contains(placed(c))) << name;
-                if (!qobject_cast<QLineEdit*>(c)) {
-                    EXPECT_GE(c->width(), c->minimumSizeHint().width()) << name;
-                    EXPECT_GE(c->height(), c->minimumSizeHint().height()) << name;
-                }
-                controls.push_back(c);
-            }
-            for (size_t i = 0; i < controls.size(); ++i)
-                for (size_t j = i + 1; j < controls.size(); ++j)
-                    EXPECT_FALSE(placed(controls[i]).intersects(placed(controls[j])))
-                        << controls[i]->objectName().toStdString() << " / " << controls[j]->objectName().toStdString();
+            expectControlsWholeAndApart(tabPage(tab), "page " + std::to_string(tab) + " family " + std::to_string(int(f)));
         }
     }
 }

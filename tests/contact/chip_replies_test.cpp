@@ -2,6 +2,7 @@
 // panels on a scripted exchange: status words outside the table (the
 // family's default text), bodies too short for a status word, data past
 // the grid, and data on the replies of handlers that do not read.
+#include "hex_bytes.h"
 #include "qt_fakes.h"
 
 #include "contact/at24_panel.h"
@@ -15,17 +16,9 @@
 #include <memory>
 
 using namespace z60app;
+using namespace z60test;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes hex(const char* text) {
-    Bytes out;
-    for (const QString& b : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        out.push_back(uint8_t(b.toUInt(nullptr, 16)));
-    return out;
-}
 
 // Answers every exchange with one reply body and counts what was sent.
 class OneReplyContext : public FormContext {

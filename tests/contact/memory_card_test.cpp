@@ -1,6 +1,8 @@
 // The contact IC core without widgets: IcTypeCodes, the memory-card frames
 // of the SLE4442 and SLE4428 pages, box conversion, the default PSCs, the
 // status words and their box, the power status box.
+#include "hex_bytes.h"
+
 #include "contact/contact_profile.h"
 #include "contact/ic_type.h"
 #include "contact/memory_card.h"
@@ -9,24 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace z60app;
+using namespace z60test;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-// "F2 00 08" -> bytes.
-Bytes hex(const char* text) {
-    Bytes out;
-    for (const QString& b : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        out.push_back(uint8_t(b.toUInt(nullptr, 16)));
-    return out;
-}
-
-Bytes counting(int n, uint8_t from = 0) {
-    Bytes b;
-    for (int i = 0; i < n; ++i) b.push_back(uint8_t(from + i));
-    return b;
-}
 
 Reply reply(const Bytes& body) { return Reply{body}; }
 

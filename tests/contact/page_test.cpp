@@ -2,6 +2,7 @@
 // where in each frame, the error box of bad boxes and cells (nothing sent),
 // replies without a status word, reads past the grid's 128 cells, the
 // SLE4428 write's high address part, and handlers that leave the grid alone.
+#include "hex_bytes.h"
 #include "qt_fakes.h"
 
 #include "contact/contact_page.h"
@@ -18,17 +19,9 @@
 #include <memory>
 
 using namespace z60app;
+using namespace z60test;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes hex(const char* text) {
-    Bytes out;
-    for (const QString& b : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        out.push_back(uint8_t(b.toUInt(nullptr, 16)));
-    return out;
-}
 
 class ScriptedContext : public FormContext, public PanelLock {
 public:

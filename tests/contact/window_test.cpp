@@ -369,7 +369,6 @@ TEST_F(ContactWindowTest, AutoTestLockDisablesAndEnablesSstabTwo) {
 }
 
 TEST_F(ContactWindowTest, SlePagesShowEveryControlWholeAndApart) {
-    const auto placed = [](const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); };
     for (Family f : kFamilies) {
         auto& w = openWindow(f, false);
         w.show();
@@ -377,26 +376,8 @@ TEST_F(ContactWindowTest, SlePagesShowEveryControlWholeAndApart) {
         for (int tab : {1, 2}) {
             cardTabs()->setCurrentIndex(tab);
             for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-            QWidget* contact = w.page(contactProfile(f).contactPage);
-            const QRect pageRect = placed(contact);
-            std::vector<QWidget*> controls;
-            for (QWidget* c : contact->findChildren<QWidget*>()) {
-                if (!c->isVisible() ||
-                    !(qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) || qobject_cast<QLineEdit*>(c)))
-                    continue;
-                const std::string name = c->objectName().toStdString() + " family " + std::to_string(int(f));
-                EXPECT_TRUE(pageRect.contains(placed(c))) << name;
-                // Boxes are sized for their two digits (and the grid's cells by the grid).
-                if (!qobject_cast<QLineEdit*>(c)) {
-                    EXPECT_GE(c->width(), c->minimumSizeHint().width()) << name;
-                    EXPECT_GE(c->height(), c->minimumSizeHint().height()) << name;
-                }
-                controls.push_back(c);
-            }
-            for (size_t i = 0; i < controls.size(); ++i)
-                for (size_t j = i + 1; j < controls.size(); ++j)
-                    EXPECT_FALSE(placed(controls[i]).intersects(placed(controls[j])))
-                        << controls[i]->objectName().toStdString() << " / " << controls[j]->objectName().toStdString();
+            expectControlsWholeAndApart(w.page(contactProfile(f).contactPage),
+                                        "page " + std::to_string(tab) + " family " + std::to_string(int(f)));
         }
     }
 }

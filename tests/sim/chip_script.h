@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cards/chip_apdu.h"
+#include "hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,8 @@
 
 namespace chiptest {
 
-inline std::vector<uint8_t> bytes(const std::string& hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-inline std::string hex(const std::vector<uint8_t>& b) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (uint8_t x : b) {
-        out += digits[x >> 4];
-        out += digits[x & 15];
-    }
-    return out;
-}
+inline std::vector<uint8_t> bytes(const std::string& hex) { return simtest::bytesOf(hex); }
+inline std::string hex(const std::vector<uint8_t>& b) { return simtest::hexOf(b); }
 
 inline bool matches(const std::string& pattern, const std::string& actual) {
     if (pattern.size() != actual.size()) return false;

@@ -21,6 +21,7 @@ using namespace z60sim;
 
 using stationtest::hexOf;
 using stationtest::kType;
+using stationtest::lineOf;
 using stationtest::readerWith;
 using stationtest::run;
 using stationtest::send;
@@ -50,8 +51,6 @@ void expectReply(ReaderModel& m, const std::optional<Command>& c, const std::str
         EXPECT_EQ(got, reply);
     }
 }
-
-std::string hex(const std::vector<uint8_t>& b) { return hexOf(b.begin(), b.end()); }
 
 // A positive reply at the IC station carrying `dataHex`.
 std::string atStation(const std::string& dataHex) { return "P02:" + dataHex; }
@@ -163,7 +162,7 @@ TEST(SimContactCards, At24cxxOneAndTwoByteAddresses) {
 
 TEST(SimContactCards, At88sc1608PasswordsZonesAndFuses) {
     auto m = readerWith(std::make_unique<At88sc1608>());
-    const std::string reset = atStation(hex(At88sc1608::answerToReset()));
+    const std::string reset = atStation(hexOf(At88sc1608::answerToReset()));
     std::vector<Step> steps{
         {'@', '0', "", "P02:"},
         {kType, '0', "", "P02:3531"},
@@ -221,8 +220,8 @@ TEST(SimContactCards, At45d041AnswersOnlyItsReset) {
 }
 
 TEST(SimContactCards, CpuCardResetsAndApdus) {
-    const std::string t0Atr = hex(CpuCard(CpuCard::Kind::T0).atr());
-    const std::string t1Atr = hex(CpuCard(CpuCard::Kind::T1).atr());
+    const std::string t0Atr = hexOf(CpuCard(CpuCard::Kind::T0).atr());
+    const std::string t1Atr = hexOf(CpuCard(CpuCard::Kind::T1).atr());
     ASSERT_EQ(t0Atr, "3B6A00005A36302D4350552D5430");  // TS T0 TB1 TC1 "Z60-CPU-T0"
 
     auto t0 = readerWith(std::make_unique<CpuCard>(CpuCard::Kind::T0));
@@ -285,8 +284,8 @@ TEST(SimContactCards, CpuCardResetsAndApdus) {
 
 TEST(SimContactCards, SamSlotsNeedNoCardAtTheContacts) {
     ReaderModel m;  // the demonstration magnetic card inside, contacts released
-    const std::string cpuAtr = hex(CpuCard(CpuCard::Kind::T0).atr());
-    const std::string samAtr = hex(Sam(Protocol::T0, 1).atr());
+    const std::string cpuAtr = hexOf(CpuCard(CpuCard::Kind::T0).atr());
+    const std::string samAtr = hexOf(Sam(Protocol::T0, 1).atr());
     EXPECT_NE(samAtr, cpuAtr);
     run(m, {
                {'I', 'H', "", "N65"},
@@ -315,7 +314,7 @@ TEST(SimContactCards, SamSlotsNeedNoCardAtTheContacts) {
 
     // Each SAM keeps its own supply.
     m.state.sams.slot(3).emplace(Protocol::T1, 3);
-    const std::string sam3Atr = hex(m.state.sams.slot(3)->atr());
+    const std::string sam3Atr = hexOf(m.state.sams.slot(3)->atr());
     run(m, {
                {'I', 'P', "32", "P02:"},
                {'I', 'H', "", "N65"},
@@ -340,17 +339,6 @@ TEST(SimContactCards, SamSlotsNeedNoCardAtTheContacts) {
                {'I', 'P', "30", "P02:"},
            });
 }
-
-namespace {
-
-std::string lineOf(const std::string& text, const std::string& start) {
-    const size_t at = text.find("\n" + start);
-    if (at == std::string::npos) return "";
-    const size_t end = text.find('\n', at + 1);
-    return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-}
-
-} // namespace
 
 TEST(SimContactCards, ControlInputInsertsTheChips) {
     const struct {
@@ -398,7 +386,7 @@ TEST(SimContactCards, ControlInputFillsAndEmptiesSamSlots) {
     sim.withModel([](ReaderModel& m) {
         EXPECT_EQ(send(m, 'I', 'P', "32"), "P02:");
         const std::string atr = dataOf(send(m, 'I', 0x40, "33"));
-        EXPECT_EQ(atr, hex(Sam(Protocol::T1, 3).atr()));
+        EXPECT_EQ(atr, hexOf(Sam(Protocol::T1, 3).atr()));
     });
     EXPECT_EQ(lineOf(sim.control("status"), "sam: "), "sam: slot 3 chosen; 1 T=0 off, 3 T=1 on, 14 T=0 off");
     // A SAM put in again is fresh, without supply.

@@ -17,6 +17,7 @@
 using namespace z60sim;
 
 using stationtest::kType;
+using stationtest::lineOf;
 using stationtest::readerWith;
 using stationtest::run;
 using stationtest::send;
@@ -153,17 +154,6 @@ TEST(SimContact, Sle4428ModesInP1) {
                 {'R', '4', "00240100020102", "P02:9000"},
             });
 }
-
-namespace {
-
-std::string lineOf(const std::string& text, const std::string& start) {
-    const size_t at = text.find("\n" + start);
-    if (at == std::string::npos) return "";
-    const size_t end = text.find('\n', at + 1);
-    return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-}
-
-} // namespace
 
 TEST(SimContact, ControlInputInsertsIcCardsAndShowsTheStation) {
     const struct {

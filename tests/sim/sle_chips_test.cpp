@@ -5,30 +5,18 @@
 #include "cards/sle4428.h"
 #include "cards/sle4442.h"
 
+#include "hex_text.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 using namespace z60sim;
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const std::string& hex) {
-    std::vector<uint8_t> b;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
-std::string hexOf(const std::vector<uint8_t>& b) {
-    std::string s;
-    char buf[3];
-    for (uint8_t v : b) {
-        std::snprintf(buf, sizeof buf, "%02X", v);
-        s += buf;
-    }
-    return s;
-}
+using simtest::bytesOf;
+using simtest::hexOf;
 
 // The block given as hexadecimal text; the answer as the reader passes it on (data, SW1 SW2).
 template <class Chip>

@@ -3,12 +3,12 @@
 // script of commands with the replies they must get.
 #pragma once
 
+#include "hex_text.h"
 #include "reader_model.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,21 +17,8 @@ namespace stationtest {
 
 using namespace z60sim;
 
-inline std::vector<uint8_t> bytesOf(const std::string& hex) {
-    std::vector<uint8_t> b;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
-inline std::string hexOf(std::vector<uint8_t>::const_iterator from, std::vector<uint8_t>::const_iterator to) {
-    std::string s;
-    char buf[3];
-    for (; from != to; ++from) {
-        std::snprintf(buf, sizeof buf, "%02X", *from);
-        s += buf;
-    }
-    return s;
-}
+using simtest::bytesOf;
+using simtest::hexOf;
 
 // One command; the reply as "P" ST1 ST0 ":" data in hexadecimal, or "N" and the code.
 inline std::string send(ReaderModel& m, uint8_t cm, uint8_t pm, const std::string& dataHex = {}) {
@@ -41,7 +28,7 @@ inline std::string send(ReaderModel& m, uint8_t cm, uint8_t pm, const std::strin
     const auto r = m.process(body);
     if (r.size() < 5) return "short";
     if (r[0] == 'N') return std::string("N") + char(r[3]) + char(r[4]);
-    return std::string("P") + char(r[3]) + char(r[4]) + ":" + hexOf(r.begin() + 5, r.end());
+    return std::string("P") + char(r[3]) + char(r[4]) + ":" + hexOf({r.begin() + 5, r.end()});
 }
 
 // A reader with a card of the given chip inside (nullptr: a card without a chip).
@@ -71,5 +58,13 @@ inline void run(ReaderModel& m, const std::vector<Step>& steps) {
 }
 
 constexpr uint8_t kType = 0x90;
+
+// The line of a control answer that starts with `start` (not its first line).
+inline std::string lineOf(const std::string& text, const std::string& start) {
+    const size_t at = text.find("\n" + start);
+    if (at == std::string::npos) return "";
+    const size_t end = text.find('\n', at + 1);
+    return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
 
 } // namespace stationtest
