@@ -4,7 +4,9 @@
 #pragma once
 
 #include "cards/chip_apdu.h"
+#include "cards/contact_chip.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -78,6 +80,30 @@ public:
 private:
     uint8_t full_;
     uint8_t bits_;
+};
+
+// What the SLE4442 and SLE4428 share: a PSC of `PscBytes` bytes with its
+// error counter, and the power session in which a verification counts.
+template <size_t PscBytes>
+class PscGuardedChip : public ContactChip {
+public:
+    using Psc = std::array<uint8_t, PscBytes>;
+
+    void powerOff() override { session_.off(); }
+    void powerOn() { session_.on(); }
+    bool powered() const { return session_.powered; }
+    bool verified() const { return session_.verified; }
+    uint8_t errorCounter() const { return counter_.bits(); }
+    const Psc& psc() const { return psc_; }
+
+    CardAnswer verify(const Psc& psc) { return counter_.present(psc == psc_, session_.verified); }
+
+protected:
+    PscGuardedChip(const Psc& factoryPsc, uint8_t fullCounter) : psc_(factoryPsc), counter_(fullCounter) {}
+
+    Psc psc_;
+    PscCounter counter_;
+    PowerSession session_;
 };
 
 } // namespace z60sim

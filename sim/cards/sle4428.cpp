@@ -9,7 +9,7 @@ namespace {
 constexpr uint8_t kRead = 0xB0, kWrite = 0xD0, kVerify = 0x20, kChange = 0x24;
 } // namespace
 
-Sle4428::Sle4428() {
+Sle4428::Sle4428() : PscGuardedChip(kFactoryPsc, kFullCounter) {
     memory_.fill(0xFF);
     protection_.fill(0xFF);
 }
@@ -69,8 +69,6 @@ CardAnswer Sle4428::write(WriteMode mode, size_t address, const std::vector<uint
     }
     return StatusWord::Ok;
 }
-
-CardAnswer Sle4428::verify(const Psc& psc) { return counter_.present(psc == psc_, session_.verified); }
 
 CardAnswer Sle4428::changePsc(const Psc& psc) {
     if (!session_.verified) return StatusWord::Failed;

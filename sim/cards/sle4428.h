@@ -4,7 +4,6 @@
 // stays cleared.
 #pragma once
 
-#include "cards/contact_chip.h"
 #include "cards/memory_card.h"
 
 #include <array>
@@ -12,11 +11,10 @@
 
 namespace z60sim {
 
-class Sle4428 : public ContactChip {
+class Sle4428 : public PscGuardedChip<2> {
 public:
     static constexpr size_t kMemory = 1024;
     static constexpr size_t kProtectionBytes = kMemory / 8;
-    using Psc = std::array<uint8_t, 2>;
     static constexpr Psc kFactoryPsc{0xFF, 0xFF};
     static constexpr uint8_t kFullCounter = 0xFF;  // eight tries
     // P1 of a protection read: the protection bits as 128 bytes.
@@ -34,15 +32,9 @@ public:
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<Sle4428>(*this); }
     std::string typeCode() const override { return "32"; }
-    void powerOff() override { session_.off(); }
 
-    void powerOn() { session_.on(); }
-    bool powered() const { return session_.powered; }
-    bool verified() const { return session_.verified; }
-    uint8_t errorCounter() const { return counter_.bits(); }
     const std::array<uint8_t, kMemory>& memory() const { return memory_; }
     bool isProtected(size_t address) const { return !((protection_[address / 8] >> (address % 8)) & 1); }
-    const Psc& psc() const { return psc_; }
 
     // One memory-card command (the reader makes sure the card is powered).
     CardAnswer apdu(const MemoryApdu& a);
@@ -51,7 +43,6 @@ public:
     // The protection bits as bytes: byte i holds bytes 8i..8i+7 in that order (bit 0 the first), 1 writable.
     CardAnswer readProtection(uint8_t from, uint8_t length) const;
     CardAnswer write(WriteMode mode, size_t address, const std::vector<uint8_t>& data);
-    CardAnswer verify(const Psc& psc);
     CardAnswer changePsc(const Psc& psc);
 
 private:
@@ -59,9 +50,6 @@ private:
 
     std::array<uint8_t, kMemory> memory_{};
     std::array<uint8_t, kProtectionBytes> protection_{};
-    Psc psc_ = kFactoryPsc;
-    PscCounter counter_{kFullCounter};
-    PowerSession session_;
 };
 
 } // namespace z60sim

@@ -9,7 +9,7 @@ namespace {
 constexpr uint8_t kRead = 0xB0, kWrite = 0xD0, kVerify = 0x20;
 } // namespace
 
-Sle4442::Sle4442() {
+Sle4442::Sle4442() : PscGuardedChip(kFactoryPsc, kFullCounter) {
     memory_.fill(0xFF);
     const uint8_t head[] = {0xA2, 0x13, 0x10, 0x91};
     std::copy(std::begin(head), std::end(head), memory_.begin());
@@ -81,7 +81,5 @@ CardAnswer Sle4442::write(uint8_t area, uint8_t address, const std::vector<uint8
     }
     return StatusWord::Ok;
 }
-
-CardAnswer Sle4442::verify(const Psc& psc) { return counter_.present(psc == psc_, session_.verified); }
 
 } // namespace z60sim

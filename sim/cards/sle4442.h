@@ -4,7 +4,6 @@
 // power session; a wrong PSC costs one of three tries, for good once none is left.
 #pragma once
 
-#include "cards/contact_chip.h"
 #include "cards/memory_card.h"
 
 #include <array>
@@ -12,11 +11,10 @@
 
 namespace z60sim {
 
-class Sle4442 : public ContactChip {
+class Sle4442 : public PscGuardedChip<3> {
 public:
     static constexpr size_t kMemory = 256;
     static constexpr size_t kProtected = 32;  // bytes 00-1F have a protection bit
-    using Psc = std::array<uint8_t, 3>;
     static constexpr Psc kFactoryPsc{0xFF, 0xFF, 0xFF};
     static constexpr uint8_t kFullCounter = 0x07;
 
@@ -25,16 +23,10 @@ public:
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<Sle4442>(*this); }
     std::string typeCode() const override { return "31"; }
-    void powerOff() override { session_.off(); }
 
-    void powerOn() { session_.on(); }
-    bool powered() const { return session_.powered; }
-    bool verified() const { return session_.verified; }
-    uint8_t errorCounter() const { return counter_.bits(); }
     const std::array<uint8_t, kMemory>& memory() const { return memory_; }
     // Protection bits, byte j bit i for address 8j+i; 1 writable.
     const std::array<uint8_t, 4>& protection() const { return protection_; }
-    const Psc& psc() const { return psc_; }
 
     // One memory-card command (the reader makes sure the card is powered).
     CardAnswer apdu(const MemoryApdu& a);
@@ -43,7 +35,6 @@ public:
     enum Area : uint8_t { Main = 0x00, Protection = 0x01, Security = 0x02 };
     CardAnswer read(uint8_t area, uint8_t address, uint8_t length) const;
     CardAnswer write(uint8_t area, uint8_t address, const std::vector<uint8_t>& data);
-    CardAnswer verify(const Psc& psc);
 
 private:
     // Whether [address, address + length) lies within the area (a write of the security memory spares the counter).
@@ -55,9 +46,6 @@ private:
 
     std::array<uint8_t, kMemory> memory_{};
     std::array<uint8_t, 4> protection_{};
-    Psc psc_ = kFactoryPsc;
-    PscCounter counter_{kFullCounter};
-    PowerSession session_;
 };
 
 } // namespace z60sim
