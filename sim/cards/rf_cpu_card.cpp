@@ -26,12 +26,9 @@ TypeACpuCard::TypeACpuCard(std::vector<uint8_t> uid)
 TypeBCpuCard::TypeBCpuCard(const Pupi& pupi) : RfCpuCard(seedOf({pupi.begin(), pupi.end()}, 0xB)), pupi_(pupi.begin(), pupi.end()) {}
 
 std::vector<uint8_t> TypeBCpuCard::atqb() const {
-    std::vector<uint8_t> a{0x50};
-    a.insert(a.end(), pupi_.begin(), pupi_.end());
     // No application data; protocol info: one bit rate, frames up to 256
     // bytes compliant with ISO/IEC 14443-4, FWI 7, CID supported.
-    a.insert(a.end(), {0x00, 0x00, 0x00, 0x00, 0x00, 0x81, 0x71});
-    return a;
+    return {0x50, pupi_[0], pupi_[1], pupi_[2], pupi_[3], 0x00, 0x00, 0x00, 0x00, 0x00, 0x81, 0x71};
 }
 
 } // namespace z60sim
