@@ -96,6 +96,7 @@ public:
         s_.eeprom.active = s_.eeprom.stored;
         releaseContacts(s_);
         s_.sams.powerOffAll();
+        s_.rf.endActivation();
         const CardPosition p = s_.position;
         if (p != CardPosition::Entrance && inReader(p)) {
             if (c_.pm == '4') moveTo(CardPosition::Entrance);
@@ -296,6 +297,8 @@ void moveCard(ReaderState& s, CardPosition to) {
     ++life[1];  // each move takes the card over the head's path
     if (from == CardPosition::Entrance || to == CardPosition::Entrance) ++life[0];
     if (to == CardPosition::IcStation) ++life[2];
+    // Out of the reader (captured, gone), the card leaves the RF field.
+    if (!inReader(to)) s.rf.endActivation();
     s.position = to;
 }
 

@@ -1,11 +1,12 @@
 // The state of the simulated reader itself, one typed part per area: where
 // the card is, how cards may enter, the anti-fishing pin, the LEDs, the
 // counters, the magnetic write side, the reader's identity and its fitted
-// hardware, the IC contacts, the SAM slots, the EEPROM parameters. The card
-// and its chips are in cards/.
+// hardware, the IC contacts, the SAM slots, the RF station, the EEPROM
+// parameters. The card and its chips are in cards/.
 #pragma once
 
 #include "cards/card.h"
+#include "cards/mifare_classic.h"
 #include "cards/sam.h"
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace z60sim {
 
@@ -141,6 +143,35 @@ struct EepromParameters {
     std::optional<size_t> nextReadLength;
 };
 
+// The protocol under which the RF station activated the chip in its field
+// (the letter the activation answers with).
+enum class RfProtocol : uint8_t { TypeA = 'A', TypeB = 'B', Mifare = 'M' };
+
+// The reader's RF module: the Mifare keys loaded into it (per key type and
+// sector 0-39; they stay across cards, activations and deactivations), the
+// activation of the chip in the field, the sector checked on it, and an
+// injected status for the next card operations.
+struct RfStation {
+    static constexpr int kKeySectors = 40;
+    struct CheckedSector {
+        int sector = 0;
+        MifareKeyType keyType = MifareKeyType::A;
+    };
+
+    std::map<std::pair<MifareKeyType, int>, MifareKey> keys;
+    std::optional<RfProtocol> activated;  // the chip of the card in the reader is activated
+    std::optional<CheckedSector> checked;
+    uint8_t glitchStatus = 0;
+    int glitchesLeft = 0;  // card operations still answered with glitchStatus
+
+    // The activation ends (deactivation, a new activation, the card leaves
+    // the reader): no chip is activated and no sector checked.
+    void endActivation() {
+        activated.reset();
+        checked.reset();
+    }
+};
+
 struct ReaderState {
     CardPosition position = CardPosition::None;
     Card card;
@@ -151,6 +182,7 @@ struct ReaderState {
     MagneticWriter writer;
     ContactStation contact;
     SamSlots sams;  // slot 1 with a T=0 SAM, selected; the others empty
+    RfStation rf;
     Identity identity;
     Hardware hardware;
     EepromParameters eeprom;
