@@ -210,6 +210,40 @@ std::string samLine(ReaderModel& m) {
     return line;
 }
 
+// eeprom short N | long N | normal: the data count of the next read of the
+// parameter block (short: its first N bytes; long: N bytes more).
+std::string eeprom(Simulator& sim, const std::string& how, const std::string& countArg) {
+    constexpr int kSize = int(EepromParameters::kSize);
+    const int n = number(countArg, -1);
+    const bool shortRead = how == "short" && n >= 0 && n < kSize, longRead = how == "long" && n >= 1 && n <= 64;
+    if (!shortRead && !longRead && !(how == "normal" && countArg.empty()))
+        return "usage: eeprom short N|long N|normal (short: N 0-31, long: N 1-64)";
+    sim.withModel([&](ReaderModel& m) {
+        auto& next = m.state.eeprom.nextReadLength;
+        if (how == "normal") next.reset();
+        else next = size_t(shortRead ? n : kSize + n);
+    });
+    if (how == "normal") return "the next EEPROM read answers 32 bytes";
+    return "the next EEPROM read answers " + std::to_string(shortRead ? n : kSize + n) + " bytes";
+}
+
+// The parameter images as "eeprom stored: ..." and "eeprom active: ..."
+// lines of 64 hexadecimal digits, and the read knob when it is set.
+std::string eepromLines(const EepromParameters& ee) {
+    const auto hex = [](const EepromParameters::Image& image) {
+        std::string out;
+        char buf[3];
+        for (uint8_t b : image) {
+            std::snprintf(buf, sizeof buf, "%02X", b);
+            out += buf;
+        }
+        return out;
+    };
+    std::string lines = "eeprom stored: " + hex(ee.stored) + "\neeprom active: " + hex(ee.active);
+    if (ee.nextReadLength) lines += "\neeprom next read: " + std::to_string(*ee.nextReadLength) + " bytes";
+    return lines;
+}
+
 std::string status(Simulator& sim) {
     std::ostringstream o;
     const std::string serial = sim.serialPath(), socket = sim.socketPath();
@@ -231,6 +265,7 @@ std::string status(Simulator& sim) {
         if (powered) o << ", power " << (*powered ? "on" : "off");
         o << "\n" << samLine(m) << "\n";
     });
+    sim.withModel([&](ReaderModel& m) { o << eepromLines(m.state.eeprom) << "\n"; });
     const auto faults = sim.armedFaults();
     o << "faults:";
     if (faults.empty()) o << " none";
@@ -264,6 +299,8 @@ std::string controlHelp() {
            "hid PATH on|off                 plug or unplug a HID device\n"
            "trackerror T CC|none [N]        reads of track T (1-3) fail with code CC (the next N; default: until none)\n"
            "writeerror T CC|none [N]        writes of track T (1-3) fail with code CC (the next N; default: until none)\n"
+           "eeprom short N|long N|normal    the next EEPROM parameter read answers its first N bytes only (0-31),\n"
+           "                                or N bytes FFh (1-64) past the 32; normal: 32 again (status: both images)\n"
            "status                          show the simulator's state (links, card, IC chip, contacts and power, SAMs, faults)\n"
            "help                            this list\n"
            "quit                            end z60sim";
@@ -326,6 +363,7 @@ std::string Simulator::control(const std::string& line) {
         if (!setHidPresent(arg, state == "on")) return "no such device: " + arg;
         return arg + (state == "on" ? " plugged in" : " unplugged");
     }
+    if (cmd == "eeprom") return eeprom(*this, lower(arg), arg2);
     if (cmd == "trackerror") return trackError(*this, false, arg, arg2, arg3);
     if (cmd == "writeerror") return trackError(*this, true, arg, arg2, arg3);
     return "unknown command: " + cmd + " (try help)";

@@ -1,8 +1,8 @@
 // The state of the simulated reader itself, one typed part per area: where
 // the card is, how cards may enter, the anti-fishing pin, the LEDs, the
 // counters, the magnetic write side, the reader's identity and its fitted
-// hardware, the IC contacts, the SAM slots. The card and its chips are in
-// cards/.
+// hardware, the IC contacts, the SAM slots, the EEPROM parameters. The card
+// and its chips are in cards/.
 #pragma once
 
 #include "cards/card.h"
@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace z60sim {
@@ -121,6 +122,25 @@ struct ContactStation {
     bool engaged = false;
 };
 
+// The 32-byte parameter block of the reader's EEPROM. A write changes the
+// stored image; the reader works with the image as of its last initialize.
+struct EepromParameters {
+    static constexpr size_t kSize = 32;
+    using Image = std::array<uint8_t, kSize>;
+    // Reader structure 'M', software "V30", IC+RF 'E', RS232 'R', high-co 'H',
+    // shutter 'E', 2 SAMs, gate 5 s, long cards checked, stop in front of the
+    // head '2', no trembled input, a steal hook working on command, decoder
+    // TZ900 '2', read/write/write-read tolerance 3, 3, 1; bytes 19-30 '0';
+    // byte 31 the light-sensor threshold 50 (32h).
+    static constexpr Image kFactory{{'M', 'V', '3', '0', 'E', 'R', 'H', 'E', '2', '5', '1', '2', '0', '1', '0', '2',
+                                     '3', '3', '1', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', 0x32}};
+    Image stored = kFactory;
+    Image active = kFactory;
+    // Test knob: how many data bytes the next read answers (fewer or more than
+    // kSize); spent by that read.
+    std::optional<size_t> nextReadLength;
+};
+
 struct ReaderState {
     CardPosition position = CardPosition::None;
     Card card;
@@ -133,6 +153,7 @@ struct ReaderState {
     SamSlots sams;  // slot 1 with a T=0 SAM, selected; the others empty
     Identity identity;
     Hardware hardware;
+    EepromParameters eeprom;
 };
 
 // Lifts the IC contacts; the chip they rested on loses its supply.
