@@ -1,6 +1,7 @@
 #include "main/main_window.h"
 
 #include "contact/contact_page.h"
+#include "eeprom/eeprom_editor.h"
 #include "magnetic/magnetic_auto_test.h"
 #include "magnetic/magnetic_read.h"
 #include "magnetic/magnetic_read_panel.h"
@@ -272,6 +273,7 @@ void MainWindow::buildPages() {
     hosts.lifeCounterFrame = life;
     hosts.extendFrame = extend;
     const ReaderControlFrames shutterFrames = installReaderControl(*this, hosts);
+    eeprom::installEepromEditor(*this, extend);
 
     // Magnetic writing builds into the read panel and registers its write-mode
     // frame, FRAMEOTHER(11), with the panel lock.

@@ -52,14 +52,16 @@ void saveAs(QWidget*, const std::function<QString()>& text, bool list) {
                title, Icon::None, Buttons::Ok);
     std::optional<BusyCursor> busy;
     if (list) busy.emplace();
-    if (const int err = writeWhole(full, text().toUtf8()); err != 0) {
-        messageBox(QStringLiteral("Error: ") + QString::number(err) + QLatin1Char(' ') +
-                       QString::fromLocal8Bit(std::strerror(err)),
-                   QStringLiteral("mnuFileSaveAsDialog_Click"), Icon::None, Buttons::Ok);
-    }
+    if (const int err = writeWhole(full, text().toUtf8()); err != 0) ShowFileError(err);
 }
 
 } // namespace
+
+void ShowFileError(int err) {
+    messageBox(QStringLiteral("Error: ") + QString::number(err) + QLatin1Char(' ') +
+                   QString::fromLocal8Bit(std::strerror(err)),
+               QStringLiteral("mnuFileSaveAsDialog_Click"), Icon::None, Buttons::Ok);
+}
 
 void SaveTextAs(QWidget* owner, const QString& text) {
     saveAs(owner, [&text] { return text; }, false);

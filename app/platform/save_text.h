@@ -18,6 +18,11 @@ void SaveTextAs(QWidget* owner, const QString& text);
 // box have closed (a test running meanwhile may change what is saved).
 void SaveTextAs(QWidget* owner, const std::function<QString()>& text);
 
+// The box of a file that could not be written or read: "Error: ", the
+// system's error number, a blank and its text, titled
+// "mnuFileSaveAsDialog_Click".
+void ShowFileError(int err);
+
 // A list is saved as one line per item, each ended by CR LF; the hourglass
 // pointer shows while it is written.
 void SaveListAs(QWidget* owner, const QStringList& items);

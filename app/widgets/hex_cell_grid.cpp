@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
 #include <algorithm>
 
 namespace z60app {
@@ -59,25 +60,102 @@ void installHexCellKeyFilter(QWidget* box, bool allowBackspace) {
     installKeyFilter(box, hexCellKeyRule(allowBackspace));
 }
 
-HexCellGrid::HexCellGrid(int cells, int columns, QWidget* parent) : QWidget(parent) {
+HexCellGrid::HexCellGrid(int cells, int columns, QWidget* parent) : HexCellGrid(cells, columns, Style{}, parent) {}
+
+HexCellGrid::HexCellGrid(int cells, int columns, const Style& style, QWidget* parent)
+    : QWidget(parent), style_(style) {
     cells = std::max(cells, 0);
-    columns = std::max(columns, 1);
+    cells_.resize(size_t(cells));
+    build(std::max(columns, 1));
+}
+
+void HexCellGrid::build(int columns) {
+    const int cells = count();
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    // With heads, the grid's own dark background shows through one-pixel
+    // gaps between the boxes as thin lines.
+    const int at = style_.heads ? 1 : 0;
+    if (style_.heads) {
+        layout->setContentsMargins(1, 1, 1, 1);
+        layout->setSpacing(1);
+        QPalette lines = palette();
+        lines.setColor(QPalette::Window, lines.color(QPalette::Dark));
+        setPalette(lines);
+        setAutoFillBackground(true);
+    } else {
+        layout->setSpacing(2);
+    }
     const int digits = std::max<int>(2, QString::number(std::max(cells - 1, 0), 16).size());
-    cells_.reserve(size_t(cells));
     for (int i = 0; i < cells; ++i) {
         auto* c = new QLineEdit(this);
         c->setMaxLength(2);
         c->setAccessibleName(QStringLiteral("cell ") + QString::number(i, 16).rightJustified(digits, u'0').toUpper());
+        if (style_.borderless) {
+            c->setFrame(false);
+            c->setAlignment(Qt::AlignCenter);
+        }
         fitLineEditTo(*c, widestByte(*c));
         installHexCellKeyFilter(c);
         c->installEventFilter(this);
         connect(c, &QLineEdit::textChanged, this, [this, i] { textChanged(i); });
-        layout->addWidget(c, i / columns, i % columns);
-        cells_.push_back(c);
+        layout->addWidget(c, at + i / columns, at + i % columns);
+        cells_[size_t(i)] = c;
     }
+    if (style_.heads) addHeads(columns);
+}
+
+// Disabled grey boxes above the columns and before the rows, and the corner.
+void HexCellGrid::addHeads(int columns) {
+    auto* layout = static_cast<QGridLayout*>(this->layout());
+    const auto head = [this](const QString& text) {
+        auto* h = new QLineEdit(text, this);
+        h->setReadOnly(true);
+        h->setEnabled(false);
+        h->setFrame(false);
+        h->setAlignment(Qt::AlignCenter);
+        h->setFocusPolicy(Qt::NoFocus);
+        QPalette grey = h->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            grey.setColor(group, QPalette::Base, grey.color(QPalette::Button));
+        h->setPalette(grey);
+        h->setAutoFillBackground(true);
+        fitLineEditTo(*h, widestByte(*h));
+        return h;
+    };
+    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); };
+    corner_ = head(QString());
+    corner_->setObjectName(QStringLiteral("Textcc"));
+    layout->addWidget(corner_, 0, 0);
+    const int shown = std::min(columns, count());
+    for (int c = 0; c < shown; ++c) {
+        QLineEdit* h = head(two(c));
+        h->setObjectName(QStringLiteral("Textaa%1").arg(c));
+        layout->addWidget(h, 0, 1 + c);
+        columnHeads_.push_back(h);
+    }
+    const int rows = (count() + columns - 1) / columns;
+    for (int r = 0; r < rows; ++r) {
+        QLineEdit* h = head(two(r * columns));
+        h->setObjectName(QStringLiteral("Textbb%1").arg(r));
+        layout->addWidget(h, 1 + r, 0);
+        rowHeads_.push_back(h);
+    }
+}
+
+QLineEdit* HexCellGrid::columnHead(int c) const {
+    return c >= 0 && c < int(columnHeads_.size()) ? columnHeads_[size_t(c)] : nullptr;
+}
+
+QLineEdit* HexCellGrid::rowHead(int r) const {
+    return r >= 0 && r < int(rowHeads_.size()) ? rowHeads_[size_t(r)] : nullptr;
+}
+
+void HexCellGrid::setDesignText(const QString& text) {
+    const bool held = holdFocus_;
+    holdFocus_ = true;
+    for (QLineEdit* c : cells_) c->setText(lastTwo(text));
+    holdFocus_ = held;
 }
 
 int HexCellGrid::count() const { return int(cells_.size()); }
@@ -97,10 +175,11 @@ void HexCellGrid::setCellText(int i, const QString& text) {
     QLineEdit* c = cell(i);
     if (!c) throw DataError{};
     const QString cut = lastTwo(text);
-    // The same text again is a change all the same: two characters move on.
-    if (c->text() == cut)
-        textChanged(i);
-    else
+    // The same text again: a change all the same (two characters move on),
+    // or none, as the style says.
+    if (c->text() == cut) {
+        if (style_.equalTextMovesOn) textChanged(i);
+    } else
         c->setText(cut);
 }
 

@@ -25,11 +25,25 @@ void installHexCellKeyFilter(QWidget* box, bool allowBackspace = false);
 class HexCellGrid : public QWidget {
     Q_OBJECT
 public:
+    // How a grid looks and how it takes a text it already holds.
+    struct Style {
+        // Heads as disabled grey boxes: the column numbers ("00" to "0F")
+        // above the columns, the first cell's index of each row ("00", "10")
+        // before the rows, an empty corner box; thin lines between all boxes.
+        bool heads = false;
+        // Cells without a frame, their text centred.
+        bool borderless = false;
+        // setCellText with the text the cell holds already: true runs the
+        // change rule again (two characters move on), false is no change.
+        bool equalTextMovesOn = true;
+    };
+
     // `cells` boxes of at most 2 characters, laid out `columns` to a row.
     // Each cell's accessible name is "cell" and its index in hexadecimal, at
     // least two digits ("cell 05", "cell 7F"), as the row and column labels
     // of a grid of 16 columns read.
     HexCellGrid(int cells, int columns, QWidget* parent = nullptr);
+    HexCellGrid(int cells, int columns, const Style& style, QWidget* parent = nullptr);
 
     int count() const;
     QLineEdit* cell(int i) const;          // nullptr outside 0..count()-1
@@ -40,8 +54,17 @@ public:
     // Sets a cell's text as a command does: the text is cut to its last two
     // characters first, then the change rule runs (two characters move the
     // focus to the next cell), so filling k cells leaves the focus on cell k.
-    // The same text again moves on too. Throws DataError outside the cells.
+    // The same text again moves on too, unless the style says it is no
+    // change. Throws DataError outside the cells.
     void setCellText(int i, const QString& text);
+    // The design text of every cell (a window's starting state): set without
+    // the change rule, so the focus stays where it is.
+    void setDesignText(const QString& text);
+    // The head boxes (Style::heads): above column c, before row r; nullptr
+    // without heads or outside the grid.
+    QLineEdit* columnHead(int c) const;
+    QLineEdit* rowHead(int r) const;
+    QLineEdit* cornerHead() const { return corner_; }
     // Empties every cell.
     void clear();
     // Puts bytes into cells 0.. as two upper-case digits each. Throws
@@ -62,7 +85,14 @@ private:
     void textChanged(int i);
     void pad(int i, bool moveOn);
 
+    void build(int columns);
+    void addHeads(int columns);
+
+    Style style_;
     std::vector<QLineEdit*> cells_;
+    std::vector<QLineEdit*> columnHeads_;
+    std::vector<QLineEdit*> rowHeads_;
+    QLineEdit* corner_ = nullptr;
     int focused_ = -1;       // the cell that last received the focus and holds it
     int clickSelect_ = -1;   // the cell whose focusing click has not ended yet
     bool holdFocus_ = false; // a text change that does not move the focus

@@ -336,3 +336,76 @@ TEST(HexCellKeyFilter, TypedKeysAndShortcuts) {
     EXPECT_EQ(hexCellKeyRule()(QChar(0x08)), std::nullopt);
     EXPECT_EQ(hexCellKeyRule(true)(QChar(0x08)), QChar(0x08));
 }
+
+// The editor's look (heads, borderless centred cells, thin lines), its
+// design text and its rule for a text the cell holds already; the key rules
+// whatever the modifiers.
+TEST(HexCellGrid, EditorStyle) {
+    QWidget top;
+    auto* layout = new QVBoxLayout(&top);
+    HexCellGrid::Style style;
+    style.heads = true;
+    style.borderless = true;
+    style.equalTextMovesOn = false;
+    auto* grid = new HexCellGrid(32, 16, style, &top);
+    auto* button = new QPushButton(QStringLiteral("Write"), &top);
+    layout->addWidget(grid);
+    layout->addWidget(button);
+    top.show();
+    top.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+
+    // Heads: disabled boxes, "00" to "0F" over the columns, "00" and "10"
+    // before the rows, an empty corner; none takes the focus or counts as a cell.
+    for (int c = 0; c < 16; ++c) {
+        QLineEdit* h = grid->columnHead(c);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->text(), QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper());
+        EXPECT_FALSE(h->isEnabled());
+        EXPECT_EQ(h->x(), grid->cell(c)->x());
+        EXPECT_LT(h->y(), grid->cell(c)->y());
+    }
+    EXPECT_EQ(grid->columnHead(16), nullptr);
+    EXPECT_EQ(grid->rowHead(0)->text(), "00");
+    EXPECT_EQ(grid->rowHead(1)->text(), "10");
+    EXPECT_EQ(grid->rowHead(1)->y(), grid->cell(16)->y());
+    EXPECT_LT(grid->rowHead(1)->x(), grid->cell(16)->x());
+    EXPECT_EQ(grid->rowHead(2), nullptr);
+    EXPECT_EQ(grid->cornerHead()->text(), "");
+    EXPECT_FALSE(grid->cornerHead()->isEnabled());
+    EXPECT_EQ(grid->count(), 32);
+    // Thin lines: the boxes stand one pixel apart.
+    EXPECT_EQ(grid->cell(1)->x() - grid->cell(0)->x() - grid->cell(0)->width(), 1);
+    EXPECT_FALSE(grid->cell(0)->hasFrame());
+    EXPECT_TRUE(grid->cell(31)->alignment() & Qt::AlignHCenter);
+
+    // The design text moves no focus; the same text again is no change.
+    button->setFocus();
+    grid->setDesignText(QStringLiteral("30"));
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(grid->text(i), "30");
+    grid->setCellText(5, QStringLiteral("30"));
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    grid->setCellText(5, QStringLiteral("31"));
+    EXPECT_EQ(QApplication::focusWidget(), grid->cell(6));
+
+    // Arrows, Enter and Escape whatever Shift, Ctrl and Alt.
+    for (const auto mods : {Qt::KeyboardModifiers{Qt::ControlModifier}, Qt::KeyboardModifiers{Qt::AltModifier},
+                            Qt::KeyboardModifiers{Qt::ShiftModifier | Qt::ControlModifier}}) {
+        grid->cell(9)->setText(QStringLiteral("7"));
+        grid->cell(9)->setFocus();
+        QTest::keyClick(grid->cell(9), Qt::Key_Right, mods);
+        EXPECT_EQ(grid->text(9), "07");
+        EXPECT_EQ(QApplication::focusWidget(), grid->cell(10));
+        QTest::keyClick(grid->cell(10), Qt::Key_Left, mods);
+        EXPECT_EQ(QApplication::focusWidget(), grid->cell(9));
+        QTest::keyClick(grid->cell(9), Qt::Key_Escape, mods);
+        EXPECT_EQ(grid->text(9), "");
+        EXPECT_EQ(QApplication::focusWidget(), grid->cell(9));
+        QTest::keyClick(grid->cell(9), Qt::Key_Return, mods);
+        EXPECT_EQ(QApplication::focusWidget(), grid->cell(10));
+        grid->cell(0)->setFocus();
+        QTest::keyClick(grid->cell(0), Qt::Key_Left, mods);
+        EXPECT_EQ(QApplication::focusWidget(), grid->cell(31));
+    }
+}
