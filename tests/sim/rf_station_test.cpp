@@ -22,23 +22,12 @@ using stationtest::hexOf;
 using stationtest::lineOf;
 using stationtest::run;
 using stationtest::send;
+using stationtest::readerWith;
 using stationtest::Step;
 
 namespace {
 
 constexpr uint8_t kType = 0x90;
-
-// A reader with a card carrying `chip` inside (nullptr: a card without an RF chip).
-std::unique_ptr<ReaderModel> readerWith(std::unique_ptr<RfChip> chip) {
-    auto m = std::make_unique<ReaderModel>();
-    m->removeCard();
-    Card card;
-    card.kind = chip ? CardKind::Rf : CardKind::Blank;
-    card.rf.reset(std::move(chip));
-    m->insertCard(card);
-    m->pushCard();
-    return m;
-}
 
 std::unique_ptr<RfChip> s50() { return std::make_unique<MifareClassic>(MifareClassic::Model::S50); }
 
@@ -310,7 +299,7 @@ TEST(SimRf, ApdusToTheActivatedCpuCard) {
                  {'Z', '1', "", "P02:"},
                  {'Z', '4', "0084000004", "N65"}});
     }
-    auto none = readerWith(nullptr);
+    auto none = readerWith(std::unique_ptr<RfChip>());
     EXPECT_EQ(send(*none, 'Z', '4', "0084000004"), "N65");
 }
 

@@ -31,16 +31,29 @@ inline std::string send(ReaderModel& m, uint8_t cm, uint8_t pm, const std::strin
     return std::string("P") + char(r[3]) + char(r[4]) + ":" + hexOf({r.begin() + 5, r.end()});
 }
 
-// A reader with a card of the given chip inside (nullptr: a card without a chip).
-inline std::unique_ptr<ReaderModel> readerWith(std::unique_ptr<ContactChip> chip) {
+// A reader with `card` pushed inside.
+inline std::unique_ptr<ReaderModel> readerWithCard(const Card& card) {
     auto m = std::make_unique<ReaderModel>();
     m->removeCard();
-    Card card;
-    card.kind = chip ? CardKind::ContactIc : CardKind::Blank;
-    card.contact.reset(std::move(chip));
     m->insertCard(card);
     m->pushCard();
     return m;
+}
+
+// A reader with a card of the given chip inside (nullptr: a card without a chip).
+inline std::unique_ptr<ReaderModel> readerWith(std::unique_ptr<ContactChip> chip) {
+    Card card;
+    card.kind = chip ? CardKind::ContactIc : CardKind::Blank;
+    card.contact.reset(std::move(chip));
+    return readerWithCard(card);
+}
+
+// The same with an RF chip.
+inline std::unique_ptr<ReaderModel> readerWith(std::unique_ptr<RfChip> chip) {
+    Card card;
+    card.kind = chip ? CardKind::Rf : CardKind::Blank;
+    card.rf.reset(std::move(chip));
+    return readerWithCard(card);
 }
 
 struct Step {
