@@ -89,10 +89,14 @@ public:
                    uint8_t(s_.entry.jitter ? '0' : '1')});
     }
 
-    // ---- initialize (CM '0', PM '4' to entrance, '5' capture, '6' leave) ----
+    // ---- initialize (CM '0', PM '4' to entrance, '5' capture, '0' and '6' leave) ----
+    // The data (the editor's "32400000", the main window's "32400300001") is
+    // not judged. The reader takes up its stored EEPROM parameters.
     ReplyBody initialize() {
+        s_.eeprom.active = s_.eeprom.stored;
         releaseContacts(s_);
         s_.sams.powerOffAll();
+        s_.rf.endActivation();
         const CardPosition p = s_.position;
         if (p != CardPosition::Entrance && inReader(p)) {
             if (c_.pm == '4') moveTo(CardPosition::Entrance);
@@ -249,6 +253,7 @@ struct MechCommand {
 };
 
 const MechCommand kCommands[] = {
+    {'0', '0', &Mech::initialize},
     {'0', '4', &Mech::initialize},      {'0', '5', &Mech::initialize},     {'0', '6', &Mech::initialize},
     {'1', '1', &Mech::sensorStatus},    {'1', '3', &Mech::detailedStatus}, {'1', 0x40, &Mech::pathSensorStatus},
     {'1', 'A', &Mech::slotStatus},      {'2', '2', &Mech::rearEntry},      {'3', '0', &Mech::eject},
@@ -292,6 +297,8 @@ void moveCard(ReaderState& s, CardPosition to) {
     ++life[1];  // each move takes the card over the head's path
     if (from == CardPosition::Entrance || to == CardPosition::Entrance) ++life[0];
     if (to == CardPosition::IcStation) ++life[2];
+    // Out of the reader (captured, gone), the card leaves the RF field.
+    if (!inReader(to)) s.rf.endActivation();
     s.position = to;
 }
 

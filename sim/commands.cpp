@@ -6,11 +6,15 @@ namespace z60sim {
 void registerMechanicsCommands(ReaderModel& m);  // sim/cmd_mechanics.cpp
 void registerMagneticCommands(ReaderModel& m);   // sim/cmd_magnetic.cpp
 void registerContactCommands(ReaderModel& m);    // sim/cmd_contact.cpp
+void registerEepromCommands(ReaderModel& m);     // sim/cmd_eeprom.cpp
+void registerRfCommands(ReaderModel& m);         // sim/cmd_rf.cpp
 
 void registerAllCommands(ReaderModel& m) {
     registerMechanicsCommands(m);
     registerMagneticCommands(m);
     registerContactCommands(m);
+    registerEepromCommands(m);
+    registerRfCommands(m);
 }
 
 } // namespace z60sim

@@ -8,9 +8,13 @@
 #include "cards/at88sc1608.h"
 #include "cards/bare_chip.h"
 #include "cards/cpu_card.h"
+#include "cards/mifare_classic.h"
+#include "cards/rf_cpu_card.h"
+#include "cards/ultralight.h"
 #include "cards/sle4428.h"
 #include "cards/sle4442.h"
 #include "contact.h"
+#include "rf.h"
 #include "simulator.h"
 
 #include <algorithm>
@@ -97,6 +101,65 @@ std::unique_ptr<ContactChip> contactChipOf(const std::string& chip) {
     return nullptr;
 }
 
+// Bytes written as hexadecimal digits, two per byte; nullopt for anything else.
+std::optional<std::vector<uint8_t>> hexBytes(const std::string& s) {
+    if (s.size() % 2) return std::nullopt;
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < s.size(); i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(s[i])) || !std::isxdigit(static_cast<unsigned char>(s[i + 1])))
+            return std::nullopt;
+        out.push_back(uint8_t(std::stoul(s.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+// An RF chip's name and serial number ("S50 UID 5A2B7C91").
+std::string rfChipLine(const RfChip& chip) {
+    std::string uid;
+    char hex[3];
+    for (uint8_t b : chip.uid()) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        uid += hex;
+    }
+    return chip.name() + " UID " + uid;
+}
+
+// The chip `insert rf CHIP [UID]` puts on the card: s50 (also for no CHIP),
+// s70, ul, cpua, cpub, with the UID in hexadecimal (4 bytes; 7 for ul; 4, 7
+// or 10 for cpua) or the chip's own; nullptr for anything else.
+std::unique_ptr<RfChip> rfChipOf(const std::string& chip, const std::string& uidText) {
+    const auto uid = hexBytes(uidText);
+    if (!uid) return nullptr;
+    const bool own = uid->empty();
+    auto fixed = [&](auto& out) {
+        if (uid->size() != out.size()) return false;
+        std::copy(uid->begin(), uid->end(), out.begin());
+        return true;
+    };
+    if (chip.empty() || chip == "s50" || chip == "s70") {
+        const auto model = chip == "s70" ? MifareClassic::Model::S70 : MifareClassic::Model::S50;
+        std::array<uint8_t, 4> u = MifareClassic::defaultUid(model);
+        if (!own && !fixed(u)) return nullptr;
+        return std::make_unique<MifareClassic>(model, u);
+    }
+    if (chip == "ul") {
+        Ultralight::Uid u = Ultralight::defaultUid();
+        if (!own && !fixed(u)) return nullptr;
+        return std::make_unique<Ultralight>(u);
+    }
+    if (chip == "cpua") {
+        if (own) return std::make_unique<TypeACpuCard>();
+        if (!TypeAChip::validUidLength(uid->size())) return nullptr;
+        return std::make_unique<TypeACpuCard>(*uid);
+    }
+    if (chip == "cpub") {
+        TypeBCpuCard::Pupi u = TypeBCpuCard::defaultPupi();
+        if (!own && !fixed(u)) return nullptr;
+        return std::make_unique<TypeBCpuCard>(u);
+    }
+    return nullptr;
+}
+
 // The card `insert KIND` offers; nullopt for a kind it does not know.
 std::optional<Card> cardOfKind(const std::string& kind) {
     Card card;
@@ -111,10 +174,17 @@ std::optional<Card> cardOfKind(const std::string& kind) {
     return card;
 }
 
-std::string insert(Simulator& sim, const std::string& kind, const std::string& option) {
+std::string insert(Simulator& sim, const std::string& kind, const std::string& option, const std::string& uid) {
     auto card = cardOfKind(kind);
     if (!card) return "unknown card kind: " + kind;
-    if (kind == "ic" && option != "hico") {
+    if (kind == "rf") {
+        card->rf.reset(rfChipOf(option, uid));
+        if (!card->rf)
+            return "usage: insert rf [s50|s70|ul|cpua|cpub] [UID] (UID in hexadecimal: 4 bytes, 7 for ul, 4/7/10 for "
+                   "cpua)";
+    } else if (!uid.empty()) {
+        return "usage: insert mag|ic|rf|combo|blank [hico]";
+    } else if (kind == "ic" && option != "hico") {
         card->contact.reset(contactChipOf(option));
         if (!card->contact)
             return "usage: insert ic [sle4442|sle4428|24c01..24c256|at88sc1608|at45d041|cpu-t0|cpu-t1|cpu-iso|CC]"
@@ -137,7 +207,8 @@ std::string insert(Simulator& sim, const std::string& kind, const std::string& o
         if (!inReader(m.state.position)) answer = "entry prohibited: the card stays out";
         else
             answer = std::string(cardKindName(m.state.card.kind)) + " card" + (hico ? " (high coercivity)" : "") +
-                     (m.state.card.contact ? " (" + chipName(*m.state.card.contact) + ")" : "") + " at " +
+                     (m.state.card.contact ? " (" + chipName(*m.state.card.contact) + ")" : "") +
+                     (m.state.card.rf ? " (" + rfChipLine(*m.state.card.rf) + ")" : "") + " at " +
                      positionName(m.state.position);
     });
     return answer;
@@ -194,6 +265,41 @@ std::string sam(Simulator& sim, const std::string& slotArg, const std::string& k
     return "SAM slot " + std::to_string(n) + (kind == "none" ? " empty" : kind == "t1" ? ": T=1 SAM" : ": T=0 SAM");
 }
 
+// rf glitch CC [N]: the next N card operations (default 1; 0 disarms) answer status CC.
+std::string rfGlitch(Simulator& sim, const std::string& what, const std::string& codeArg, const std::string& countArg) {
+    const auto code = hexBytes(codeArg);
+    const int n = number(countArg, 1);
+    if (what != "glitch" || !code || code->size() != 1 || n < 0) return "usage: rf glitch CC [N]";
+    sim.withModel([&](ReaderModel& m) {
+        m.state.rf.glitchStatus = (*code)[0];
+        m.state.rf.glitchesLeft = n;
+    });
+    return "the next " + std::to_string(n) + " card operation(s) answer status " + upper(codeArg);
+}
+
+// The RF station in one line: the chip in the field, its activation and
+// checked sector, the keys loaded, an injected status.
+std::string rfLine(ReaderModel& m) {
+    const RfStation& rf = m.state.rf;
+    const RfChip* chip = m.state.card.rf.get();
+    std::string line = "rf: " + (chip ? rfChipLine(*chip) : std::string("no chip"));
+    if (activatedChip(m.state)) {
+        line += ", activated (" + std::string(1, char(*rf.activated)) + ")";
+        if (rf.checked)
+            line += ", sector " + std::to_string(rf.checked->sector) + " checked with key " +
+                    (rf.checked->keyType == MifareKeyType::A ? "A" : "B");
+    } else if (chip) {
+        line += ", not activated";
+    }
+    line += "; keys loaded: " + std::to_string(rf.keys.size());
+    if (rf.glitchesLeft > 0) {
+        char g[32];
+        std::snprintf(g, sizeof g, "; glitch %02Xx%d", rf.glitchStatus, rf.glitchesLeft);
+        line += g;
+    }
+    return line;
+}
+
 // The SAM slots in one line: the chosen one, then each slot holding a SAM.
 std::string samLine(ReaderModel& m) {
     SamSlots& sams = m.state.sams;
@@ -208,6 +314,40 @@ std::string samLine(ReaderModel& m) {
     }
     if (!any) line += " every slot empty";
     return line;
+}
+
+// eeprom short N | long N | normal: the data count of the next read of the
+// parameter block (short: its first N bytes; long: N bytes more).
+std::string eeprom(Simulator& sim, const std::string& how, const std::string& countArg) {
+    constexpr int kSize = int(EepromParameters::kSize);
+    const int n = number(countArg, -1);
+    const bool shortRead = how == "short" && n >= 0 && n < kSize, longRead = how == "long" && n >= 1 && n <= 64;
+    if (!shortRead && !longRead && !(how == "normal" && countArg.empty()))
+        return "usage: eeprom short N|long N|normal (short: N 0-31, long: N 1-64)";
+    sim.withModel([&](ReaderModel& m) {
+        auto& next = m.state.eeprom.nextReadLength;
+        if (how == "normal") next.reset();
+        else next = size_t(shortRead ? n : kSize + n);
+    });
+    if (how == "normal") return "the next EEPROM read answers 32 bytes";
+    return "the next EEPROM read answers " + std::to_string(shortRead ? n : kSize + n) + " bytes";
+}
+
+// The parameter images as "eeprom stored: ..." and "eeprom active: ..."
+// lines of 64 hexadecimal digits, and the read knob when it is set.
+std::string eepromLines(const EepromParameters& ee) {
+    const auto hex = [](const EepromParameters::Image& image) {
+        std::string out;
+        char buf[3];
+        for (uint8_t b : image) {
+            std::snprintf(buf, sizeof buf, "%02X", b);
+            out += buf;
+        }
+        return out;
+    };
+    std::string lines = "eeprom stored: " + hex(ee.stored) + "\neeprom active: " + hex(ee.active);
+    if (ee.nextReadLength) lines += "\neeprom next read: " + std::to_string(*ee.nextReadLength) + " bytes";
+    return lines;
 }
 
 std::string status(Simulator& sim) {
@@ -229,8 +369,9 @@ std::string status(Simulator& sim) {
         o << "ic: " << (chip ? chipName(*chip) : "no chip") << ", contacts "
           << (m.state.contact.engaged ? "engaged" : "released");
         if (powered) o << ", power " << (*powered ? "on" : "off");
-        o << "\n" << samLine(m) << "\n";
+        o << "\n" << rfLine(m) << "\n" << samLine(m) << "\n";
     });
+    sim.withModel([&](ReaderModel& m) { o << eepromLines(m.state.eeprom) << "\n"; });
     const auto faults = sim.armedFaults();
     o << "faults:";
     if (faults.empty()) o << " none";
@@ -251,6 +392,10 @@ std::string controlHelp() {
            "insert ic [CHIP]                an IC card with that chip: sle4442 (default), sle4428, 24c01...24c256,\n"
            "                                at88sc1608, at45d041, cpu-t0, cpu-t1, cpu-iso (T=0, EMV reset refused),\n"
            "                                or CC (a two-digit type code that only answers the type test)\n"
+           "insert rf [CHIP] [UID]          an RF card with a fresh chip: s50 (default), s70, ul (Ultralight),\n"
+           "                                cpua (Type A CPU), cpub (Type B CPU); UID in hexadecimal (4 bytes,\n"
+           "                                7 for ul, 4/7/10 for cpua; default: the chip's own)\n"
+           "rf glitch CC [N]                the next N RF card operations (default 1; 0 disarms) answer status CC\n"
            "sam N t0|t1|none                put a fresh T=0 or T=1 SAM in slot N (1-14), or empty the slot\n"
            "push                            push the card at the entrance in, when the entry mode admits it\n"
            "remove                          take the card out of the reader, wherever it is in it\n"
@@ -264,7 +409,10 @@ std::string controlHelp() {
            "hid PATH on|off                 plug or unplug a HID device\n"
            "trackerror T CC|none [N]        reads of track T (1-3) fail with code CC (the next N; default: until none)\n"
            "writeerror T CC|none [N]        writes of track T (1-3) fail with code CC (the next N; default: until none)\n"
-           "status                          show the simulator's state (links, card, IC chip, contacts and power, SAMs, faults)\n"
+           "eeprom short N|long N|normal    the next EEPROM parameter read answers its first N bytes only (0-31),\n"
+           "                                or N bytes FFh (1-64) past the 32; normal: 32 again (status: both images)\n"
+           "status                          show the simulator's state (links, card, IC chip, contacts and power,\n"
+           "                                RF chip, activation and keys, SAMs, faults)\n"
            "help                            this list\n"
            "quit                            end z60sim";
 }
@@ -277,7 +425,8 @@ std::string Simulator::control(const std::string& line) {
     if (cmd.empty()) return "";
     if (cmd == "help" || cmd == "?") return controlHelp();
     if (cmd == "status") return status(*this);
-    if (cmd == "insert") return insert(*this, lower(arg), lower(arg2));
+    if (cmd == "insert") return insert(*this, lower(arg), lower(arg2), lower(arg3));
+    if (cmd == "rf") return rfGlitch(*this, lower(arg), arg2, arg3);
     if (cmd == "push") return push(*this);
     if (cmd == "sam") return sam(*this, arg, lower(arg2));
     if (cmd == "remove") {
@@ -326,6 +475,7 @@ std::string Simulator::control(const std::string& line) {
         if (!setHidPresent(arg, state == "on")) return "no such device: " + arg;
         return arg + (state == "on" ? " plugged in" : " unplugged");
     }
+    if (cmd == "eeprom") return eeprom(*this, lower(arg), arg2);
     if (cmd == "trackerror") return trackError(*this, false, arg, arg2, arg3);
     if (cmd == "writeerror") return trackError(*this, true, arg, arg2, arg3);
     return "unknown command: " + cmd + " (try help)";

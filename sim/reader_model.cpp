@@ -81,6 +81,7 @@ void ReaderModel::insertCard(const Card& card) {
     if (inReader(state.position)) return;
     if (!cardEntryPermitted(state, card)) return;  // entry prohibited: the card stays out
     state.card = card;
+    state.rf.endActivation();
     state.position = CardPosition::Entrance;
 }
 
@@ -93,6 +94,7 @@ bool ReaderModel::pushCard() {
 void ReaderModel::removeCard() {
     if (!inReader(state.position)) return;
     releaseContacts(state);
+    state.rf.endActivation();
     state.position = CardPosition::None;
     state.card = Card{};
 }

@@ -1,17 +1,20 @@
 // The state of the simulated reader itself, one typed part per area: where
 // the card is, how cards may enter, the anti-fishing pin, the LEDs, the
 // counters, the magnetic write side, the reader's identity and its fitted
-// hardware, the IC contacts, the SAM slots. The card and its chips are in
-// cards/.
+// hardware, the IC contacts, the SAM slots, the RF station, the EEPROM
+// parameters. The card and its chips are in cards/.
 #pragma once
 
 #include "cards/card.h"
+#include "cards/mifare_classic.h"
 #include "cards/sam.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace z60sim {
 
@@ -121,6 +124,54 @@ struct ContactStation {
     bool engaged = false;
 };
 
+// The 32-byte parameter block of the reader's EEPROM. A write changes the
+// stored image; the reader works with the image as of its last initialize.
+struct EepromParameters {
+    static constexpr size_t kSize = 32;
+    using Image = std::array<uint8_t, kSize>;
+    // Reader structure 'M', software "V30", IC+RF 'E', RS232 'R', high-co 'H',
+    // shutter 'E', 2 SAMs, gate 5 s, long cards checked, stop in front of the
+    // head '2', no trembled input, a steal hook working on command, decoder
+    // TZ900 '2', read/write/write-read tolerance 3, 3, 1; bytes 19-30 '0';
+    // byte 31 the light-sensor threshold 50 (32h).
+    static constexpr Image kFactory{{'M', 'V', '3', '0', 'E', 'R', 'H', 'E', '2', '5', '1', '2', '0', '1', '0', '2',
+                                     '3', '3', '1', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', 0x32}};
+    Image stored = kFactory;
+    Image active = kFactory;
+    // Test knob: how many data bytes the next read answers (fewer or more than
+    // kSize); spent by that read.
+    std::optional<size_t> nextReadLength;
+};
+
+// The protocol under which the RF station activated the chip in its field
+// (the letter the activation answers with).
+enum class RfProtocol : uint8_t { TypeA = 'A', TypeB = 'B', Mifare = 'M' };
+
+// The reader's RF module: the Mifare keys loaded into it (per key type and
+// sector 0-39; they stay across cards, activations and deactivations), the
+// activation of the chip in the field, the sector checked on it, and an
+// injected status for the next card operations.
+struct RfStation {
+    static constexpr int kKeySectors = 40;
+    struct CheckedSector {
+        int sector = 0;
+        MifareKeyType keyType = MifareKeyType::A;
+    };
+
+    std::map<std::pair<MifareKeyType, int>, MifareKey> keys;
+    std::optional<RfProtocol> activated;  // the chip of the card in the reader is activated
+    std::optional<CheckedSector> checked;
+    uint8_t glitchStatus = 0;
+    int glitchesLeft = 0;  // card operations still answered with glitchStatus
+
+    // The activation ends (deactivation, a new activation, the card leaves
+    // the reader): no chip is activated and no sector checked.
+    void endActivation() {
+        activated.reset();
+        checked.reset();
+    }
+};
+
 struct ReaderState {
     CardPosition position = CardPosition::None;
     Card card;
@@ -131,8 +182,10 @@ struct ReaderState {
     MagneticWriter writer;
     ContactStation contact;
     SamSlots sams;  // slot 1 with a T=0 SAM, selected; the others empty
+    RfStation rf;
     Identity identity;
     Hardware hardware;
+    EepromParameters eeprom;
 };
 
 // Lifts the IC contacts; the chip they rested on loses its supply.

@@ -1,6 +1,7 @@
 // z60sim: the reader simulator as a program. Serves the serial protocol on a
 // pseudo-terminal and the HID socket, prints where, and takes control commands
 // (see "help") on standard input until end of input, "quit", SIGINT or SIGTERM.
+#include "cards/mifare_classic.h"
 #include "control.h"
 #include "simulator.h"
 
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
     const int sigFd = signalfd(-1, &sigs, SFD_CLOEXEC);
 
     z60sim::Simulator sim(opts);
+    // The demonstration card carries a fresh S50 as well.
+    sim.withModel([](z60sim::ReaderModel& m) {
+        m.state.card.rf.reset(std::make_unique<z60sim::MifareClassic>(z60sim::MifareClassic::Model::S50));
+    });
     sim.start();
     if (opts.serial && sim.serialPath().empty()) {
         std::fprintf(stderr, "z60sim: cannot open a pseudo-terminal\n");

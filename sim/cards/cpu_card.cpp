@@ -67,6 +67,8 @@ CardFiles cpuCardFiles() {
 
 } // namespace
 
+CardFiles CpuCard::files() { return cpuCardFiles(); }
+
 const std::vector<uint8_t>& CpuCard::paymentSystemName() {
     static const std::vector<uint8_t> name = text("1PAY.SYS.DDF01");
     return name;
@@ -77,6 +79,6 @@ CpuCard::CpuCard(Kind kind)
               kind == Kind::T1      ? buildAtr(Protocol::T1, std::nullopt, text("Z60-CPU-T1"))
               : kind == Kind::T0    ? buildAtr(Protocol::T0, std::nullopt, text("Z60-CPU-T0"))
                                     : buildAtr(Protocol::T0, 0x96, text("Z60-CPU-ISO")),
-              cpuCardFiles(), kind == Kind::T1 ? 0x1111u : 0x1010u, kind == Kind::IsoOnly) {}
+              files(), kind == Kind::T1 ? 0x1111u : 0x1010u, kind == Kind::IsoOnly) {}
 
 } // namespace z60sim

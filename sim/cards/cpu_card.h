@@ -69,6 +69,9 @@ public:
     // The name of the payment system directory that SELECT by name finds
     // ("1PAY.SYS.DDF01").
     static const std::vector<uint8_t>& paymentSystemName();
+    // The files SELECT finds on the card: the master file 3F00 and the
+    // payment system directory (the RF CPU cards carry the same).
+    static CardFiles files();
 };
 
 } // namespace z60sim

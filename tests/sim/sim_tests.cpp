@@ -274,8 +274,8 @@ TEST_F(SimSerial, AnswersByCase) {
     const std::vector<SerialCase> cases{
         {"bad CRC gets NAK", nullptr, badCrc, {kNak}},
         {"DLE EOT gets DLE ACK", nullptr, {kDle, kEot}, {kDle, kAck}},
-        {"unknown command gets negative 00", nullptr, buildCommandFrame('Z', '7', {1, 2}),
-         plus({kAck}, buildFrame({'N', 'Z', '7', '0', '0'}))},
+        {"unknown command gets negative 00", nullptr, buildCommandFrame(0xEE, '7', {1, 2}),
+         plus({kAck}, buildFrame({'N', 0xEE, '7', '0', '0'}))},
         {"fault nak", [](Simulator& s) { s.armFault(Fault::Nak); }, kStatusFrame, {kNak}},
         {"fault ack then silence", [](Simulator& s) { s.armFault(Fault::AckThenSilence); }, kStatusFrame, {kAck}},
         {"fault stray byte", [](Simulator& s) { s.armFault(Fault::StrayByte); }, kStatusFrame,
