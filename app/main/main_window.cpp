@@ -8,6 +8,7 @@
 #include "magnetic/magnetic_write_panel.h"
 #include "exchange/app_state.h"
 #include "readerctl/reader_control.h"
+#include "rf/rf_page.h"
 #include "main/record_box.h"
 #include "platform/save_text.h"
 #include "exchange/helpers.h"
@@ -248,7 +249,14 @@ void MainWindow::buildPages() {
     contact.mainTabs = tabs_;
     contact.contactPageIndex = profile_.icPage;
     installContactCard(*this, contact);
-    topColumn(page(profile_.rfPage));
+    // The RF area: its type test in FRAMEOTHER(0), its strips on the RF page.
+    RfCardHosts rf;
+    rf.rfFrame = rfFrame_;
+    rf.rfPage = page(profile_.rfPage);
+    rf.mainTabs = tabs_;
+    rf.rfPageIndex = profile_.rfPage;
+    topColumn(rf.rfPage);
+    installRfCard(*this, rf);
     QWidget* shutter = page(profile_.eShutterPage);
     topColumn(shutter);
 

@@ -4,7 +4,7 @@
 // and the SAM slots.
 #include "contact_fixture.h"
 
-#include "contact/apdu_text.h"
+#include "exchange/apdu_text.h"
 #include "contact/card_dialog.h"
 #include "platform/modal.h"
 

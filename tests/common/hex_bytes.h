@@ -1,4 +1,4 @@
-// Byte strings for the contact tests: written as hexadecimal text, or counted.
+// Byte strings for the window tests: written as hexadecimal text, or counted.
 #pragma once
 
 #include <QString>
