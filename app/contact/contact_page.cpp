@@ -9,6 +9,7 @@
 #include "contact/sle_panels.h"
 #include "platform/platform.h"
 #include "widgets/hex_cell_grid.h"
+#include "widgets/text_fit.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -32,34 +33,15 @@ namespace {
 constexpr int kGridCells = 128;
 constexpr int kGridColumns = 16;
 
-// The caption's column numbers are placed by its blanks. Its blanks are
-// widened or narrowed so that "00" and "0F" stand over the centres of the
-// first and the last column, and the row numbers' column is as wide as the
-// caption's indent before "00".
+// The caption's column numbers stand over the cells, and the row numbers'
+// column is as wide as the caption's indent before "00".
 void alignCaptionOverCells(QLabel& caption, const HexCellGrid& grid, QGridLayout& frame) {
     const QLineEdit* first = grid.cell(0);
     const auto* cells = qobject_cast<const QGridLayout*>(grid.layout());
     if (!first || !cells) return;
-    const QString text = caption.text();
-    const int at00 = int(text.indexOf(QStringLiteral("00")));
-    const int at0F = int(text.lastIndexOf(QStringLiteral("0F")));
-    if (at00 < 0 || at0F <= at00) return;
-    // Word spacing widens each run of blanks once.
-    const auto blankRuns = [&](int from, int to) {
-        int runs = 0;
-        for (int i = from; i < to; ++i)
-            if (text.at(i) == QLatin1Char(' ') && (i == from || text.at(i - 1) != QLatin1Char(' '))) ++runs;
-        return runs;
-    };
-    const int runsBetween = blankRuns(at00, at0F);
-    if (runsBetween == 0) return;
     const double pitch = first->width() + std::max(0, cells->horizontalSpacing());
-    const double span = QFontMetricsF(caption.font()).horizontalAdvance(text.mid(at00, at0F - at00));
-    QFont font = caption.font();
-    font.setWordSpacing(font.wordSpacing() + ((kGridColumns - 1) * pitch - span) / runsBetween);
-    caption.setFont(font);
-    const QFontMetricsF fm(font);
-    const double centre00 = fm.horizontalAdvance(text.left(at00)) + fm.horizontalAdvance(QStringLiteral("00")) / 2;
+    const double centre00 = spreadColumnCaption(caption, kGridColumns, pitch);
+    if (centre00 < 0) return;
     const int rowNumbersWidth = int(std::lround(centre00 - first->width() / 2.0)) - frame.horizontalSpacing();
     if (rowNumbersWidth > 0) frame.setColumnMinimumWidth(0, rowNumbersWidth);
 }

@@ -24,12 +24,6 @@ QLineEdit* byteBox(const QString& name, const QString& text, bool hexKeys) {
     return box;
 }
 
-QPushButton* commandButton(const QString& caption, const QString& name) {
-    auto* b = named(new QPushButton(caption), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QComboBox* editableList(const QString& name, const QStringList& items, const QString& text) {
     auto* box = named(new QComboBox, name);
     box->setEditable(true);

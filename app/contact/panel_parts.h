@@ -3,6 +3,8 @@
 // setting.
 #pragma once
 
+#include "widgets/named_controls.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,17 +14,9 @@ class QPushButton;
 
 namespace z60app {
 
-template <class W>
-W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
 // A box of at most two characters, wide enough for its two widest digits;
 // `hexKeys` installs HexCellKeyFilter.
 QLineEdit* byteBox(const QString& name, const QString& text, bool hexKeys = true);
-// A button that Enter in a box never presses (no button is a default one).
-QPushButton* commandButton(const QString& caption, const QString& name);
 // An editable list whose typed text never becomes an item, showing `text`
 // (the item of that text chosen when there is one).
 QComboBox* editableList(const QString& name, const QStringList& items, const QString& text);

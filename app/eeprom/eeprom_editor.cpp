@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/save_text.h"
 #include "widgets/hex_cell_grid.h"
+#include "widgets/named_controls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -41,12 +42,7 @@ const QString& warningTitle() {
 QString paramErrorText() { return QStringLiteral("参数错误"); }
 
 QPushButton* button(const QString& caption, const char* name) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(QLatin1String(name));
-    // No default button: Enter in a cell or a list presses nothing.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
+    return commandButton(caption, QString::fromLatin1(name));
 }
 
 bool isHexDigit(QChar c) {

@@ -7,6 +7,7 @@
 #include "magnetic/track_reply.h"
 #include "magnetic/write_result.h"
 #include "widgets/key_filter.h"
+#include "widgets/named_controls.h"
 #include "widgets/text_fit.h"
 
 #include <QCheckBox>
@@ -31,11 +32,6 @@ constexpr int kEjectWaitMs = 500;    // after a write cycle's count
 
 const QString kCaution = QStringLiteral("Caution");
 
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 } // namespace
 
 MagneticAutoTest::MagneticAutoTest(FormContext& ctx, MagneticWritePanel& write, QGroupBox* frame,

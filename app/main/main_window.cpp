@@ -14,6 +14,7 @@
 #include "exchange/helpers.h"
 #include "exchange/library.h"
 #include "platform/platform.h"
+#include "widgets/named_controls.h"
 #include "widgets/text_fit.h"
 
 #include <QCheckBox>
@@ -42,11 +43,6 @@ std::function<void()>& exitHandler() {
     return h;
 }
 
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QPushButton* button(const QString& caption, const char* name, QWidget* parent = nullptr) {
     return named(new QPushButton(caption, parent), name);

@@ -3,6 +3,7 @@
 #include "exchange/apdu_text.h"
 #include "platform/platform.h"
 #include "rf/rf_codec.h"
+#include "widgets/named_controls.h"
 #include "widgets/text_fit.h"
 
 #include <QButtonGroup>
@@ -19,22 +20,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace z60app {
 
 namespace {
-
-template <class W>
-W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
-QPushButton* commandButton(const QString& caption, const QString& name) {
-    auto* b = named(new QPushButton(caption), name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 // A drop-down list without typing.
 QComboBox* choiceList(const QString& name, const QStringList& items, int selected) {
@@ -62,6 +52,17 @@ QLineEdit* plainCell(const QString& name, const QString& text = QString()) {
     auto* box = named(new QLineEdit(text), name);
     fitLineEditTo(*box, QStringLiteral("WW"));
     return box;
+}
+
+// The heading's column numbers stand over the centres of a row of cells
+// `spacing` pixels apart, never reaching past the last cell.
+template <size_t N>
+void alignHeadingOverCells(QLabel& heading, const std::array<QLineEdit*, N>& cells, int spacing) {
+    const int cellWidth = cells[0]->width();
+    const double centre00 = spreadColumnCaption(heading, int(N), cellWidth + spacing);
+    if (centre00 < 0 || centre00 >= cellWidth / 2.0) return;
+    const int room = int(N) * cellWidth + int(N - 1) * spacing - heading.minimumSizeHint().width();
+    heading.setIndent(std::clamp(int(std::lround(cellWidth / 2.0 - centre00)), 0, std::max(0, room)));
 }
 
 template <size_t N>
@@ -178,16 +179,17 @@ QWidget* RfPage::buildS50Page() {
     blockRow->addWidget(block_);
     blockRow->addStretch(1);
     dg->addLayout(blockRow, 0, 0);
-    dg->addWidget(named(new QLabel(QStringLiteral(
-                            "00   01    02   03   04    05   06   07    08   09   0A  0B   0C   0D   0E  0F")),
-                        QStringLiteral("SRFCellHeading")),
-                  1, 0);
+    auto* heading = named(new QLabel(QStringLiteral(
+                              "00   01    02   03   04    05   06   07    08   09   0A  0B   0C   0D   0E  0F")),
+                          QStringLiteral("SRFCellHeading"));
+    dg->addWidget(heading, 1, 0);
     auto* cells = new QHBoxLayout;
-    cells->setSpacing(2);
+    cells->setSpacing(1);
     for (size_t i = 0; i < blockCells_.size(); ++i) {
         blockCells_[i] = plainCell(QStringLiteral("SSRFTextLIST%1").arg(i));
         cells->addWidget(blockCells_[i]);
     }
+    alignHeadingOverCells(*heading, blockCells_, cells->spacing());
     cells->addStretch(1);
     dg->addLayout(cells, 2, 0);
     auto* read = commandButton(QStringLiteral("Read block data"), QStringLiteral("SRFreadBtn"));
@@ -269,13 +271,15 @@ QWidget* RfPage::buildUltralightPage() {
 
     auto* data = named(new QGroupBox(QStringLiteral("UL Card Data")), QStringLiteral("SULCardDataFrame"));
     auto* dv = new QVBoxLayout(data);
-    dv->addWidget(named(new QLabel(QStringLiteral("00   01    02   03")), QStringLiteral("SULCellHeading")));
+    auto* heading = named(new QLabel(QStringLiteral("00   01    02   03")), QStringLiteral("SULCellHeading"));
+    dv->addWidget(heading);
     auto* cells = new QHBoxLayout;
-    cells->setSpacing(2);
+    cells->setSpacing(1);
     for (size_t i = 0; i < ulCells_.size(); ++i) {
         ulCells_[i] = plainCell(QStringLiteral("SULTextLIST%1").arg(i));
         cells->addWidget(ulCells_[i]);
     }
+    alignHeadingOverCells(*heading, ulCells_, cells->spacing());
     cells->addStretch(1);
     dv->addLayout(cells);
     v->addWidget(data);

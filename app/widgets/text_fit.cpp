@@ -50,4 +50,23 @@ void fixLabelWidthTo(QLabel& label, const QString& longest) {
                         std::max(0, label.indent()) + cm.left() + cm.right());
 }
 
+double spreadColumnCaption(QLabel& caption, int columns, double pitch) {
+    const QString text = caption.text();
+    const int at00 = int(text.indexOf(QStringLiteral("00")));
+    if (columns < 2) return -1;
+    const int at0F = int(text.lastIndexOf(QStringLiteral("%1").arg(columns - 1, 2, 16, QLatin1Char('0')).toUpper()));
+    if (at00 < 0 || at0F <= at00) return -1;
+    // Word spacing widens each run of blanks once.
+    int runsBetween = 0;
+    for (int i = at00; i < at0F; ++i)
+        if (text.at(i) == QLatin1Char(' ') && text.at(i - 1) != QLatin1Char(' ')) ++runsBetween;
+    if (runsBetween == 0) return -1;
+    const double span = QFontMetricsF(caption.font()).horizontalAdvance(text.mid(at00, at0F - at00));
+    QFont font = caption.font();
+    font.setWordSpacing(font.wordSpacing() + ((columns - 1) * pitch - span) / runsBetween);
+    caption.setFont(font);
+    const QFontMetricsF fm(font);
+    return fm.horizontalAdvance(text.left(at00)) + fm.horizontalAdvance(QStringLiteral("00")) / 2;
+}
+
 } // namespace z60app

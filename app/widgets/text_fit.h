@@ -25,4 +25,13 @@ void fitLineEditTo(QLineEdit& edit, const QString& longest);
 // edge instead of widening the label.
 void fixLabelWidthTo(QLabel& label, const QString& longest);
 
+// Spreads a caption of hexadecimal column numbers, "00" to the last column's
+// ("0F" for 16) with blanks between them, over `columns` columns `pitch`
+// pixels apart: its runs of blanks are widened or narrowed (the font's word
+// spacing) so that the first and the last number stand over the centres of
+// the first and the last column. Returns the x of the
+// centre of "00" within the caption, or -1 when the caption has no such
+// numbers (it is left as it was).
+double spreadColumnCaption(QLabel& caption, int columns, double pitch);
+
 } // namespace z60app
