@@ -6,11 +6,6 @@ namespace z60app {
 
 namespace {
 
-bool isHexDigit(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
-           (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-}
-
 MemoryCardApdu apdu(uint8_t pm, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3, std::vector<uint8_t> data = {}) {
     return MemoryCardApdu{kSleCommand, pm, 0x00, ins, p1, p2, p3, std::move(data)};
 }

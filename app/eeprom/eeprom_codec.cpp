@@ -79,11 +79,6 @@ std::array<Parameter, kLists> makeTable() {
     }};
 }
 
-bool isHexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
-}
-
 } // namespace
 
 QString Item::text(Lang lang) const { return QString::fromUtf8(lang == Lang::En ? en : zh); }

@@ -45,11 +45,6 @@ QPushButton* button(const QString& caption, const char* name) {
     return commandButton(caption, QString::fromLatin1(name));
 }
 
-bool isHexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
-}
-
 // The read and write images' data: from address 00h, 20h bytes.
 const std::vector<uint8_t> kBlock{0x00, 0x20};
 

@@ -1,18 +1,8 @@
 #include "exchange/apdu_text.h"
 
+#include "exchange/helpers.h"
+
 namespace z60app {
-
-namespace {
-
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
-
-} // namespace
 
 ApduText parseApduText(const QString& text) {
     ApduText out;
@@ -27,8 +17,8 @@ ApduText parseApduText(const QString& text) {
     }
     out.bytes.reserve(size_t(k));
     for (qsizetype j = 0; j < k; ++j) {
-        const int high = hexDigit(text.at(2 * j));
-        const int low = hexDigit(text.at(2 * j + 1));
+        const int high = hexDigitValue(text.at(2 * j));
+        const int low = hexDigitValue(text.at(2 * j + 1));
         if (high < 0 || low < 0) {
             out.bytes.clear();
             out.fault = ApduText::Fault::BadText;

@@ -73,19 +73,18 @@ QString PadBinary8(const QString& text) {
     return QString(8 - rest, QLatin1Char('0')) + text;
 }
 
-namespace {
-int hexDigit(QChar c) {
+int hexDigitValue(QChar c) {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9') return u - '0';
     if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
     return -1;
 }
-} // namespace
 
 double HexToNumber(const QString& text) {
     double value = 0;
     for (QChar c : text) {
-        const int d = hexDigit(c);
+        const int d = c.isLower() ? -1 : hexDigitValue(c);
         if (d < 0) throw DataError{};
         value = value * 16 + d;
     }
@@ -112,7 +111,7 @@ QString HexToBinary(const QString& text) {
     QString out;
     out.reserve(text.size() * 4);
     for (QChar c : text) {
-        const int d = hexDigit(c);
+        const int d = c.isLower() ? -1 : hexDigitValue(c);
         if (d < 0) continue;
         out += ByteToBinary(uint8_t(d)).mid(4);
     }

@@ -30,6 +30,10 @@ QString bytesToText(const std::vector<uint8_t>& bytes);
 // Blanks (spaces) removed at both ends; line ends and tabs are kept.
 QString trimBlanks(const QString& text);
 
+// The value of one hexadecimal digit of either case (0-9, A-F, a-f), or -1.
+int hexDigitValue(QChar c);
+inline bool isHexDigit(QChar c) { return hexDigitValue(c) >= 0; }
+
 QString PadHexByte(const QString& text);   // "" -> "00", "A" -> "0A", 3+ chars -> ""
 QString PadBinary8(const QString& text);   // zeros in front up to a multiple of 8
 // Base-16 value; throws DataError on any character outside 0-9, A-F.

@@ -20,14 +20,6 @@ QString hexRange(const std::vector<uint8_t>& body, long from, long to) {
 
 QString hexByte(uint8_t b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
 
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
-
 struct RfTypeRow {
     const char* code;
     std::array<const char*, 2> texts;      // main window, second window
@@ -206,7 +198,7 @@ uint8_t cellByte(const QString& text) {
     if (text.isEmpty() || text.size() > 2) throw DataError{};
     int value = 0;
     for (QChar c : text) {
-        const int d = hexDigit(c);
+        const int d = hexDigitValue(c);
         if (d < 0) throw DataError{};
         value = value * 16 + d;
     }
@@ -241,7 +233,7 @@ std::vector<uint8_t> value(bool increment, uint8_t block1, uint8_t block2, const
 
 QStringList sectorKeyCells(const QString& settingValue) {
     const bool valid = settingValue.size() == 12 &&
-                       std::all_of(settingValue.begin(), settingValue.end(), [](QChar c) { return hexDigit(c) >= 0; });
+                       std::all_of(settingValue.begin(), settingValue.end(), [](QChar c) { return hexDigitValue(c) >= 0; });
     const QString key = valid ? settingValue.toUpper() : QString::fromLatin1(kTransportKey);
     QStringList cells;
     for (int i = 0; i < 6; ++i) cells << key.mid(2 * i, 2);

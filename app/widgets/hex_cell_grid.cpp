@@ -4,6 +4,8 @@
 // besides the cells' texts.
 #include "widgets/hex_cell_grid.h"
 
+#include "exchange/helpers.h"
+
 #include "exchange/command_window.h"
 #include "widgets/text_fit.h"
 
@@ -20,14 +22,6 @@
 namespace z60app {
 
 namespace {
-
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
 
 // The text of a cell cut to its last two characters (maxLength would keep the
 // first two).
@@ -201,8 +195,8 @@ std::vector<uint8_t> HexCellGrid::bytes(int n) const {
     for (int k = 0; k < n; ++k) {
         const QString t = padded(cells_[size_t(k)]->text());
         if (t.size() != 2) throw DataError{};
-        const int hi = hexValue(t.at(0));
-        const int lo = hexValue(t.at(1));
+        const int hi = hexDigitValue(t.at(0));
+        const int lo = hexDigitValue(t.at(1));
         if (hi < 0 || lo < 0) throw DataError{};
         out.push_back(uint8_t(hi * 16 + lo));
     }

@@ -1,12 +1,9 @@
-// Shared fixture of the contact window tests: fake seams, a fresh program
-// state, the program's folder in a temporary folder and a simulated reader.
-// openWindow() makes a main window of either family, connected to the
-// reader unless told not to, and finds its contact page.
+// Shared fixture of the contact window tests (window_fixture.h), with a
+// contact card put into the reader and the page's grid.
 #pragma once
 
 #include "layout_check.h"
-#include "qt_fakes.h"
-#include "sim_env.h"
+#include "window_fixture.h"
 
 #include "contact/contact_page.h"
 #include "exchange/app_state.h"
@@ -41,37 +38,8 @@ inline Bytes commandBody(uint8_t cm, uint8_t pm, const Bytes& data = {}) {
     return b;
 }
 
-class ContactFixture : public ::testing::Test {
+class ContactFixture : public SimWindowFixture<z60app::ContactPage> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(startProgram(folder));
-        reader = std::make_unique<SimReader>();
-    }
-    void TearDown() override {
-        closeWindow();
-        reader.reset();
-        endProgram();
-    }
-
-    void closeWindow() {
-        window.reset();
-        page = nullptr;
-        resetProgramState();
-    }
-    z60app::MainWindow& openWindow(z60app::Family family, bool connect = true) {
-        closeWindow();
-        z60app::resetAppState();
-        window = std::make_unique<z60app::MainWindow>(z60app::profileFor(family));
-        page = window->findChild<z60app::ContactPage*>();
-        EXPECT_NE(page, nullptr);
-        if (connect) {
-            window->findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
-            EXPECT_TRUE(window->connected());
-        }
-        prompter.clear();
-        return *window;
-    }
-
     // Takes whatever card the reader holds out and puts a contact card of
     // `kind` (as the simulator's "insert ic" takes it) inside.
     void insertIc(const std::string& kind) {
@@ -79,25 +47,6 @@ protected:
         const std::string answer = reader->sim.control("insert ic " + kind);
         ASSERT_EQ(answer.find("usage"), std::string::npos) << answer;
         model([](z60sim::ReaderModel& m) { m.state.position = z60sim::CardPosition::Inside; });
-    }
-    void model(const std::function<void(z60sim::ReaderModel&)>& f) { reader->sim.withModel(f); }
-    std::vector<Bytes> commandLog() { return reader->sim.commandLog(); }
-    Bytes lastCommand() {
-        auto log = commandLog();
-        return log.empty() ? Bytes{} : log.back();
-    }
-
-    template <class W = QWidget>
-    W* child(const char* name) {
-        W* w = window->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    void click(const char* name) {
-        if (auto* b = child<QPushButton>(name)) b->click();
-    }
-    void set(const char* name, const QString& text) {
-        if (auto* b = child<QLineEdit>(name)) b->setText(text);
     }
     QString cell(int i) { return page->grid()->text(i); }
     void cells(const QStringList& texts) {
@@ -108,20 +57,6 @@ protected:
         for (int i = 0; i < n; ++i) t << cell(i);
         return t;
     }
-    // The one box the last click showed.
-    const ShownBox& onlyBox() {
-        EXPECT_EQ(prompter.boxes.size(), 1u);
-        static const ShownBox none{};
-        return prompter.boxes.empty() ? none : prompter.boxes.back();
-    }
-
-    FakePrompter prompter;
-    FakeClock clock;
-    MemorySettings settings;
-    QTemporaryDir folder;
-    std::unique_ptr<SimReader> reader;
-    std::unique_ptr<z60app::MainWindow> window;
-    z60app::ContactPage* page = nullptr;
 };
 
 } // namespace z60test

@@ -2,6 +2,7 @@
 // sends, the order of the checks before a write (nothing sent when one
 // refuses), what replies fill and show, the type test on both families and
 // the plain boxes of the main window.
+#include "controls.h"
 #include "hex_bytes.h"
 #include "qt_fakes.h"
 
@@ -79,19 +80,11 @@ protected:
     }
     template <class W = QWidget>
     W* child(const char* name) {
-        W* w = host->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return childOf<W>(host.get(), name);
     }
-    void click(const char* name) {
-        if (auto* b = child<QPushButton>(name)) b->click();
-    }
-    void set(const char* name, const QString& text) {
-        if (auto* b = child<QLineEdit>(name)) b->setText(text);
-    }
-    void choose(const char* list, int index) {
-        if (auto* c = child<QComboBox>(list)) c->setCurrentIndex(index);
-    }
+    void click(const char* name) { clickIn(host.get(), name); }
+    void set(const char* name, const QString& text) { setIn(host.get(), name, text); }
+    void choose(const char* list, int index) { chooseIn(host.get(), list, index); }
     void cells(const char* array, const QStringList& texts) {
         for (int i = 0; i < texts.size(); ++i) set(QStringLiteral("%1%2").arg(QLatin1String(array)).arg(i).toLatin1(), texts[i]);
     }

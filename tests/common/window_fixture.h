@@ -1,0 +1,92 @@
+// The fixture of the window tests of a feature page: fake seams, a fresh
+// program state, the program's folder in a temporary folder and a simulated
+// reader. openWindow() makes a main window of either family, connected to
+// the reader unless told not to, and finds the page of type Page in it.
+#pragma once
+
+#include "controls.h"
+#include "qt_fakes.h"
+#include "sim_env.h"
+
+#include "exchange/app_state.h"
+#include "main/main_window.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace z60test {
+
+template <class Page>
+class SimWindowFixture : public ::testing::Test {
+protected:
+    using Bytes = std::vector<uint8_t>;
+
+    void SetUp() override {
+        ASSERT_TRUE(startProgram(folder));
+        reader = std::make_unique<SimReader>();
+    }
+    void TearDown() override {
+        closeWindow();
+        reader.reset();
+        endProgram();
+    }
+
+    void closeWindow() {
+        window.reset();
+        page = nullptr;
+        resetProgramState();
+    }
+    z60app::MainWindow& openWindow(z60app::Family family, bool connect = true) {
+        closeWindow();
+        z60app::resetAppState();
+        window = std::make_unique<z60app::MainWindow>(z60app::profileFor(family));
+        page = window->findChild<Page*>();
+        EXPECT_NE(page, nullptr);
+        if (connect) {
+            window->findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
+            EXPECT_TRUE(window->connected());
+        }
+        prompter.clear();
+        return *window;
+    }
+
+    std::string control(const std::string& line) { return reader->sim.control(line); }
+    void model(const std::function<void(z60sim::ReaderModel&)>& f) { reader->sim.withModel(f); }
+    std::vector<Bytes> commandLog() { return reader->sim.commandLog(); }
+    Bytes lastCommand() {
+        auto log = commandLog();
+        return log.empty() ? Bytes{} : log.back();
+    }
+
+    template <class W = QWidget>
+    W* child(const char* name) {
+        return childOf<W>(window.get(), name);
+    }
+    void click(const char* name) { clickIn(window.get(), name); }
+    void set(const char* name, const QString& text) { setIn(window.get(), name, text); }
+    void choose(const char* list, int index) { chooseIn(window.get(), list, index); }
+    // The one box the last click showed.
+    const ShownBox& onlyBox() {
+        EXPECT_EQ(prompter.boxes.size(), 1u);
+        static const ShownBox none{};
+        return prompter.boxes.empty() ? none : prompter.boxes.back();
+    }
+
+    FakePrompter prompter;
+    FakeClock clock;
+    MemorySettings settings;
+    QTemporaryDir folder;
+    std::unique_ptr<SimReader> reader;
+    std::unique_ptr<z60app::MainWindow> window;
+    Page* page = nullptr;
+};
+
+} // namespace z60test
