@@ -65,6 +65,25 @@ void alignHeadingOverCells(QLabel& heading, const std::array<QLineEdit*, N>& cel
     heading.setIndent(std::clamp(int(std::lround(cellWidth / 2.0 - centre00)), 0, std::max(0, room)));
 }
 
+// A row of plain cells named prefix0, prefix1, ... under their heading.
+template <size_t N>
+QVBoxLayout* headedCells(std::array<QLineEdit*, N>& cells, const QString& prefix, const QString& headingName,
+                         const QString& headingText) {
+    auto* column = new QVBoxLayout;
+    auto* heading = named(new QLabel(headingText), headingName);
+    column->addWidget(heading);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(1);
+    for (size_t i = 0; i < N; ++i) {
+        cells[i] = plainCell(prefix + QString::number(i));
+        row->addWidget(cells[i]);
+    }
+    alignHeadingOverCells(*heading, cells, row->spacing());
+    row->addStretch(1);
+    column->addLayout(row);
+    return column;
+}
+
 template <size_t N>
 bool allTwoCharacters(const std::array<QLineEdit*, N>& cells) {
     return std::all_of(cells.begin(), cells.end(), [](const QLineEdit* c) { return c->text().size() == 2; });
@@ -179,26 +198,16 @@ QWidget* RfPage::buildS50Page() {
     blockRow->addWidget(block_);
     blockRow->addStretch(1);
     dg->addLayout(blockRow, 0, 0);
-    auto* heading = named(new QLabel(QStringLiteral(
-                              "00   01    02   03   04    05   06   07    08   09   0A  0B   0C   0D   0E  0F")),
-                          QStringLiteral("SRFCellHeading"));
-    dg->addWidget(heading, 1, 0);
-    auto* cells = new QHBoxLayout;
-    cells->setSpacing(1);
-    for (size_t i = 0; i < blockCells_.size(); ++i) {
-        blockCells_[i] = plainCell(QStringLiteral("SSRFTextLIST%1").arg(i));
-        cells->addWidget(blockCells_[i]);
-    }
-    alignHeadingOverCells(*heading, blockCells_, cells->spacing());
-    cells->addStretch(1);
-    dg->addLayout(cells, 2, 0);
+    dg->addLayout(headedCells(blockCells_, QStringLiteral("SSRFTextLIST"), QStringLiteral("SRFCellHeading"),
+                              QStringLiteral("00   01    02   03   04    05   06   07    08   09   0A  0B   0C   0D   0E  0F")),
+                  1, 0);
     auto* read = commandButton(QStringLiteral("Read block data"), QStringLiteral("SRFreadBtn"));
     auto* write = commandButton(QStringLiteral("Write a block data"), QStringLiteral("SRFwriteBtn"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(read);
     buttons->addWidget(write);
     buttons->addStretch(1);
-    dg->addLayout(buttons, 3, 0);
+    dg->addLayout(buttons, 2, 0);
     v->addWidget(data);
     connect(read, &QPushButton::clicked, this, [this] { readBlock(); });
     connect(write, &QPushButton::clicked, this, [this] { writeBlock(); });
@@ -271,17 +280,8 @@ QWidget* RfPage::buildUltralightPage() {
 
     auto* data = named(new QGroupBox(QStringLiteral("UL Card Data")), QStringLiteral("SULCardDataFrame"));
     auto* dv = new QVBoxLayout(data);
-    auto* heading = named(new QLabel(QStringLiteral("00   01    02   03")), QStringLiteral("SULCellHeading"));
-    dv->addWidget(heading);
-    auto* cells = new QHBoxLayout;
-    cells->setSpacing(1);
-    for (size_t i = 0; i < ulCells_.size(); ++i) {
-        ulCells_[i] = plainCell(QStringLiteral("SULTextLIST%1").arg(i));
-        cells->addWidget(ulCells_[i]);
-    }
-    alignHeadingOverCells(*heading, ulCells_, cells->spacing());
-    cells->addStretch(1);
-    dv->addLayout(cells);
+    dv->addLayout(headedCells(ulCells_, QStringLiteral("SULTextLIST"), QStringLiteral("SULCellHeading"),
+                              QStringLiteral("00   01    02   03")));
     v->addWidget(data);
 
     auto* command = named(new QGroupBox(QStringLiteral("UL Card Command")), QStringLiteral("SULCardCommandFrame"));
