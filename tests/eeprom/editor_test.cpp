@@ -170,6 +170,8 @@ TEST_F(EditorFixture, WriteChecksTheCells) {
 
         cell(7)->setText("A");
         cell(20)->setText("5");
+        // A list changed without Setting leaves its cell (byte 6) as it is.
+        editor->list(4)->setCurrentIndex(2);
         prompter.clear();
         click("WEECommand");
         ASSERT_EQ(ctx.sent.size(), 1u) << where;

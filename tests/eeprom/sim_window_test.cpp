@@ -129,6 +129,7 @@ TEST_F(EeSimFixture, ReadWriteAndReset) {
         const std::string where = f == Family::Usb ? "usb" : "rs232";
         openWindow(f);
         const Image start = stored();
+        const size_t sentBefore = commands().size();
         QStringList lists;
         QString read;
         withEditor([&](EepromEditor& e) {
@@ -156,8 +157,9 @@ TEST_F(EeSimFixture, ReadWriteAndReset) {
         changed[7] = 'F';
         EXPECT_EQ(stored(), changed) << where;
         EXPECT_EQ(active(), changed) << where;
+        // Read, write and exactly one reset.
         const std::vector<Bytes> sent = commands();
-        ASSERT_GE(sent.size(), 2u);
+        ASSERT_EQ(sent.size(), sentBefore + 3) << where;
         EXPECT_EQ(sent.back(), body('0', '0', {'3', '2', '4', '0', '0', '0', '0', '0'})) << where;
         EXPECT_EQ(sent[sent.size() - 2][1], 0xA0) << where;
         expectBoxes({kWriteOk, kResetQuestion}, where);
@@ -263,17 +265,28 @@ TEST_F(EeSimFixture, ParameterFileRoundTrip) {
     EXPECT_EQ(chooser.startDirs, QStringList({programFolder(), programFolder(), folder.path() + "/"}));
 }
 
-// The first window with no reader: the exchange refuses, and the record
+// The first window with a silent reader and with no reader: the record
 // still ends in CR LF, copied into the log tab.
 TEST_F(EeSimFixture, FirstWindowRecordAndLogCopy) {
     openWindow(Family::Rs232);
     QString log;
     QString afterRead;
     QString record;
+    QString silent;
     withEditor([&](EepromEditor& e) {
         press(e, "REECommand");
         afterRead = e.logText();
         record = window->recordText();
+        // A reader that does not answer: the exchange's empty reply line,
+        // then CR LF; no box and no cell changes.
+        const QString cells = cellsOf(e);
+        prompter.clear();
+        reader->sim.armFault(z60sim::Fault::Silence);
+        press(e, "REECommand");
+        silent = e.logText();
+        EXPECT_EQ(cellsOf(e), cells);
+        EXPECT_TRUE(prompter.boxes.empty());
+        EXPECT_EQ(silent, window->recordText());
         appState().IsConnected = 0;
         prompter.clear();
         press(e, "REECommand");
@@ -282,7 +295,8 @@ TEST_F(EeSimFixture, FirstWindowRecordAndLogCopy) {
     EXPECT_EQ(afterRead, record);
     EXPECT_TRUE(afterRead.contains("SD: 43 A0 30 00 20 \r\nRD: 50 A0 30 ")) << afterRead.toStdString();
     EXPECT_TRUE(afterRead.endsWith(QString(60, '=') + "\r\n\r\n"));
+    EXPECT_EQ(silent, afterRead + "SD: 43 A0 30 00 20 \r\nRD: \r\n" + QString(60, '=') + "\r\n\r\n");
     expectBoxes({{"Comm. Port Setup First", "Caution", Icon::Exclamation, Buttons::Ok}});
-    EXPECT_EQ(log, afterRead + "\r\n");
+    EXPECT_EQ(log, silent + "\r\n");
     EXPECT_EQ(window->recordText(), log);
 }
