@@ -65,6 +65,14 @@ void alignHeadingOverCells(QLabel& heading, const std::array<QLineEdit*, N>& cel
     heading.setIndent(std::clamp(int(std::lround(cellWidth / 2.0 - centre00)), 0, std::max(0, room)));
 }
 
+// Widgets side by side from the left.
+QHBoxLayout* leftRow(std::initializer_list<QWidget*> widgets) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets) row->addWidget(w);
+    row->addStretch(1);
+    return row;
+}
+
 // A row of plain cells named prefix0, prefix1, ... under their heading.
 template <size_t N>
 QVBoxLayout* headedCells(std::array<QLineEdit*, N>& cells, const QString& prefix, const QString& headingName,
@@ -155,13 +163,8 @@ void RfPage::buildZPanel(QWidget*, QWidget* s50Page, QWidget* ultralightPage, QW
     auto* activate = commandButton(QStringLiteral("Activate"), QStringLiteral("SRFCardUPBtn"));
     auto* deactivate = commandButton(QStringLiteral("Deactivate"), QStringLiteral("SRFCardDownBtn"));
     auto* status = commandButton(QStringLiteral("Inquire Status"), QStringLiteral("SRFCardStatusBtn"));
-    auto* row = new QHBoxLayout;
-    row->addWidget(labelFor(QStringLiteral("By activation order"), QStringLiteral("SRFOrderLabel"), order_));
-    row->addWidget(order_);
-    row->addWidget(activate);
-    row->addWidget(deactivate);
-    row->addWidget(status);
-    row->addStretch(1);
+    auto* row = leftRow({labelFor(QStringLiteral("By activation order"), QStringLiteral("SRFOrderLabel"), order_), order_,
+                         activate, deactivate, status});
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
     connect(activate, &QPushButton::clicked, this, [this] { this->activate(); });
     connect(deactivate, &QPushButton::clicked, this, [this] { this->deactivate(); });
@@ -193,20 +196,15 @@ QWidget* RfPage::buildS50Page() {
     auto* data = named(new QGroupBox(QStringLiteral("RF CARD DATA")), QStringLiteral("SRFCardDataFrame"));
     auto* dg = new QGridLayout(data);
     block_ = choiceList(QStringLiteral("SBlockNumberCombo"), numberItems(16, 10), 1);
-    auto* blockRow = new QHBoxLayout;
-    blockRow->addWidget(labelFor(QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFBlockLabel"), block_));
-    blockRow->addWidget(block_);
-    blockRow->addStretch(1);
+    auto* blockRow =
+        leftRow({labelFor(QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFBlockLabel"), block_), block_});
     dg->addLayout(blockRow, 0, 0);
     dg->addLayout(headedCells(blockCells_, QStringLiteral("SSRFTextLIST"), QStringLiteral("SRFCellHeading"),
                               QStringLiteral("00   01    02   03   04    05   06   07    08   09   0A  0B   0C   0D   0E  0F")),
                   1, 0);
     auto* read = commandButton(QStringLiteral("Read block data"), QStringLiteral("SRFreadBtn"));
     auto* write = commandButton(QStringLiteral("Write a block data"), QStringLiteral("SRFwriteBtn"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(read);
-    buttons->addWidget(write);
-    buttons->addStretch(1);
+    auto* buttons = leftRow({read, write});
     dg->addLayout(buttons, 2, 0);
     v->addWidget(data);
     connect(read, &QPushButton::clicked, this, [this] { readBlock(); });
@@ -218,10 +216,7 @@ QWidget* RfPage::buildS50Page() {
     keyA_ = named(new QRadioButton(QStringLiteral("KEY A")), QStringLiteral("SRfKeyAB1"));
     auto* keyB = named(new QRadioButton(QStringLiteral("KEY B")), QStringLiteral("SRfKeyAB2"));
     keyA_->setChecked(true);
-    auto* keyTypes = new QHBoxLayout;
-    keyTypes->addWidget(keyA_);
-    keyTypes->addWidget(keyB);
-    keyTypes->addStretch(1);
+    auto* keyTypes = leftRow({keyA_, keyB});
     kv->addLayout(keyTypes);
     const QStringList key =
         sectorKeyCells(settings().value(QString::fromLatin1(kDefaultSectorKeySetting), QString::fromLatin1(kTransportKey)).toString());
@@ -235,10 +230,7 @@ QWidget* RfPage::buildS50Page() {
     kv->addLayout(keyRow);
     auto* load = commandButton(QStringLiteral("Loaded passwor"), QStringLiteral("SRFLoadPasswordBtn"));
     auto* check = commandButton(QStringLiteral("Check"), QStringLiteral("SRFCheckPasswordBtn"));
-    auto* keyButtons = new QHBoxLayout;
-    keyButtons->addWidget(load);
-    keyButtons->addWidget(check);
-    keyButtons->addStretch(1);
+    auto* keyButtons = leftRow({load, check});
     kv->addLayout(keyButtons);
     connect(load, &QPushButton::clicked, this, [this] { loadKey(); });
     connect(check, &QPushButton::clicked, this, [this] { checkSector(); });
