@@ -65,6 +65,12 @@ void alignHeadingOverCells(QLabel& heading, const std::array<QLineEdit*, N>& cel
     heading.setIndent(std::clamp(int(std::lround(cellWidth / 2.0 - centre00)), 0, std::max(0, room)));
 }
 
+// Row `row` of `grid`: the control's label, then the control.
+void labelledRow(QGridLayout& grid, int row, const QString& caption, const QString& labelName, QWidget* control) {
+    grid.addWidget(labelFor(caption, labelName, control), row, 0);
+    grid.addWidget(control, row, 1);
+}
+
 // Widgets side by side from the left.
 QHBoxLayout* leftRow(std::initializer_list<QWidget*> widgets) {
     auto* row = new QHBoxLayout;
@@ -243,12 +249,9 @@ QWidget* RfPage::buildS50Page() {
     amount_ = named(new QLineEdit(QStringLiteral("0")), QStringLiteral("SPurseValueText"));
     amount_->setMaxLength(10);
     fitLineEditTo(*amount_, widestDigits(10));
-    pg->addWidget(labelFor(QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFValueBlock1Label"), valueBlock1_), 0, 0);
-    pg->addWidget(valueBlock1_, 0, 1);
-    pg->addWidget(labelFor(QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFValueBlock2Label"), valueBlock2_), 1, 0);
-    pg->addWidget(valueBlock2_, 1, 1);
-    pg->addWidget(labelFor(QStringLiteral("Initialize Value(DEC)"), QStringLiteral("SRFAmountLabel"), amount_), 2, 0);
-    pg->addWidget(amount_, 2, 1);
+    labelledRow(*pg, 0, QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFValueBlock1Label"), valueBlock1_);
+    labelledRow(*pg, 1, QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFValueBlock2Label"), valueBlock2_);
+    labelledRow(*pg, 2, QStringLiteral("Initialize Value(DEC)"), QStringLiteral("SRFAmountLabel"), amount_);
     auto* inc = commandButton(QStringLiteral("Increment"), QStringLiteral("SINCRFCmd"));
     auto* dec = commandButton(QStringLiteral("Decrement"), QStringLiteral("SDECRFCmd"));
     pg->addWidget(inc, 3, 0);
@@ -283,8 +286,7 @@ QWidget* RfPage::buildUltralightPage() {
     fixLabelWidthTo(*ulSerial_, QString(20, QLatin1Char('8')));
     auto* read = commandButton(QStringLiteral("Read Block Data"), QStringLiteral("SULCmdRread"));
     auto* write = commandButton(QStringLiteral("Write Block Data"), QStringLiteral("SULCmdRwrite"));
-    cg->addWidget(labelFor(QStringLiteral("Block"), QStringLiteral("SULPageLabel"), ulPage_), 0, 0);
-    cg->addWidget(ulPage_, 0, 1);
+    labelledRow(*cg, 0, QStringLiteral("Block"), QStringLiteral("SULPageLabel"), ulPage_);
     cg->addWidget(read, 0, 2);
     cg->addWidget(write, 0, 3);
     cg->addWidget(labelFor(QStringLiteral("Card SN"), QStringLiteral("SULSerialLabel"), ulSerial_), 1, 0);
@@ -312,14 +314,10 @@ QWidget* RfPage::buildTypeAbPage() {
     apdu_->setEditText(QStringLiteral("00A40000023F00"));
     response_ = named(new QLineEdit, QStringLiteral("STypeABRAPDUText"));
     auto* send = commandButton(QStringLiteral("Send APDU"), QStringLiteral("SSendTypeABCmd"));
-    g->addWidget(labelFor(QStringLiteral("TYPE A Card SN"), QStringLiteral("STypeASerialLabel"), typeASerial_), 0, 0);
-    g->addWidget(typeASerial_, 0, 1);
-    g->addWidget(labelFor(QStringLiteral("ATR Information"), QStringLiteral("SATRLabel"), answer_), 1, 0);
-    g->addWidget(answer_, 1, 1);
-    g->addWidget(labelFor(QStringLiteral("APDU Command"), QStringLiteral("SAPDUCommandLabel"), apdu_), 2, 0);
-    g->addWidget(apdu_, 2, 1);
-    g->addWidget(labelFor(QStringLiteral("Return Information"), QStringLiteral("SAPDUReturnLabel"), response_), 3, 0);
-    g->addWidget(response_, 3, 1);
+    labelledRow(*g, 0, QStringLiteral("TYPE A Card SN"), QStringLiteral("STypeASerialLabel"), typeASerial_);
+    labelledRow(*g, 1, QStringLiteral("ATR Information"), QStringLiteral("SATRLabel"), answer_);
+    labelledRow(*g, 2, QStringLiteral("APDU Command"), QStringLiteral("SAPDUCommandLabel"), apdu_);
+    labelledRow(*g, 3, QStringLiteral("Return Information"), QStringLiteral("SAPDUReturnLabel"), response_);
     g->addWidget(send, 4, 1, Qt::AlignLeft);
     g->setColumnStretch(1, 1);
     g->setRowStretch(5, 1);
