@@ -9,6 +9,7 @@
 #include "exchange/app_state.h"
 #include "readerctl/reader_control.h"
 #include "rf/rf_page.h"
+#include "script/auto_move.h"
 #include "main/record_box.h"
 #include "platform/save_text.h"
 #include "exchange/helpers.h"
@@ -164,6 +165,10 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     left->addWidget(icFrame_);
     left->addWidget(rfFrame_);
     left->addWidget(commandLineFrame_);
+    autoMoveHost_ = named(new QWidget, "AutoMoveHost");
+    new QVBoxLayout(autoMoveHost_);
+    autoMoveHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    left->addWidget(autoMoveHost_);
 
     recordToFile_ = named(new QCheckBox(QStringLiteral("Record the communication process")), "CheckRecordToFile");
     auto* openRec = button(QStringLiteral("Open Command Log"), "OpenRecFileBtn");
@@ -276,6 +281,8 @@ void MainWindow::buildPages() {
     hosts.captureCounterFrame = capture;
     hosts.lifeCounterFrame = life;
     hosts.extendFrame = extend;
+    hosts.autoMoveHost = autoMoveHost_;
+    hosts.openAutoMove = [this] { openAutoMove(*this, this); };
     const ReaderControlFrames shutterFrames = installReaderControl(*this, hosts);
     eeprom::installEepromEditor(*this, extend);
 
