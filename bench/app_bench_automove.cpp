@@ -9,7 +9,7 @@
 //     program's window thread (and of the whole process, simulator thread
 //     included) against the time that passed.
 // Environment: Z60_BENCH_CYCLES (default 10000), Z60_BENCH_REAL_SECONDS
-// (default 60; 0 leaves part 3 out).
+// (default 60; 0 leaves the real-clock run out).
 #include "reader_model.h"
 #include "simulator.h"
 
