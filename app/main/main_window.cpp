@@ -165,10 +165,6 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     left->addWidget(icFrame_);
     left->addWidget(rfFrame_);
     left->addWidget(commandLineFrame_);
-    autoMoveHost_ = named(new QWidget, "AutoMoveHost");
-    new QVBoxLayout(autoMoveHost_);
-    autoMoveHost_->layout()->setContentsMargins(0, 0, 0, 0);
-    left->addWidget(autoMoveHost_);
 
     recordToFile_ = named(new QCheckBox(QStringLiteral("Record the communication process")), "CheckRecordToFile");
     auto* openRec = button(QStringLiteral("Open Command Log"), "OpenRecFileBtn");
@@ -187,7 +183,14 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     row->addWidget(cancel);
     left->addLayout(row);
     left->addStretch(1);
-    left->addWidget(exitBtn_);
+    // Command1(0) stands beside Exit, outside the frames.
+    autoMoveHost_ = named(new QWidget, "AutoMoveHost");
+    new QVBoxLayout(autoMoveHost_);
+    autoMoveHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* last = new QHBoxLayout;
+    last->addWidget(autoMoveHost_, 1);
+    last->addWidget(exitBtn_, 1);
+    left->addLayout(last);
 
     connect(usbOption_, &QRadioButton::toggled, this, [this] { onInterfaceOption(); });
     connect(openBtn_, &QPushButton::clicked, this, [this] { onOpen(); });

@@ -14,6 +14,7 @@
 #include "script/auto_move.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -202,6 +203,12 @@ TEST_F(AutoMoveTest, OpenerAndItsGate) {
     EXPECT_FALSE(opener->isHidden());
     for (const char* frame : {"CommonFrame", "ICCardFrame", "RFCardFrame", "CommandLineFrame", "ExtendFunctionFrame"})
         EXPECT_FALSE(childOf<QWidget>(window.get(), frame)->isAncestorOf(opener)) << frame;
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->rect().contains(QRect(opener->mapTo(window.get(), QPoint(0, 0)), opener->size())));
+    EXPECT_GE(opener->height(), opener->minimumSizeHint().height());
+    EXPECT_GE(opener->width(), opener->minimumSizeHint().width());
+    window->hide();
     opener->click();
     EXPECT_EQ(opened, 0);
     ASSERT_EQ(prompter.boxes.size(), 1u);
