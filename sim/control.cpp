@@ -82,6 +82,62 @@ int number(const std::string& s, int dflt) {
     return (*end || v < 0 || v > 1000000) ? -1 : static_cast<int>(v);
 }
 
+// The MATCH of "fault NAME [N] on MATCH": one or two characters, the command
+// code and then the parameter code as typed ("I9", "@2", "4"), or 0x and two
+// or four hexadecimal digits for codes that are no printable characters
+// ("0xA0", "0xA030"). nullopt for anything else.
+std::optional<CommandMatch> commandMatch(const std::string& s) {
+    const auto hex = [](const std::string& t) -> std::optional<std::vector<uint8_t>> {
+        if (t.empty() || t.size() % 2 || t.size() > 4) return std::nullopt;
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < t.size(); i += 2) {
+            const std::string byte = t.substr(i, 2);
+            if (!std::isxdigit(static_cast<unsigned char>(byte[0])) ||
+                !std::isxdigit(static_cast<unsigned char>(byte[1])))
+                return std::nullopt;
+            out.push_back(static_cast<uint8_t>(std::strtoul(byte.c_str(), nullptr, 16)));
+        }
+        return out;
+    };
+    std::vector<uint8_t> codes;
+    if (s.size() > 2 && (s.rfind("0x", 0) == 0 || s.rfind("0X", 0) == 0)) {
+        const auto h = hex(s.substr(2));
+        if (!h) return std::nullopt;
+        codes = *h;
+    } else if (s.size() == 1 || s.size() == 2) {
+        codes.assign(s.begin(), s.end());
+    } else {
+        return std::nullopt;
+    }
+    CommandMatch m;
+    m.cm = codes[0];
+    if (codes.size() == 2) m.pm = codes[1];
+    return m;
+}
+
+// The match as the operator reads it back: "I9", "@", "0xA030".
+std::string matchText(const CommandMatch& m) {
+    const auto printable = [](uint8_t c) { return c > 0x20 && c < 0x7F; };
+    if (printable(m.cm) && (!m.pm || printable(*m.pm)))
+        return std::string(1, char(m.cm)) + (m.pm ? std::string(1, char(*m.pm)) : std::string());
+    char buf[8];
+    if (m.pm) std::snprintf(buf, sizeof buf, "0x%02X%02X", m.cm, *m.pm);
+    else std::snprintf(buf, sizeof buf, "0x%02X", m.cm);
+    return buf;
+}
+
+// Splits a trailing "on MATCH" off the words of a fault command. False when
+// "on" comes without a valid match (or with more after it).
+bool splitMatch(std::vector<std::string>& words, std::optional<CommandMatch>& match) {
+    match.reset();
+    const auto on = std::find_if(words.begin(), words.end(), [](const std::string& w) { return lower(w) == "on"; });
+    if (on == words.end()) return true;
+    if (words.end() - on != 2) return false;
+    match = commandMatch(*(on + 1));
+    words.erase(on, words.end());
+    return match.has_value();
+}
+
 // The chip `insert ic CHIP` puts on the card: sle4442 (also for no CHIP),
 // sle4428, 24c01 ... 24c256, at88sc1608, at45d041, cpu-t0, cpu-t1, cpu-iso,
 // or a type code of two (hexadecimal) digits that only answers the type test;
@@ -375,10 +431,15 @@ std::string status(Simulator& sim) {
     sim.withModel([&](ReaderModel& m) { o << eepromLines(m.state.eeprom) << "\n"; });
     const auto faults = sim.armedFaults();
     o << "faults:";
-    if (faults.empty()) o << " none";
-    for (const auto& [f, n] : faults)
+    const auto named = [](Fault f) {
         for (const auto& [name, ff] : faultNames())
-            if (ff == f) o << " " << name << "x" << n;
+            if (ff == f) return name;
+        return std::string("?");
+    };
+    const auto matched = sim.matchedFaults();
+    if (faults.empty() && matched.empty()) o << " none";
+    for (const auto& [f, n] : faults) o << " " << named(f) << "x" << n;
+    for (const ArmedFault& a : matched) o << " " << named(a.fault) << "(" << matchText(a.match) << ")x" << a.count;
     o << "\nslow reply: " << sim.slowMs() << " ms";
     return o.str();
 }
@@ -403,7 +464,10 @@ std::string controlHelp() {
            "fault NAME [N]                  arm a fault for the next N commands (default 1); names:" +
            faults +
            "\n"
-           "negative CC [N]                 answer the next N commands negatively with code CC\n"
+           "fault NAME [N] on MATCH         the same for the next N commands that match: MATCH is the command\n"
+           "                                code and the parameter code as typed (I9, @2; one character: any\n"
+           "                                parameter) or 0x and their hexadecimal codes (0xA0, 0xA030)\n"
+           "negative CC [N] [on MATCH]      answer the next N commands (that match) negatively with code CC\n"
            "slow MS                         delay of the slow-reply fault\n"
            "clear                           disarm every fault\n"
            "baud N                          the line speed the serial link answers at\n"
@@ -438,20 +502,32 @@ std::string Simulator::control(const std::string& line) {
         });
         return answer;
     }
-    if (cmd == "fault") {
-        const std::string name = lower(arg);
-        auto it = faultNames().find(name);
-        const int n = number(arg2, 1);
-        if (it == faultNames().end() || n < 0) return "usage: fault NAME [N] (see help)";
-        armFault(it->second, n);
-        return "fault " + name + " armed for " + std::to_string(n) + " command(s)";
-    }
-    if (cmd == "negative") {
-        const int n = number(arg2, 1);
-        const std::string code = upper(arg);
-        if (code.size() != 2 || n < 0) return "usage: negative CC [N]";
-        armNegative(code.c_str(), n);
-        return "negative " + code + " armed for " + std::to_string(n) + " command(s)";
+    if (cmd == "fault" || cmd == "negative") {
+        // NAME|CC [N] [on MATCH]
+        std::vector<std::string> words;
+        {
+            std::istringstream rest(line);
+            std::string w;
+            rest >> w;
+            while (rest >> w) words.push_back(w);
+        }
+        std::optional<CommandMatch> match;
+        const bool matchOk = splitMatch(words, match);
+        const int n = words.size() > 2 ? -1 : number(words.size() > 1 ? words[1] : "", 1);
+        const std::string what = words.empty() ? "" : words[0];
+        const std::string on = match ? " matching " + matchText(*match) : "";
+        if (cmd == "fault") {
+            auto it = faultNames().find(lower(what));
+            if (!matchOk || it == faultNames().end() || n < 0) return "usage: fault NAME [N] [on MATCH] (see help)";
+            if (match) armFault(it->second, *match, n);
+            else armFault(it->second, n);
+            return "fault " + lower(what) + " armed for " + std::to_string(n) + " command(s)" + on;
+        }
+        const std::string code = upper(what);
+        if (!matchOk || code.size() != 2 || n < 0) return "usage: negative CC [N] [on MATCH]";
+        if (match) armNegative(code.c_str(), *match, n);
+        else armNegative(code.c_str(), n);
+        return "negative " + code + " armed for " + std::to_string(n) + " command(s)" + on;
     }
     if (cmd == "slow") {
         const int ms = number(arg, -1);

@@ -93,7 +93,8 @@ struct Simulator::Impl {
     int wakeFd = -1;
 
     // Faults.
-    std::map<Fault, int> faults;
+    std::map<Fault, int> faults;          // armed for any command
+    std::vector<ArmedFault> matched;      // armed for the commands of a match, in arming order
     char negCode[2] = {'0', '0'};
     int slowMs = 3000;
 
@@ -137,9 +138,19 @@ struct Simulator::Impl {
     std::vector<Dev> devs;
 
     // ---- faults ----
-    bool take(Fault f) {
+    // Consumes one command of fault f when it is armed for this command: an
+    // arming that names the command first, then one for any command. `code`
+    // receives the negative reply's code of the arming taken.
+    bool take(const std::vector<uint8_t>& body, Fault f, char* code = nullptr) {
+        for (auto it = matched.begin(); it != matched.end(); ++it) {
+            if (it->fault != f || !it->match.matches(body)) continue;
+            if (code) std::copy_n(it->code, 2, code);
+            if (--it->count <= 0) matched.erase(it);
+            return true;
+        }
         auto it = faults.find(f);
         if (it == faults.end() || it->second <= 0) return false;
+        if (code) std::copy_n(negCode, 2, code);
         if (--it->second == 0) faults.erase(it);
         return true;
     }
@@ -147,16 +158,16 @@ struct Simulator::Impl {
     // Runs a command through the model with the body faults applied.
     std::vector<uint8_t> runModel(const std::vector<uint8_t>& body) {
         std::vector<uint8_t> reply;
-        if (take(Fault::NegativeNext)) {
+        if (char code[2] = {0, 0}; take(body, Fault::NegativeNext, code)) {
             model.recordCommand(body);
             CommandBody c;
             if (body.size() >= 2) c.cm = body[1];
             if (body.size() >= 3) c.pm = body[2];
-            reply = ReplyBody::negative(c, negCode).bytes();
+            reply = ReplyBody::negative(c, code).bytes();
         } else {
             reply = model.process(body);
         }
-        if (take(Fault::NonPN) && !reply.empty()) reply[0] = 'X';
+        if (take(body, Fault::NonPN) && !reply.empty()) reply[0] = 'X';
         return reply;
     }
 
@@ -202,26 +213,26 @@ struct Simulator::Impl {
     }
 
     void serialCommand(const std::vector<uint8_t>& body) {
-        if (take(Fault::Silence)) {
+        if (take(body, Fault::Silence)) {
             model.recordCommand(body);
             return;
         }
-        if (take(Fault::Nak)) {
+        if (take(body, Fault::Nak)) {
             model.recordCommand(body);
             serialWrite({kNak});
             return;
         }
-        if (take(Fault::AckThenSilence)) {
+        if (take(body, Fault::AckThenSilence)) {
             model.recordCommand(body);
             serialWrite({kAck});
             return;
         }
         std::vector<uint8_t> frame = buildFrame(runModel(body));
-        if (take(Fault::BadCrc)) frame.back() ^= 0x5A;
-        if (take(Fault::BadHeader)) frame[0] = 0xF3;
-        if (take(Fault::ShortReply)) frame.pop_back();
-        if (take(Fault::StrayByte)) frame.push_back(0x00);
-        if (take(Fault::SlowReply)) {
+        if (take(body, Fault::BadCrc)) frame.back() ^= 0x5A;
+        if (take(body, Fault::BadHeader)) frame[0] = 0xF3;
+        if (take(body, Fault::ShortReply)) frame.pop_back();
+        if (take(body, Fault::StrayByte)) frame.push_back(0x00);
+        if (take(body, Fault::SlowReply)) {
             serialWrite({kAck});
             schedule(-1, slowMs, [this, frame] { serialWrite(frame); });
             return;
@@ -367,12 +378,12 @@ struct Simulator::Impl {
         const size_t len = (static_cast<size_t>(p[0]) << 8) | p[1];
         if (len + 2 > p.size()) return;  // malformed: the reader ignores it
         std::vector<uint8_t> body(p.begin() + 2, p.begin() + 2 + static_cast<std::ptrdiff_t>(len));
-        if (take(Fault::HidVanish)) {
+        if (take(body, Fault::HidVanish)) {
             model.recordCommand(body);
             vanish(dev);
             return;
         }
-        if (take(Fault::Silence)) {
+        if (take(body, Fault::Silence)) {
             model.recordCommand(body);
             return;
         }
@@ -388,9 +399,9 @@ struct Simulator::Impl {
             std::copy_n(msg.begin() + static_cast<std::ptrdiff_t>(off), n, r.begin() + 1);
             reports.push_back(std::move(r));
         }
-        if (take(Fault::HidBadMarker)) reports[0][0] = 0x00;
-        if (take(Fault::HidMissingReport)) reports.pop_back();
-        deliver(dev, std::move(reports), take(Fault::SlowReply));
+        if (take(body, Fault::HidBadMarker)) reports[0][0] = 0x00;
+        if (take(body, Fault::HidMissingReport)) reports.pop_back();
+        deliver(dev, std::move(reports), take(body, Fault::SlowReply));
     }
 
     // Whole-frame framing (the library's framed transmit and the program's
@@ -401,7 +412,7 @@ struct Simulator::Impl {
         d.acc.clear();
         d.mode = Dev::Mode::Idle;
         std::vector<uint8_t> body(frame.begin() + 3, frame.end() - 2);
-        if (take(Fault::HidVanish)) {
+        if (take(body, Fault::HidVanish)) {
             model.recordCommand(body);
             vanish(dev);
             return;
@@ -410,17 +421,17 @@ struct Simulator::Impl {
             sendReport(dev, controlReport(dev, {kNak}));
             return;
         }
-        if (take(Fault::Silence)) {
+        if (take(body, Fault::Silence)) {
             model.recordCommand(body);
             return;
         }
-        if (take(Fault::Nak)) {
+        if (take(body, Fault::Nak)) {
             model.recordCommand(body);
             sendReport(dev, controlReport(dev, {kNak}));
             return;
         }
         std::vector<uint8_t> reply = buildFrame(runModel(body));
-        if (take(Fault::BadCrc)) reply.back() ^= 0x5A;
+        if (take(body, Fault::BadCrc)) reply.back() ^= 0x5A;
         const size_t chunk = static_cast<size_t>(d.conf.reportLength - 1);
         std::vector<std::vector<uint8_t>> reports;
         for (size_t off = 0; off < reply.size(); off += chunk) {
@@ -430,10 +441,10 @@ struct Simulator::Impl {
             std::copy_n(reply.begin() + static_cast<std::ptrdiff_t>(off), n, r.begin() + 1);
             reports.push_back(std::move(r));
         }
-        if (take(Fault::HidMissingReport)) reports.pop_back();
+        if (take(body, Fault::HidMissingReport)) reports.pop_back();
         sendReport(dev, controlReport(dev, {kAck}));
         d.awaitingAck = true;
-        deliver(dev, std::move(reports), take(Fault::SlowReply));
+        deliver(dev, std::move(reports), take(body, Fault::SlowReply));
     }
 
     void hidReport(int dev, const std::vector<uint8_t>& r) {
@@ -762,12 +773,33 @@ void Simulator::armFault(Fault f, int count) {
     else d->faults.erase(f);
 }
 
+void Simulator::armFault(Fault f, const CommandMatch& match, int count) {
+    std::lock_guard<std::mutex> lock(d->mu);
+    std::erase_if(d->matched, [&](const ArmedFault& a) { return a.fault == f && a.match == match; });
+    if (count <= 0) return;
+    ArmedFault a{f, match, count, {d->negCode[0], d->negCode[1]}};
+    d->matched.push_back(a);
+}
+
 void Simulator::armNegative(const char code[2], int count) {
     std::lock_guard<std::mutex> lock(d->mu);
     d->negCode[0] = code[0];
     d->negCode[1] = code[1];
     if (count > 0) d->faults[Fault::NegativeNext] = count;
     else d->faults.erase(Fault::NegativeNext);
+}
+
+void Simulator::armNegative(const char code[2], const CommandMatch& match, int count) {
+    std::lock_guard<std::mutex> lock(d->mu);
+    std::erase_if(d->matched,
+                  [&](const ArmedFault& a) { return a.fault == Fault::NegativeNext && a.match == match; });
+    if (count <= 0) return;
+    d->matched.push_back({Fault::NegativeNext, match, count, {code[0], code[1]}});
+}
+
+std::vector<ArmedFault> Simulator::matchedFaults() {
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->matched;
 }
 
 void Simulator::setSlowMs(int ms) {
@@ -783,12 +815,16 @@ int Simulator::slowMs() {
 void Simulator::clearFaults() {
     std::lock_guard<std::mutex> lock(d->mu);
     d->faults.clear();
+    d->matched.clear();
 }
 
 int Simulator::faultCount(Fault f) {
     std::lock_guard<std::mutex> lock(d->mu);
     auto it = d->faults.find(f);
-    return it == d->faults.end() ? 0 : it->second;
+    int n = it == d->faults.end() ? 0 : it->second;
+    for (const ArmedFault& a : d->matched)
+        if (a.fault == f) n += a.count;
+    return n;
 }
 
 std::map<Fault, int> Simulator::armedFaults() {

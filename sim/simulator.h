@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,26 @@ enum class Fault {
     HidVanish,      // HID: the device disappears (connection closed) on the next command
     HidMissingReport, // HID: a reply report is left out (the reply never completes)
     HidBadMarker,   // library HID framing: first reply report byte 0 is 0x00
+};
+
+// The commands a fault may be armed for: command code cm and, when given,
+// parameter code pm (a body 'C' CM PM data).
+struct CommandMatch {
+    uint8_t cm = 0;
+    std::optional<uint8_t> pm;
+    bool matches(const std::vector<uint8_t>& body) const {
+        return body.size() >= 2 && body[1] == cm && (!pm || (body.size() >= 3 && body[2] == *pm));
+    }
+    bool operator==(const CommandMatch&) const = default;
+};
+
+// A fault armed for the commands of a match: the next `count` of them get it
+// (a negative reply with `code`); other commands pass it by.
+struct ArmedFault {
+    Fault fault;
+    CommandMatch match;
+    int count;
+    char code[2];
 };
 
 struct HidDeviceSpec {
@@ -77,11 +98,18 @@ public:
     int baud();
     void armFault(Fault f, int count = 1);
     void armNegative(const char code[2], int count = 1);
+    // The same for the next `count` commands that match; an arming for a
+    // match goes before one for any command. Arming a fault again for the
+    // same match replaces it (count 0 disarms it). A Fault::NegativeNext
+    // armed by armFault answers with the code of the last armNegative.
+    void armFault(Fault f, const CommandMatch& match, int count = 1);
+    void armNegative(const char code[2], const CommandMatch& match, int count = 1);
+    std::vector<ArmedFault> matchedFaults();  // the armings for a match, in arming order
     void setSlowMs(int ms);
     int slowMs();
     void clearFaults();
-    int faultCount(Fault f);  // how many commands the fault is still armed for
-    std::map<Fault, int> armedFaults();
+    int faultCount(Fault f);  // how many commands the fault is still armed for (matched ones included)
+    std::map<Fault, int> armedFaults();  // the armings for any command
     // Plugs a HID device in or out (out: its open connections are closed).
     // False when there is no device of that path.
     bool setHidPresent(const std::string& path, bool present);

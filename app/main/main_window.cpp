@@ -9,6 +9,7 @@
 #include "exchange/app_state.h"
 #include "readerctl/reader_control.h"
 #include "rf/rf_page.h"
+#include "script/auto_move.h"
 #include "main/record_box.h"
 #include "platform/save_text.h"
 #include "exchange/helpers.h"
@@ -182,7 +183,14 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     row->addWidget(cancel);
     left->addLayout(row);
     left->addStretch(1);
-    left->addWidget(exitBtn_);
+    // Command1(0) stands beside Exit, outside the frames.
+    autoMoveHost_ = named(new QWidget, "AutoMoveHost");
+    new QVBoxLayout(autoMoveHost_);
+    autoMoveHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* last = new QHBoxLayout;
+    last->addWidget(autoMoveHost_, 1);
+    last->addWidget(exitBtn_, 1);
+    left->addLayout(last);
 
     connect(usbOption_, &QRadioButton::toggled, this, [this] { onInterfaceOption(); });
     connect(openBtn_, &QPushButton::clicked, this, [this] { onOpen(); });
@@ -276,6 +284,8 @@ void MainWindow::buildPages() {
     hosts.captureCounterFrame = capture;
     hosts.lifeCounterFrame = life;
     hosts.extendFrame = extend;
+    hosts.autoMoveHost = autoMoveHost_;
+    hosts.openAutoMove = [this] { openAutoMove(*this, this); };
     const ReaderControlFrames shutterFrames = installReaderControl(*this, hosts);
     eeprom::installEepromEditor(*this, extend);
 

@@ -138,6 +138,7 @@ private:
     RecordBox* record_ = nullptr;
     QCheckBox* recordToFile_ = nullptr;
     QLabel* recordFileLabel_ = nullptr;
+    QWidget* autoMoveHost_ = nullptr;   // Command1(0), outside the frames
 
     // USB family
     QLabel* readerLabel_ = nullptr;

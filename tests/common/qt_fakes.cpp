@@ -67,6 +67,7 @@ void FakeClock::cancelTimer(z60app::TimerId id) {
 
 void FakeClock::pause(int ms, const bool* stop) {
     pauses.push_back(ms);
+    if (onPause) onPause(pauses.size() - 1, ms);
     if (stop && *stop) return;
     QCoreApplication::processEvents();
     runUntil(elapsed_ + uint64_t(std::max(ms, 0)), stop, true);

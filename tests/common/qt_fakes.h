@@ -83,6 +83,10 @@ public:
     QDateTime dateTime{QDate(2017, 1, 9), QTime(14, 5, 6)};
     std::vector<int> delays;  // every delayMs
     std::vector<int> pauses;  // every pause, as asked
+    // Called by every pause with its index in `pauses` and its length,
+    // before the pause reads its stop flag and lets time pass (a hook that
+    // sets the flag ends that pause at once).
+    std::function<void(size_t index, int ms)> onPause;
 
 private:
     struct Timer {

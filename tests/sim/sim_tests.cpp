@@ -569,3 +569,82 @@ TEST(SimLifecycle, PortEnvPointsEveryPortAwayFromRealDevices) {
     const char* after = std::getenv("ORV_Z60_COM3");
     EXPECT_EQ(after ? after : "", saved);
 }
+
+// ---- faults armed for a command ----
+
+// A fault armed for a command waits for it: other commands pass it by, the
+// next matching one takes it, and an arming for a match goes before one for
+// any command.
+TEST_F(SimSerial, FaultsArmedForACommandWaitForIt) {
+    const Bytes detailed = buildCommandFrame('1', '3');
+    const auto exchange = [&](const Bytes& frame, size_t expect) {
+        port->write(frame);
+        return port->read(expect + 1, 150);  // one byte more than expected must not come
+    };
+    const Bytes statusReply = plus({kAck}, buildFrame(kStatusBody));
+    const Bytes detailedReply = exchange(detailed, 16);
+    ASSERT_GT(detailedReply.size(), 6u);
+    Bytes notPN(detailedReply.begin() + 4, detailedReply.end() - 2);
+    notPN[0] = 'X';
+    const struct {
+        const char* name;
+        std::function<void(Simulator&)> arm;
+        Bytes hit;  // what the matching command gets
+    } cases[] = {
+        {"negative", [](Simulator& s) { s.armNegative("60", CommandMatch{'1', '3'}); },
+         plus({kAck}, buildFrame({'N', '1', '3', '6', '0'}))},
+        {"silence", [](Simulator& s) { s.armFault(Fault::Silence, CommandMatch{'1', '3'}); }, {}},
+        {"neither P nor N", [](Simulator& s) { s.armFault(Fault::NonPN, CommandMatch{'1', '3'}); },
+         plus({kAck}, buildFrame(notPN))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arm(sim);
+        EXPECT_EQ(exchange(kStatusFrame, statusReply.size()), statusReply);  // passes the fault by
+        EXPECT_EQ(sim.matchedFaults().size(), 1u);
+        EXPECT_EQ(exchange(detailed, std::max<size_t>(c.hit.size(), 1)), c.hit);
+        EXPECT_EQ(exchange(detailed, detailedReply.size()), detailedReply);  // spent
+        EXPECT_TRUE(sim.matchedFaults().empty());
+    }
+    // A command code alone matches every parameter; the arming for a match
+    // goes first, then the one for any command.
+    sim.armNegative("10");
+    sim.armNegative("61", CommandMatch{'1', std::nullopt});
+    EXPECT_EQ(exchange(kStatusFrame, 11), plus({kAck}, buildFrame({'N', '1', '1', '6', '1'})));
+    EXPECT_EQ(exchange(detailed, 11), plus({kAck}, buildFrame({'N', '1', '3', '1', '0'})));
+    EXPECT_EQ(exchange(detailed, detailedReply.size()), detailedReply);
+}
+
+TEST(SimControl, FaultArmedForACommandOnTheControlLine) {
+    Simulator sim;
+    const struct {
+        const char* line;
+        const char* answer;  // the answer, or the start of a usage line
+        const char* faults;  // the status's faults line after it
+    } cases[] = {
+        {"fault silence 2 on I9", "fault silence armed for 2 command(s) matching I9", "faults: silence(I9)x2"},
+        {"negative 6a on 0x4030", "negative 6A armed for 1 command(s) matching @0",
+         "faults: silence(I9)x2 negative(@0)x1"},
+        {"fault nonpn on 0xA0", "fault nonpn armed for 1 command(s) matching 0xA0",
+         "faults: silence(I9)x2 negative(@0)x1 nonpn(0xA0)x1"},
+        {"fault silence 0 on I9", "fault silence armed for 0 command(s) matching I9",
+         "faults: negative(@0)x1 nonpn(0xA0)x1"},
+        {"fault nak 3", "fault nak armed for 3 command(s)", "faults: nakx3 negative(@0)x1 nonpn(0xA0)x1"},
+        {"fault silence on", "usage: fault NAME [N] [on MATCH]", nullptr},
+        {"fault silence on I9 more", "usage: fault NAME [N] [on MATCH]", nullptr},
+        {"fault silence on 0xA", "usage: fault NAME [N] [on MATCH]", nullptr},
+        {"fault silence on I90", "usage: fault NAME [N] [on MATCH]", nullptr},
+        {"fault silence 1 2", "usage: fault NAME [N] [on MATCH]", nullptr},
+        {"negative 6 on I9", "usage: negative CC [N] [on MATCH]", nullptr},
+        {"clear", "faults cleared", "faults: none"},
+    };
+    std::string faults = "faults: none";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string answer = sim.control(c.line);
+        EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer;
+        if (c.faults) faults = c.faults;
+        const std::string status = sim.control("status");
+        EXPECT_NE(status.find("\n" + faults + "\n"), std::string::npos) << status;
+    }
+}

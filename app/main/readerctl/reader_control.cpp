@@ -430,6 +430,12 @@ ReaderControlFrames installReaderControl(FormContext& ctx, const ReaderControlHo
     installCaptureCounter(ctx, hosts.captureCounterFrame);
     installLifeCounter(ctx, hosts.lifeCounterFrame);
     installExtend(ctx, hosts.extendFrame);
+    if (hosts.autoMoveHost && !ctx.isUsb()) {
+        auto* autoMove = addButton(hosts.autoMoveHost, "Command1_0", QStringLiteral("IC Auto Move Test"));
+        QObject::connect(autoMove, &QPushButton::clicked, autoMove, [&ctx, open = hosts.openAutoMove] {
+            if (ctx.gate() && open) open();
+        });
+    }
     return frames;
 }
 

@@ -6,6 +6,8 @@
 
 #include "exchange/command_window.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace z60app {
@@ -16,6 +18,10 @@ struct ReaderControlHosts {
     QWidget* captureCounterFrame = nullptr; // "Capture Card Counter"
     QWidget* lifeCounterFrame = nullptr;    // "卡机操作记录次数"
     QWidget* extendFrame = nullptr;         // "EXTEND FUNCTION" / "扩展功能"
+    // RS232MainForm: where Command1(0) "IC Auto Move Test" stands, outside
+    // the frames, and what it opens once the connection gate has passed.
+    QWidget* autoMoveHost = nullptr;
+    std::function<void()> openAutoMove;
 };
 
 // The frames reader control builds on the shutter page, handed back so the

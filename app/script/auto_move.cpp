@@ -1,0 +1,289 @@
+#include "script/auto_move.h"
+
+#include "exchange/helpers.h"
+#include "platform/modal.h"
+#include "platform/platform.h"
+#include "widgets/named_controls.h"
+#include "widgets/text_fit.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace z60app {
+
+using automove::Outcome;
+using automove::Step;
+
+namespace {
+
+constexpr int kCyclePauseMs = 100;    // before each cycle
+constexpr int kStepPauseMs = 10;      // after the hold and after the retrieve
+constexpr int kReleasePauseMs = 20;   // after the release or the clean-up
+constexpr int kLogCycles = 32;        // the log is emptied after every 32nd counted cycle
+
+const QString kCaution = QStringLiteral("Caution");
+
+QLineEdit* box(const char* name, const QString& text, int digits) {
+    auto* e = named(new QLineEdit(text), name);
+    fitLineEditTo(*e, widestDigits(digits));
+    return e;
+}
+
+QLabel* caption(const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text);
+    l->setBuddy(buddy);
+    return l;
+}
+
+} // namespace
+
+AutoMove::AutoMove(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName(QStringLiteral("AutoMove"));
+    setWindowTitle(QStringLiteral("AutoMove"));
+
+    tabs_ = named(new QTabWidget, "SSTab1");
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("SSTab1Page0"));
+    tabs_->addTab(page, QStringLiteral("CPU AUTO TEST"));
+    for (int i = 1; i <= 2; ++i) {
+        auto* empty = new QWidget;
+        empty->setObjectName(QStringLiteral("SSTab1Page%1").arg(i));
+        tabs_->addTab(empty, QString());
+    }
+
+    hold_ = named(new QCheckBox(QStringLiteral("Hold at front")), "Check1_0");
+    hold_->setChecked(true);
+    prompt_ = named(new QCheckBox(QStringLiteral("Prompt when error")), "Check1_1");
+    count_ = box("Text1", QStringLiteral("100"), 10);
+    holdMs_ = box("Text5", QStringLiteral("3000"), 10);
+    start_ = commandButton(QStringLiteral("Start"), QStringLiteral("Command2_0"));
+    stop_ = commandButton(QStringLiteral("Stop"), QStringLiteral("Command2_1"));
+    tested_ = box("Text2_0", QString(), 10);
+    errors_ = box("Text2_1", QString(), 10);
+    rate_ = box("Text2_2", QString(), 18);
+    for (QLineEdit* e : {tested_, errors_, rate_}) e->setReadOnly(true);
+
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(hold_, 0, 0, 1, 3);
+    grid->addWidget(prompt_, 1, 0, 1, 3);
+    grid->addWidget(caption(QStringLiteral("Test counts："), count_), 2, 0);
+    grid->addWidget(count_, 2, 1);
+    grid->addWidget(caption(QStringLiteral("frequency:"), holdMs_), 3, 0);
+    grid->addWidget(holdMs_, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("ms")), 3, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(start_);
+    buttons->addWidget(stop_);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->addWidget(caption(QStringLiteral("Tested counts："), tested_), 5, 0);
+    grid->addWidget(tested_, 5, 1);
+    grid->addWidget(caption(QStringLiteral("Error counts："), errors_), 6, 0);
+    grid->addWidget(errors_, 6, 1);
+    grid->addWidget(caption(QStringLiteral("Error rate："), rate_), 7, 0);
+    grid->addWidget(rate_, 7, 1, 1, 2);
+    grid->setRowStretch(8, 1);
+    grid->setColumnStretch(3, 1);
+
+    // The log: newest record first, both scroll bars, lines never wrapped.
+    log_ = named(new QPlainTextEdit, "Text3");
+    log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log_->setUndoRedoEnabled(false);   // the log would otherwise be kept twice
+    log_->setMinimumSize(420, 360);
+    clear_ = commandButton(QStringLiteral("Clear"), QStringLiteral("Command1"));
+    auto* note = named(new QLabel(QStringLiteral("If Communication command record lines>500,then Clear")), "Label1");
+    auto* right = new QVBoxLayout;
+    right->addWidget(log_, 1);
+    auto* under = new QHBoxLayout;
+    under->addWidget(note, 1);
+    under->addWidget(clear_);
+    right->addLayout(under);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->addWidget(tabs_);
+    outer->addLayout(right, 1);
+
+    connect(start_, &QPushButton::clicked, this, &AutoMove::startTest);
+    connect(stop_, &QPushButton::clicked, this, &AutoMove::stopTest);
+    connect(clear_, &QPushButton::clicked, this, &AutoMove::clearLog);
+    connect(prompt_, &QCheckBox::clicked, this, [this](bool ticked) { promptOnError_ = ticked; });
+}
+
+QString AutoMove::logText() const {
+    QString t = log_->toPlainText();
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
+}
+
+// ---------------------------------------------------------------- handlers
+
+void AutoMove::startTest() {
+    if (running_) return;
+    start_->setEnabled(false);
+    logCycleCount_ = 0;
+    testedCount_ = 0;
+    errorCount_ = 0;
+    stopRequested_ = false;
+    const auto target = automove::testTarget(count_->text());
+    if (!target) {
+        messageBox(QStringLiteral("Test counts ERR"), kCaution, Icon::Exclamation);
+        start_->setEnabled(true);
+        return;
+    }
+    testTarget_ = *target;
+    if (!automove::wholeNumber(holdMs_->text())) {
+        messageBox(QStringLiteral("frequency ERR"), kCaution, Icon::Exclamation);
+        start_->setEnabled(true);
+        return;
+    }
+    if (!initializeForAutoMove()) {
+        messageBox(QStringLiteral("INITIALIZE ERROR"), QStringLiteral("TESTZ60QB11_EN"), Icon::None, Buttons::Ok);
+        start_->setEnabled(true);
+        return;
+    }
+    running_ = true;
+    runAutoMoveTest();
+    running_ = false;
+    start_->setEnabled(true);
+    finishRun();
+}
+
+void AutoMove::stopTest() { stopRequested_ = true; }
+
+void AutoMove::clearLog() { log_->clear(); }
+
+void AutoMove::closeEvent(QCloseEvent* e) {
+    if (running_) {
+        closeAsked_ = true;
+        stopRequested_ = true;
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void AutoMove::reject() {
+    if (running_) {
+        closeAsked_ = true;
+        stopRequested_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void AutoMove::finishRun() {
+    if (!closeAsked_) return;
+    closeAsked_ = false;
+    reject();
+}
+
+// ---------------------------------------------------------------- the run
+
+// The initialize goes straight to the exchange: the record is not emptied,
+// nothing is logged and a negative reply shows no text.
+bool AutoMove::initializeForAutoMove() {
+    if (!ctx_.gate()) return false;
+    std::vector<uint8_t> image = automove::initializeFrame();
+    Reply reply;
+    const int rc = ctx_.exchange(image, reply);
+    return automove::judge(rc, reply) == Outcome::Positive;
+}
+
+bool AutoMove::waitMsOrStop(int ms) {
+    clock().pause(ms, &stopRequested_);
+    return stopRequested_;
+}
+
+Outcome AutoMove::step(Step s) {
+    if (!ctx_.gate()) return Outcome::NoReply;
+    ctx_.clearRecordUnlessKept();
+    std::vector<uint8_t> image = automove::stepFrame(s);
+    Reply reply;
+    const int rc = ctx_.exchange(image, reply);
+    const Outcome outcome = automove::judge(rc, reply);
+    if (outcome == Outcome::Refused && reply.negative() && promptOnError_) ctx_.showNegative(reply);
+    prependLog(ctx_.recordText());
+    return outcome;
+}
+
+// The entry goes on top and a line end at the bottom; the rest of the log
+// stays as it is, so an entry costs the same however long the log.
+void AutoMove::prependLog(const QString& entry) {
+    QString top = entry;
+    top.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QTextCursor c(log_->document());
+    c.movePosition(QTextCursor::Start);
+    c.insertText(top);
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("\n"));
+}
+
+AutoMove::Cycle AutoMove::cardSteps() {
+    // A step that did not pass: a missing reply fails the cycle, a refusal
+    // skips the rest of its card steps.
+    const auto notPassed = [](Outcome o) { return o == Outcome::NoReply ? Cycle::Failed : Cycle::Skipped; };
+
+    if (hold_->isChecked() && step(Step::Eject) == Outcome::NoReply) return Cycle::Failed;
+    Delay(automove::wholeNumber(holdMs_->text()).value_or(0));  // blocks: no window events
+    if (waitMsOrStop(kStepPauseMs)) return Cycle::Stopped;
+    for (Step s : {Step::Retrieve, Step::MoveToIcContact}) {
+        if (const Outcome o = step(s); o != Outcome::Positive) return notPassed(o);
+        if (s == Step::Retrieve && waitMsOrStop(kStepPauseMs)) return Cycle::Stopped;
+    }
+    if (step(Step::ColdResetIso) != Outcome::Positive) return Cycle::Failed;
+    if (step(Step::GetChallenge) != Outcome::Positive) return Cycle::Failed;
+    for (Step s : {Step::DeactivateCpu, Step::ReleaseIcContact})
+        if (const Outcome o = step(s); o != Outcome::Positive) return notPassed(o);
+    return waitMsOrStop(kReleasePauseMs) ? Cycle::Stopped : Cycle::Passed;
+}
+
+void AutoMove::runAutoMoveTest() {
+    promptOnError_ = prompt_->isChecked();
+    for (;;) {
+        if (waitMsOrStop(kCyclePauseMs)) return;
+        const Cycle cycle = cardSteps();
+        if (cycle == Cycle::Stopped) return;   // a cycle cut short is not counted
+        if (cycle == Cycle::Failed) {
+            ++errorCount_;
+            step(Step::DeactivateCpu);
+            step(Step::ReleaseIcContact);
+            if (promptOnError_) {
+                // The failed cycle that ends the run is counted and shown.
+                stopRequested_ = true;
+                countCycle();
+                return;
+            }
+            if (waitMsOrStop(kReleasePauseMs)) return;
+        }
+        countCycle();
+        if (testedCount_ >= testTarget_) stopRequested_ = true;
+    }
+}
+
+void AutoMove::countCycle() {
+    if (++logCycleCount_ >= kLogCycles) {
+        logCycleCount_ = 0;
+        log_->clear();
+    }
+    ++testedCount_;
+    tested_->setText(QString::number(testedCount_));
+    errors_->setText(QString::number(errorCount_));
+    rate_->setText(automove::errorRateText(errorCount_, testedCount_));
+}
+
+void openAutoMove(FormContext& ctx, QWidget* parent) {
+    AutoMove dialog(ctx, parent);
+    runModal(dialog);
+}
+
+} // namespace z60app

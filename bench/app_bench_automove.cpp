@@ -1,0 +1,211 @@
+// The IC auto-move test on RS232MainForm against the in-process simulator's
+// CPU card:
+//  1. 10,000 cycles at hold 0 with a clock whose waits take no time: the
+//     time per cycle over the first and the last 1,000 cycles, resident
+//     memory after 1,000 and after 10,000 cycles, and the most cycles the
+//     log ever held;
+//  2. "Record Data" ticked, 200 cycles: time per cycle and the log's size;
+//  3. the real clock at hold 3000 for a minute: the processor time of the
+//     program's window thread (and of the whole process, simulator thread
+//     included) against the time that passed.
+// Environment: Z60_BENCH_CYCLES (default 10000), Z60_BENCH_REAL_SECONDS
+// (default 60; 0 leaves the real-clock run out).
+#include "reader_model.h"
+#include "simulator.h"
+
+#include "exchange/app_state.h"
+#include "exchange/library.h"
+#include "main/main_window.h"
+#include "platform/modal.h"
+#include "platform/platform.h"
+#include "script/auto_move.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Waits return at once; a pause runs the pending events once and tells the
+// bench that a pause came.
+class ZeroClock : public z60app::Clock {
+public:
+    uint32_t tickMs() override {
+        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count());
+    }
+    void delayMs(int) override {}
+    void processEvents() override { QCoreApplication::processEvents(); }
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+    z60app::TimerId singleShot(int, QObject*, std::function<void()>) override { return 0; }
+    void cancelTimer(z60app::TimerId) override {}
+    void pause(int ms, const bool* stop) override {
+        if (onPause) onPause(ms);
+        if (stop && *stop) return;
+        QCoreApplication::processEvents();
+    }
+    std::function<void(int ms)> onPause;
+};
+
+// Any box is a failure of the run: shown on standard error.
+class FailingPrompter : public z60app::Prompter {
+public:
+    z60app::Answer show(const QString& text, const QString& title, z60app::Icon, z60app::Buttons) override {
+        std::fprintf(stderr, "box: %s (%s)\n", qPrintable(text), qPrintable(title));
+        ++shown;
+        return z60app::Answer::Ok;
+    }
+    int shown = 0;
+};
+
+long residentKb() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+double cpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double msBetween(Steady::time_point a, Steady::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Opens AutoMove through "IC Auto Move Test", sets count and hold, lets
+// `during` see the window, and clicks Start; returns the boxes' texts.
+struct Result {
+    QString tested, errors;
+    qsizetype logChars = 0;
+};
+Result runAutoMove(z60app::MainWindow& w, const QString& count, const QString& hold,
+                   const std::function<void(z60app::AutoMove&)>& during = {}) {
+    Result r;
+    z60app::setModalHook([&](QDialog& d) {
+        auto& a = static_cast<z60app::AutoMove&>(d);
+        a.countBox()->setText(count);
+        a.holdBox()->setText(hold);
+        if (during) during(a);
+        a.startButton()->click();
+        r = {a.testedBox()->text(), a.errorsBox()->text(), a.logText().size()};
+    });
+    w.findChild<QPushButton*>(QStringLiteral("Command1_0"))->click();
+    z60app::setModalHook({});
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    setenv("Z60_PROGRAM_FOLDER", folder.path().toLocal8Bit().constData(), 1);
+
+    z60sim::Simulator sim;
+    sim.start();
+    setenv("ORV_Z60_COM1", sim.serialPath().c_str(), 1);
+    setenv("ORV_Z60_HID_SOCKET", "/nonexistent/z60-bench.sock", 1);
+    sim.control("remove");
+    sim.control("insert ic cpu-t0");
+    ZeroClock clock;
+    z60app::setClock(&clock);
+    FailingPrompter prompter;
+    z60app::setPrompter(&prompter);
+
+    z60app::MainWindow w(z60app::rs232Profile());
+    w.findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
+    if (w.findChild<QLabel*>(QStringLiteral("CommPortLabel"))->text() != "Open Seccess") {
+        std::fprintf(stderr, "could not open the simulator on COM1\n");
+        return 1;
+    }
+
+    // 1. Many cycles at hold 0.
+    const int cycles = qEnvironmentVariableIntValue("Z60_BENCH_CYCLES") > 0
+                           ? qEnvironmentVariableIntValue("Z60_BENCH_CYCLES")
+                           : 10000;
+    const int window = std::min(1000, cycles / 2);
+    std::vector<Steady::time_point> starts;  // the pause that begins each cycle (and the one that ends the run)
+    starts.reserve(size_t(cycles) + 1);
+    long rssAtWindow = 0;
+    int mostCyclesLogged = 0;
+    z60app::AutoMove* dialog = nullptr;
+    clock.onPause = [&](int ms) {
+        // Each entry is three lines, and one line end per entry gathers at
+        // the bottom; a cycle logs seven entries.
+        const int entries = (dialog->logBox()->document()->blockCount() - 1) / 4;
+        mostCyclesLogged = std::max(mostCyclesLogged, (entries + 6) / 7);
+        if (ms != 100) return;
+        starts.push_back(Steady::now());
+        if (starts.size() == size_t(window) + 1) rssAtWindow = residentKb();
+    };
+    Result r = runAutoMove(w, QString::number(cycles), QStringLiteral("0"), [&](z60app::AutoMove& a) { dialog = &a; });
+    const long rssAtEnd = residentKb();
+    if (starts.size() != size_t(cycles) + 1 || r.tested != QString::number(cycles) || r.errors != "0") {
+        std::fprintf(stderr, "the run did not count %d cycles: %s / %s\n", cycles, qPrintable(r.tested),
+                     qPrintable(r.errors));
+        return 1;
+    }
+    const double first = msBetween(starts[0], starts[size_t(window)]) / window;
+    const double last = msBetween(starts[size_t(cycles - window)], starts[size_t(cycles)]) / window;
+    std::printf("hold 0, %d cycles: %.3f ms per cycle over the first %d, %.3f ms over the last %d (x%.2f)\n", cycles,
+                first, window, last, window, last / first);
+    std::printf("resident memory %ld kB after %d cycles, %ld kB after %d (%+ld kB); the log held at most %d cycles\n",
+                rssAtWindow, window, rssAtEnd, cycles, rssAtEnd - rssAtWindow, mostCyclesLogged);
+
+    // 2. "Record Data" ticked: every entry is the whole record.
+    clock.onPause = nullptr;
+    w.clearRecordUnlessKept();
+    w.findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(true);
+    const auto t0 = Steady::now();
+    r = runAutoMove(w, QStringLiteral("200"), QStringLiteral("0"));
+    const double recordMs = msBetween(t0, Steady::now());
+    std::printf("\"Record Data\" ticked, %s cycles: %.3f ms per cycle; the record %lld characters, the log %lld\n",
+                qPrintable(r.tested), recordMs / 200, (long long)w.recordText().size(), (long long)r.logChars);
+    w.findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(false);
+    w.clearRecordUnlessKept();
+
+    // 3. The real clock at hold 3000.
+    const int seconds = qEnvironmentVariableIsSet("Z60_BENCH_REAL_SECONDS")
+                            ? qEnvironmentVariableIntValue("Z60_BENCH_REAL_SECONDS")
+                            : 60;
+    if (seconds > 0) {
+        z60app::setClock(nullptr);  // the program's own clock
+        const double threadBefore = cpuSeconds(RUSAGE_THREAD);
+        const double processBefore = cpuSeconds(RUSAGE_SELF);
+        const auto start = Steady::now();
+        r = runAutoMove(w, QStringLiteral("1000000"), QStringLiteral("3000"), [&](z60app::AutoMove& a) {
+            QTimer::singleShot(seconds * 1000, &a, [&a] { a.stopButton()->click(); });
+        });
+        const double wall = msBetween(start, Steady::now()) / 1000;
+        std::printf("real clock, hold 3000, %.1f s, %s cycles: window thread %.2f%% of one core, whole process "
+                    "(simulator included) %.2f%%\n",
+                    wall, qPrintable(r.tested), 100 * (cpuSeconds(RUSAGE_THREAD) - threadBefore) / wall,
+                    100 * (cpuSeconds(RUSAGE_SELF) - processBefore) / wall);
+    }
+
+    z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
+    z60app::setClock(nullptr);
+    z60app::setPrompter(nullptr);
+    return prompter.shown ? 1 : 0;
+}
