@@ -2,7 +2,6 @@
 // controls and cell rows under their column heading.
 #pragma once
 
-#include "platform/platform.h"
 #include "widgets/hex_cell_grid.h"
 #include "widgets/named_controls.h"
 #include "widgets/text_fit.h"
