@@ -278,7 +278,7 @@ std::string rfGlitch(Simulator& sim, const std::string& what, const std::string&
 }
 
 // The RF station in one line: the chip in the field, its activation and
-// checked sector, the keys loaded, an injected status.
+// checked sector, the keys loaded and stored, an injected status.
 std::string rfLine(ReaderModel& m) {
     const RfStation& rf = m.state.rf;
     const RfChip* chip = m.state.card.rf.get();
@@ -292,6 +292,7 @@ std::string rfLine(ReaderModel& m) {
         line += ", not activated";
     }
     line += "; keys loaded: " + std::to_string(rf.keys.size());
+    if (!rf.storedKeys.empty()) line += ", stored: " + std::to_string(rf.storedKeys.size());
     if (rf.glitchesLeft > 0) {
         char g[32];
         std::snprintf(g, sizeof g, "; glitch %02Xx%d", rf.glitchStatus, rf.glitchesLeft);

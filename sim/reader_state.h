@@ -147,10 +147,14 @@ struct EepromParameters {
 // (the letter the activation answers with).
 enum class RfProtocol : uint8_t { TypeA = 'A', TypeB = 'B', Mifare = 'M' };
 
-// The reader's RF module: the Mifare keys loaded into it (per key type and
-// sector 0-39; they stay across cards, activations and deactivations), the
-// activation of the chip in the field, the sector checked on it, and an
-// injected status for the next card operations.
+// Mifare keys by key type and sector (0-39).
+using MifareKeyTable = std::map<std::pair<MifareKeyType, int>, MifareKey>;
+
+// The reader's RF module: the Mifare keys loaded into it ('Z' '3' 'L') and
+// the keys stored in its EEPROM key store (93h '3' D0, read back by 21), both
+// per key type and sector 0-39 and kept across cards, activations and
+// deactivations; the activation of the chip in the field, the sector checked
+// on it, and an injected status for the next 'Z' card operations.
 struct RfStation {
     static constexpr int kKeySectors = 40;
     struct CheckedSector {
@@ -158,7 +162,8 @@ struct RfStation {
         MifareKeyType keyType = MifareKeyType::A;
     };
 
-    std::map<std::pair<MifareKeyType, int>, MifareKey> keys;
+    MifareKeyTable keys;
+    MifareKeyTable storedKeys;
     std::optional<RfProtocol> activated;  // the chip of the card in the reader is activated
     std::optional<CheckedSector> checked;
     uint8_t glitchStatus = 0;
