@@ -249,4 +249,168 @@ QStringList replyCells(const Reply& reply, int count) {
     return cells;
 }
 
+// --- 93h
+
+const std::array<ActivationOrder93, 4>& activationOrders93() {
+    static const std::array<ActivationOrder93, 4> orders = {{
+        {QStringLiteral("Type A协议,Type B协议"), {'A', 'B'}},
+        {QStringLiteral("Type B协议,Type A协议"), {'B', 'A'}},
+        {QStringLiteral("Type A协议(只激活)"), {'A', '0'}},
+        {QStringLiteral("Type B协议(只激活)"), {'B', '0'}},
+    }};
+    return orders;
+}
+
+QStringList activationOrder93Texts() {
+    QStringList texts;
+    for (const ActivationOrder93& o : activationOrders93()) texts << o.text;
+    return texts;
+}
+
+Activation93 decodeActivation93(const Reply& reply) {
+    const std::vector<uint8_t>& b = reply.body;
+    const long last = long(b.size()) - 1;   // r[len-3]
+    Activation93 out;
+    switch (reply.at(5)) {
+    case 'A': {
+        const long l = reply.at(8);
+        out.shown = true;
+        out.serialLabel = RfSerialLabel::TypeA;
+        out.serial = hexRange(b, 10, 9 + l);
+        out.answerBox = Activation93::AnswerBox::TypeA;
+        out.answer = hexRange(b, l + 11, last);
+        out.protocolPage = 1;
+        out.boxText = QStringLiteral("activate at \r\n ISO/IEC 14443 Type A protocol");
+        break;
+    }
+    case 'B':
+        out.shown = true;
+        out.answerBox = Activation93::AnswerBox::TypeB;
+        out.answer = hexRange(b, 7, last);
+        out.protocolPage = 2;
+        out.boxText = QStringLiteral("activate at\r\nISO/IEC 14443 Type B protocol");
+        break;
+    case 'M': {
+        out.shown = true;
+        const uint8_t atqa = reply.at(7);
+        if (atqa == 0x44) {
+            const long l = reply.at(9);
+            out.serialLabel = RfSerialLabel::Ultralight;
+            out.serial = hexRange(b, 10, 9 + l);
+            out.cardPage = 1;
+            out.boxText = QStringLiteral("Mifare one UL");
+        } else if (atqa == 0x04 || atqa == 0x02) {
+            const long l = reply.at(8);
+            out.serialLabel = RfSerialLabel::Mifare;
+            out.serial = hexRange(b, 9, 8 + l);
+            out.cardPage = 0;
+            out.boxText = atqa == 0x04 ? QStringLiteral("Mifare one S50") : QStringLiteral("Mifare one S70");
+        } else {
+            break;   // an empty box, nothing else
+        }
+        out.protocolPage = 0;
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+QString cardStatusText93(const QString& code) {
+    static const StatusRow rows[] = {
+        {"00", "Non_card"},      {"10", "Mifare one S50"}, {"11", "Mifare one S70"},
+        {"12", "Mifare one UL"}, {"20", "Type A CPU"},     {"30", "Type B CPU"},
+    };
+    for (const StatusRow& row : rows)
+        if (code == QLatin1String(row.code)) return QString::fromLatin1(row.text);
+    return QString();
+}
+
+QString cardStatusBoxText93(const Reply& reply) {
+    return QStringLiteral("The RF Card is activated\r\n") + cardStatusText93(rfTypeCode(reply.at(5), reply.at(6)));
+}
+
+std::vector<uint8_t> MifareInstruction::bytes() const {
+    std::vector<uint8_t> out{0x00, ins, p1, p2};
+    if (p3) out.push_back(*p3);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+MifareInstruction MifareInstruction::storeKey(uint8_t keyType, uint8_t sector, const std::array<uint8_t, 6>& key) {
+    return {StoreKey, keyType, sector, 0x06, {key.begin(), key.end()}};
+}
+
+MifareInstruction MifareInstruction::loadKey(uint8_t keyType, uint8_t sector) {
+    return {LoadKey, keyType, sector, std::nullopt, {}};
+}
+
+MifareInstruction MifareInstruction::verifyKey(uint8_t keyType, uint8_t sector, const std::array<uint8_t, 6>& key) {
+    return {VerifyKey, keyType, sector, 0x06, {key.begin(), key.end()}};
+}
+
+MifareInstruction MifareInstruction::changeKey(uint8_t sector, const std::array<uint8_t, 6>& key) {
+    return {ChangeKey, 0x00, sector, 0x06, {key.begin(), key.end()}};
+}
+
+MifareInstruction MifareInstruction::readBlocks(uint8_t sector, uint8_t block, uint8_t count) {
+    return {Read, sector, block, count, {}};
+}
+
+MifareInstruction MifareInstruction::writeBlocks(uint8_t sector, uint8_t block, uint8_t count,
+                                                 const std::vector<uint8_t>& data) {
+    return {Write, sector, block, count, data};
+}
+
+MifareInstruction MifareInstruction::readPage(uint8_t page) { return {Read, page, 0x00, 0x01, {}}; }
+
+MifareInstruction MifareInstruction::writePage(uint8_t page, const std::array<uint8_t, 4>& data) {
+    return {Write, page, 0x00, 0x01, {data.begin(), data.end()}};
+}
+
+MifareInstruction MifareInstruction::value(Ins ins, uint8_t sector, uint8_t block, const std::array<uint8_t, 4>& value) {
+    return {ins, sector, block, 0x04, {value.begin(), value.end()}};
+}
+
+MifareInstruction MifareInstruction::readValue(uint8_t sector, uint8_t block) {
+    return {ReadValue, sector, block, std::nullopt, {}};
+}
+
+MifareReply mifareReply(const Reply& reply) {
+    const std::vector<uint8_t> data = reply.data();
+    MifareReply out;
+    if (data.size() < 2) return out;
+    out.statusWord = hexByte(data[data.size() - 2]) + hexByte(data[data.size() - 1]);
+    out.data.assign(data.begin(), data.end() - 2);
+    return out;
+}
+
+QString mifareResultText(const QString& operation, const QString& statusWord) {
+    const QString result = statusWord == QLatin1String("9000")   ? QStringLiteral("Execute OK")
+                           : statusWord == QLatin1String("6F00") ? QStringLiteral("Execute Error")
+                                                                 : QString();
+    return operation + QStringLiteral("\r\n") + result + QStringLiteral("\r\n") + statusWord;
+}
+
+QStringList mifareCells(const MifareReply& reply, int count) {
+    QStringList cells;
+    for (int i = 0; i < count; ++i) cells << (size_t(i) < reply.data.size() ? hexByte(reply.data[size_t(i)]) : QString());
+    return cells;
+}
+
+std::optional<std::array<uint8_t, 4>> encodeValue93(const QString& text) {
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    auto bytes = encodeAmount(text);
+    if (bytes) std::reverse(bytes->begin(), bytes->end());
+    return bytes;
+}
+
+std::optional<uint32_t> decodeValue93(const MifareReply& reply) {
+    if (reply.data.size() < 4) return std::nullopt;
+    const auto& d = reply.data;
+    return uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;
+}
+
 } // namespace z60app

@@ -123,4 +123,116 @@ QStringList sectorKeyCells(const QString& settingValue);
 // hexadecimal digits; cells the body does not reach get the empty text.
 QStringList replyCells(const Reply& reply, int count);
 
+// --- The second window's contactless command 93h (its own orders, replies,
+// instructions and texts; nothing here is shared with 'Z' but the helpers).
+
+inline constexpr uint8_t kRf93Command = 0x93;
+enum class Rf93Param : uint8_t {
+    Activate = '0',
+    Deactivate = '1',
+    Status = '2',
+    Mifare = '3',
+    TypeAApdu = '4',
+    TypeBApdu = '5',
+};
+
+// The four activation orders of 93h '0' (RFCardUPCombbox): the list text and
+// the two order bytes.
+struct ActivationOrder93 {
+    QString text;
+    std::array<uint8_t, 2> bytes;
+};
+const std::array<ActivationOrder93, 4>& activationOrders93();
+QStringList activationOrder93Texts();
+
+// What a positive 93h '0' reply shows. shown is false when byte 5 names no
+// card kind ('A', 'B', 'M'): nothing is filled, switched or shown then. A
+// Mifare reply of another ATQA shows the empty box and nothing else.
+struct Activation93 {
+    enum class AnswerBox { None, TypeA, TypeB };
+    bool shown = false;
+    RfSerialLabel serialLabel = RfSerialLabel::None;
+    QString serial;                         // hexadecimal, no separators
+    AnswerBox answerBox = AnswerBox::None;  // ATRTypeAText / ATRTypeBText
+    QString answer;
+    int protocolPage = -1;   // SSTab3's page, -1 none (the RF page of SSTab1 with it)
+    int cardPage = -1;       // SSTab4's page, -1 none
+    QString boxText;         // titled "Activate"
+};
+// Every range stops at the body's last byte (r[len-3]).
+Activation93 decodeActivation93(const Reply& reply);
+
+// The card-status text of a 93h '2' code (rfTypeCode of bytes 5 and 6);
+// empty for a code outside the table.
+QString cardStatusText93(const QString& code);
+// The status box: "The RF Card is activated", CR LF, the text.
+QString cardStatusBoxText93(const Reply& reply);
+
+// MifareInstruction: the data of a 93h '3' frame, 00 INS P1 P2 [P3] [data];
+// the frame's LEN counts them plus 3.
+struct MifareInstruction {
+    enum Ins : uint8_t {
+        StoreKey = 0xD0,
+        LoadKey = 0x21,
+        VerifyKey = 0x20,
+        ChangeKey = 0xD5,
+        Read = 0xB0,
+        Write = 0xD1,
+        InitValue = 0xD2,
+        Increment = 0xD3,
+        Decrement = 0xD4,
+        ReadValue = 0xB1,
+    };
+    uint8_t ins = 0;
+    uint8_t p1 = 0;
+    uint8_t p2 = 0;
+    std::optional<uint8_t> p3;
+    std::vector<uint8_t> data;
+
+    std::vector<uint8_t> bytes() const;
+
+    // Key type: 00 KEY A, 01 KEY B. Keys are six bytes.
+    static MifareInstruction storeKey(uint8_t keyType, uint8_t sector, const std::array<uint8_t, 6>& key);
+    static MifareInstruction loadKey(uint8_t keyType, uint8_t sector);
+    static MifareInstruction verifyKey(uint8_t keyType, uint8_t sector, const std::array<uint8_t, 6>& key);
+    static MifareInstruction changeKey(uint8_t sector, const std::array<uint8_t, 6>& key);   // P1 always 00
+    static MifareInstruction readBlocks(uint8_t sector, uint8_t block, uint8_t count);
+    static MifareInstruction writeBlocks(uint8_t sector, uint8_t block, uint8_t count, const std::vector<uint8_t>& data);
+    static MifareInstruction readPage(uint8_t page);
+    static MifareInstruction writePage(uint8_t page, const std::array<uint8_t, 4>& data);
+    // D2, D3 or D4 with the value least significant byte first.
+    static MifareInstruction value(Ins ins, uint8_t sector, uint8_t block, const std::array<uint8_t, 4>& value);
+    static MifareInstruction readValue(uint8_t sector, uint8_t block);
+};
+
+// A positive 93h '3' reply: the data bytes from byte 5 up to the status word
+// (the last two data bytes) and that word as four hexadecimal digits. With
+// fewer than two data bytes there is no status word ("") and no data.
+struct MifareReply {
+    QString statusWord;
+    std::vector<uint8_t> data;
+    bool ok() const { return statusWord == QLatin1String("9000"); }
+};
+MifareReply mifareReply(const Reply& reply);
+// ShowMifareResult's text: the operation, CR LF, "Execute OK" (9000),
+// "Execute Error" (6F00) or nothing, CR LF, the status word.
+QString mifareResultText(const QString& operation, const QString& statusWord);
+// The texts of `count` cells from the reply data: a byte each as two
+// hexadecimal digits, the empty text for a cell the data does not reach.
+QStringList mifareCells(const MifareReply& reply, int count);
+
+// The value of D2, D3, D4: a decimal whole number 0..2147483647, least
+// significant byte first; nullopt for any other text.
+std::optional<std::array<uint8_t, 4>> encodeValue93(const QString& text);
+// The value B1 read: data bytes 0..3, least significant first, unsigned;
+// nullopt when the data holds fewer than four bytes.
+std::optional<uint32_t> decodeValue93(const MifareReply& reply);
+
+// The second window's block positions within a sector (sector 0..39, block
+// 0..15): block 0 of sector 0, the sector trailer (block 3 up to sector 31,
+// block 15 above), and the blocks the purse refuses (either of them).
+inline bool isBlockZero93(int sector, int block) { return sector == 0 && block == 0; }
+inline bool isTrailer93(int sector, int block) { return sector <= 31 ? block == 3 : block == 15; }
+inline bool purseRefuses93(int sector, int block) { return isBlockZero93(sector, block) || isTrailer93(sector, block); }
+
 } // namespace z60app

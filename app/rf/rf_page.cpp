@@ -3,6 +3,8 @@
 #include "exchange/apdu_text.h"
 #include "platform/platform.h"
 #include "rf/rf_codec.h"
+#include "rf/rf93_panel.h"
+#include "rf/rf_layout.h"
 #include "widgets/named_controls.h"
 #include "widgets/text_fit.h"
 
@@ -25,78 +27,6 @@
 namespace z60app {
 
 namespace {
-
-// A drop-down list without typing.
-QComboBox* choiceList(const QString& name, const QStringList& items, int selected) {
-    auto* box = named(new QComboBox, name);
-    box->addItems(items);
-    box->setCurrentIndex(selected);
-    return box;
-}
-
-QStringList numberItems(int count, int base) {
-    QStringList items;
-    for (int i = 0; i < count; ++i) items << QStringLiteral("%1").arg(i, 2, base, QLatin1Char('0')).toUpper();
-    return items;
-}
-
-// A label naming `buddy` (screen readers read it with the control).
-QLabel* labelFor(const QString& caption, const QString& name, QWidget* buddy) {
-    auto* l = named(new QLabel(caption), name);
-    l->setBuddy(buddy);
-    return l;
-}
-
-// A plain byte box: no key handling, sized for two digits and a little more.
-QLineEdit* plainCell(const QString& name, const QString& text = QString()) {
-    auto* box = named(new QLineEdit(text), name);
-    fitLineEditTo(*box, QStringLiteral("WW"));
-    return box;
-}
-
-// The heading's column numbers stand over the centres of a row of cells
-// `spacing` pixels apart, never reaching past the last cell.
-template <size_t N>
-void alignHeadingOverCells(QLabel& heading, const std::array<QLineEdit*, N>& cells, int spacing) {
-    const int cellWidth = cells[0]->width();
-    const double centre00 = spreadColumnCaption(heading, int(N), cellWidth + spacing);
-    if (centre00 < 0 || centre00 >= cellWidth / 2.0) return;
-    const int room = int(N) * cellWidth + int(N - 1) * spacing - heading.minimumSizeHint().width();
-    heading.setIndent(std::clamp(int(std::lround(cellWidth / 2.0 - centre00)), 0, std::max(0, room)));
-}
-
-// Row `row` of `grid`: the control's label, then the control.
-void labelledRow(QGridLayout& grid, int row, const QString& caption, const QString& labelName, QWidget* control) {
-    grid.addWidget(labelFor(caption, labelName, control), row, 0);
-    grid.addWidget(control, row, 1);
-}
-
-// Widgets side by side from the left.
-QHBoxLayout* leftRow(std::initializer_list<QWidget*> widgets) {
-    auto* row = new QHBoxLayout;
-    for (QWidget* w : widgets) row->addWidget(w);
-    row->addStretch(1);
-    return row;
-}
-
-// A row of plain cells named prefix0, prefix1, ... under their heading.
-template <size_t N>
-QVBoxLayout* headedCells(std::array<QLineEdit*, N>& cells, const QString& prefix, const QString& headingName,
-                         const QString& headingText) {
-    auto* column = new QVBoxLayout;
-    auto* heading = named(new QLabel(headingText), headingName);
-    column->addWidget(heading);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(1);
-    for (size_t i = 0; i < N; ++i) {
-        cells[i] = plainCell(prefix + QString::number(i));
-        row->addWidget(cells[i]);
-    }
-    alignHeadingOverCells(*heading, cells, row->spacing());
-    row->addStretch(1);
-    column->addLayout(row);
-    return column;
-}
 
 template <size_t N>
 bool allTwoCharacters(const std::array<QLineEdit*, N>& cells) {
@@ -161,6 +91,7 @@ RfPage::RfPage(FormContext& ctx, const RfCardHosts& hosts, QWidget* parent)
 
     if (profile_.zPanel)
         buildZPanel(protocolTabs_->widget(0), cardTabs_->widget(0), cardTabs_->widget(1), protocolTabs_->widget(1));
+    if (profile_.panel93) panel93_ = new Rf93Panel(ctx, *this, *v);
     v->addWidget(protocolTabs_, 1);
 }
 

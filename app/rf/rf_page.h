@@ -2,8 +2,9 @@
 // frame "RF卡操作" and, on the RF page of SSTab1, the protocol and card tab
 // strips. On the main window the page also carries the 'Z' panel:
 // activation, status, Mifare keys, blocks and value blocks, Ultralight pages
-// and Type A/B APDUs. Built once for both window families; the family's
-// RfProfile carries what differs.
+// and Type A/B APDUs; on the second window the 93h panel (Rf93Panel) does
+// the same with its own command. Built once for both window families; the
+// family's RfProfile carries what differs.
 #pragma once
 
 #include "rf/rf_profile.h"
@@ -19,6 +20,8 @@ class QRadioButton;
 class QTabWidget;
 
 namespace z60app {
+
+class Rf93Panel;
 
 struct RfCardHosts {
     QWidget* rfFrame = nullptr;      // FRAMEOTHER(0): the type test button
@@ -36,6 +39,11 @@ public:
     QTabWidget* protocolTabs() const { return protocolTabs_; }   // SSTab5 / SSTab3
     QTabWidget* cardTabs() const { return cardTabs_; }           // SSTab6 / SSTab4
     QPushButton* typeTestButton() const { return typeTest_; }
+    Rf93Panel* panel93() const { return panel93_; }   // second window; nullptr on the main window
+
+    // Brings the pages of a card found to the front: SSTab1's RF page and
+    // the protocol page, then the card page (-1: none).
+    void showPages(int protocolPage, int cardPage);
 
     // Both families.
     void testType();              // 90h '2'
@@ -57,7 +65,6 @@ private:
     QWidget* buildS50Page();
     QWidget* buildUltralightPage();
     QWidget* buildTypeAbPage();
-    void showPages(int protocolPage, int cardPage);
     // A positive 'Z' '3' reply: a status "00" fills `cells` (when given) from
     // byte 6, then ShowRfStatus.
     void showCardStatus(const Reply& reply, QLineEdit* const* cells = nullptr, int count = 0);
@@ -71,6 +78,7 @@ private:
     QTabWidget* protocolTabs_ = nullptr;
     QTabWidget* cardTabs_ = nullptr;
     QPushButton* typeTest_ = nullptr;
+    Rf93Panel* panel93_ = nullptr;
 
     // 'Z' panel
     QComboBox* order_ = nullptr;             // SRFCardUPCombbox
@@ -93,8 +101,9 @@ private:
 };
 
 // Builds the area into the hosts. The type test's frame is the window's own
-// FRAMEOTHER(0), which the panel lock already holds; the RF page's controls
-// stay usable during the magnetic auto test.
+// FRAMEOTHER(0), which the panel lock already holds; the main window's RF
+// page stays usable during the magnetic auto test, the second window's 93h
+// panel registers SSTab3 and its three card buttons with the lock.
 RfPage* installRfCard(FormContext& ctx, const RfCardHosts& hosts);
 
 } // namespace z60app

@@ -16,6 +16,7 @@ const RfProfile& rfProfile(Family family) {
     }();
     static const RfProfile usb = [] {
         RfProfile p;
+        p.panel93 = true;
         p.protocolTabs = {QStringLiteral("SSTab3"),
                           {QStringLiteral("MIFARE"), QStringLiteral("ISO/IEC 14443 TYPE A"),
                            QStringLiteral("ISO/IEC 14443 TYPE B")}};

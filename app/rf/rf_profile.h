@@ -18,6 +18,7 @@ struct RfTabStrip {
 
 struct RfProfile {
     bool zPanel = false;             // the 'Z' controls (main window)
+    bool panel93 = false;            // the 93h controls (second window)
     RfTabStrip protocolTabs;         // SSTab5 / SSTab3
     RfTabStrip cardTabs;             // SSTab6 / SSTab4, on page 0 of protocolTabs
     QString typeTestButton;          // IRRFTestTypeCmd

@@ -152,6 +152,15 @@ void HexCellGrid::setDesignText(const QString& text) {
     holdFocus_ = held;
 }
 
+void HexCellGrid::setDesignText(int i, const QString& text) {
+    QLineEdit* c = cell(i);
+    if (!c) return;
+    const bool held = holdFocus_;
+    holdFocus_ = true;
+    c->setText(lastTwo(text));
+    holdFocus_ = held;
+}
+
 int HexCellGrid::count() const { return int(cells_.size()); }
 
 QLineEdit* HexCellGrid::cell(int i) const { return i >= 0 && i < count() ? cells_[size_t(i)] : nullptr; }

@@ -60,6 +60,9 @@ public:
     // The design text of every cell (a window's starting state): set without
     // the change rule, so the focus stays where it is.
     void setDesignText(const QString& text);
+    // The design text of one cell (cells that start with texts of their
+    // own); nothing outside the cells.
+    void setDesignText(int i, const QString& text);
     // The head boxes (Style::heads): above column c, before row r; nullptr
     // without heads or outside the grid.
     QLineEdit* columnHead(int c) const;

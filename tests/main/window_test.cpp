@@ -223,9 +223,13 @@ TEST_F(MainFixture, PanelLockDisablesExactlyTheNumberedFrames) {
             EXPECT_EQ(frame->title(), QString::fromUtf8(captions[i])) << i;
             frames.push_back(frame);
         }
-        // The contact page's card tab strip SSTab2 is locked with them.
+        // The contact page's card tab strip SSTab2 is locked with them; on the
+        // second window also the RF strip SSTab3 and the three card buttons.
         std::vector<QWidget*> locked = frames;
         locked.push_back(child<QWidget>("SSTab2"));
+        if (f == Family::Usb)
+            for (const char* name : {"SSTab3", "RFCardUPBtn", "RFCardStatusBtn", "RFCardDownBtn"})
+                locked.push_back(child<QWidget>(name));
         // Walks the parents, past windows: a list's popup belongs to the list.
         const auto inLockedFrame = [&](QWidget* c) {
             for (QWidget* p = c; p; p = p->parentWidget())

@@ -2,11 +2,7 @@
 // sends, the order of the checks before a write (nothing sent when one
 // refuses), what replies fill and show, the type test on both families and
 // the plain boxes of the main window.
-#include "controls.h"
-#include "hex_bytes.h"
-#include "qt_fakes.h"
-
-#include "rf/rf_page.h"
+#include "page_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,88 +23,6 @@ using namespace z60app;
 using namespace z60test;
 
 namespace {
-
-class ScriptedContext : public FormContext {
-public:
-    explicit ScriptedContext(Family f) : family_(f) {}
-    Family family() const override { return family_; }
-    QWidget* window() const override { return nullptr; }
-    bool connected() const override { return online; }
-    int exchange(std::vector<uint8_t>& image, Reply& reply) override {
-        sent.push_back(image);
-        events << QStringLiteral("exchange");
-        if (!replies.empty()) {
-            reply.body = replies.front();
-            replies.pop_front();
-        } else {
-            reply.body = hex("50 5A 33 30 30 00");
-        }
-        return 0;
-    }
-    void clearRecordUnlessKept() override { events << QStringLiteral("clear"); }
-    void closeRecord() override { events << QStringLiteral("close"); }
-
-    Family family_;
-    bool online = true;
-    std::deque<Bytes> replies;
-    std::vector<Bytes> sent;
-    QStringList events;
-};
-
-const QString kTrailerQuestion =
-    QStringLiteral("Are you sure to modify\r\nthe password of present sector and control key memory area?");
-
-class RfPageTest : public ::testing::Test {
-protected:
-    RfPage& open(Family family) {
-        ctx = std::make_unique<ScriptedContext>(family);
-        host = std::make_unique<QWidget>();
-        auto* v = new QVBoxLayout(host.get());
-        rfFrame = new QGroupBox;
-        mainTabs = new QTabWidget;
-        for (int i = 0; i < 6; ++i) mainTabs->addTab(new QWidget, QString::number(i));
-        v->addWidget(rfFrame);
-        v->addWidget(mainTabs);
-        RfCardHosts hosts;
-        hosts.rfFrame = rfFrame;
-        hosts.rfPageIndex = family == Family::Usb ? 1 : 2;
-        hosts.rfPage = mainTabs->widget(hosts.rfPageIndex);
-        hosts.mainTabs = mainTabs;
-        page = installRfCard(*ctx, hosts);
-        prompter.clear();
-        return *page;
-    }
-    template <class W = QWidget>
-    W* child(const char* name) {
-        return childOf<W>(host.get(), name);
-    }
-    void click(const char* name) { clickIn(host.get(), name); }
-    void set(const char* name, const QString& text) { setIn(host.get(), name, text); }
-    void choose(const char* list, int index) { chooseIn(host.get(), list, index); }
-    void cells(const char* array, const QStringList& texts) {
-        for (int i = 0; i < texts.size(); ++i) set(QStringLiteral("%1%2").arg(QLatin1String(array)).arg(i).toLatin1(), texts[i]);
-    }
-    QStringList cellTexts(const char* array, int n) {
-        QStringList t;
-        for (int i = 0; i < n; ++i)
-            t << child<QLineEdit>(QStringLiteral("%1%2").arg(QLatin1String(array)).arg(i).toLatin1())->text();
-        return t;
-    }
-    void expectOnlyBox(const QString& text, const QString& title, Icon icon) {
-        ASSERT_EQ(prompter.boxes.size(), 1u) << text.toStdString();
-        EXPECT_EQ(prompter.last().text, text);
-        EXPECT_EQ(prompter.last().title, title);
-        EXPECT_EQ(prompter.last().icon, icon);
-    }
-
-    FakePrompter prompter;
-    MemorySettings settings;
-    std::unique_ptr<ScriptedContext> ctx;
-    std::unique_ptr<QWidget> host;
-    QGroupBox* rfFrame = nullptr;
-    QTabWidget* mainTabs = nullptr;
-    RfPage* page = nullptr;
-};
 
 const QStringList kSixteen = {"00", "11", "22", "33", "44", "55", "66", "77",
                               "88", "99", "AA", "BB", "CC", "DD", "EE", "FF"};
@@ -445,7 +359,7 @@ TEST_F(RfPageTest, TypeTestOnBothFamilies) {
     }
 }
 
-TEST_F(RfPageTest, SecondWindowHasItsStripsOnly) {
+TEST_F(RfPageTest, SecondWindowHasItsStripsAndNoZPanel) {
     open(Family::Usb);
     auto* protocols = child<QTabWidget>("SSTab3");
     ASSERT_EQ(protocols->count(), 3);
@@ -459,6 +373,8 @@ TEST_F(RfPageTest, SecondWindowHasItsStripsOnly) {
     EXPECT_TRUE(protocols->widget(0)->isAncestorOf(cards));
     EXPECT_EQ(host->findChild<QPushButton*>("SRFCardUPBtn"), nullptr);
     EXPECT_EQ(host->findChild<QTabWidget*>("SSTab5"), nullptr);
+    EXPECT_NE(host->findChild<QPushButton*>("RFCardUPBtn"), nullptr);   // its 93h panel
+    EXPECT_NE(page->panel93(), nullptr);
 }
 
 TEST_F(RfPageTest, NoButtonSendsWithoutAConnection) {

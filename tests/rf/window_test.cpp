@@ -28,12 +28,25 @@ TEST_F(RfFixture, TypeTestInTheRfFrameAndPagesLaidOut) {
                                                                             std::to_string(c));
             }
         }
-        // The magnetic auto test locks the type test with its frame; the RF
-        // page stays usable.
+        // The magnetic auto test locks the type test with its frame; the main
+        // window's RF page stays usable, the second window's SSTab3 and its
+        // three card buttons are locked with it (the order list is not).
+        const bool usb = f == Family::Usb;
+        const char* cardButtons[] = {"RFCardUPBtn", "RFCardStatusBtn", "RFCardDownBtn"};
         w.CloseButtnFun();
         EXPECT_FALSE(button->isEnabled());
-        EXPECT_TRUE(page->protocolTabs()->isEnabled());
+        EXPECT_EQ(page->protocolTabs()->isEnabled(), !usb);
+        if (usb) {
+            for (const char* name : cardButtons) EXPECT_FALSE(child<QPushButton>(name)->isEnabled()) << name;
+            EXPECT_FALSE(child<QPushButton>("SendTypeBCmd")->isEnabled());
+            EXPECT_TRUE(child<QComboBox>("RFCardUPCombbox")->isEnabled());
+        }
         w.OpenButtnFun();
         EXPECT_TRUE(button->isEnabled());
+        EXPECT_TRUE(page->protocolTabs()->isEnabled());
+        if (usb) {
+            for (const char* name : cardButtons) EXPECT_TRUE(child<QPushButton>(name)->isEnabled()) << name;
+            EXPECT_TRUE(child<QPushButton>("SendTypeBCmd")->isEnabled());
+        }
     }
 }

@@ -1,0 +1,111 @@
+// Layout pieces of the RF panels of both windows: lists, labels, rows of
+// controls and cell rows under their column heading.
+#pragma once
+
+#include "widgets/hex_cell_grid.h"
+#include "widgets/named_controls.h"
+#include "widgets/text_fit.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <initializer_list>
+
+namespace z60app {
+
+// A drop-down list without typing.
+inline QComboBox* choiceList(const QString& name, const QStringList& items, int selected) {
+    auto* box = named(new QComboBox, name);
+    box->addItems(items);
+    box->setCurrentIndex(selected);
+    return box;
+}
+
+// "00", "01", ... as two digits of `base`, capitals.
+inline QStringList numberItems(int count, int base) {
+    QStringList items;
+    for (int i = 0; i < count; ++i) items << QStringLiteral("%1").arg(i, 2, base, QLatin1Char('0')).toUpper();
+    return items;
+}
+
+// A label naming `buddy` (screen readers read it with the control).
+inline QLabel* labelFor(const QString& caption, const QString& name, QWidget* buddy) {
+    auto* l = named(new QLabel(caption), name);
+    l->setBuddy(buddy);
+    return l;
+}
+
+// A plain byte box: no key handling, sized for two digits and a little more.
+inline QLineEdit* plainCell(const QString& name, const QString& text = QString()) {
+    auto* box = named(new QLineEdit(text), name);
+    fitLineEditTo(*box, QStringLiteral("WW"));
+    return box;
+}
+
+// The heading's column numbers stand over the centres of a row of `cells`
+// cells `cellWidth` wide and `spacing` pixels apart, never reaching past the
+// last cell.
+inline void alignHeadingOverCells(QLabel& heading, int cells, int cellWidth, int spacing) {
+    const double centre00 = spreadColumnCaption(heading, cells, cellWidth + spacing);
+    if (centre00 < 0 || centre00 >= cellWidth / 2.0) return;
+    const int room = cells * cellWidth + (cells - 1) * spacing - heading.minimumSizeHint().width();
+    heading.setIndent(std::clamp(int(std::lround(cellWidth / 2.0 - centre00)), 0, std::max(0, room)));
+}
+
+// Row `row` of `grid`: the control's label, then the control.
+inline void labelledRow(QGridLayout& grid, int row, const QString& caption, const QString& labelName, QWidget* control) {
+    grid.addWidget(labelFor(caption, labelName, control), row, 0);
+    grid.addWidget(control, row, 1);
+}
+
+// Widgets side by side from the left.
+inline QHBoxLayout* leftRow(std::initializer_list<QWidget*> widgets) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets) row->addWidget(w);
+    row->addStretch(1);
+    return row;
+}
+
+// A row of plain cells named prefix0, prefix1, ... under their heading.
+template <size_t N>
+QVBoxLayout* headedCells(std::array<QLineEdit*, N>& cells, const QString& prefix, const QString& headingName,
+                         const QString& headingText) {
+    auto* column = new QVBoxLayout;
+    auto* heading = named(new QLabel(headingText), headingName);
+    column->addWidget(heading);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(1);
+    for (size_t i = 0; i < N; ++i) {
+        cells[i] = plainCell(prefix + QString::number(i));
+        row->addWidget(cells[i]);
+    }
+    alignHeadingOverCells(*heading, int(N), cells[0]->width(), row->spacing());
+    row->addStretch(1);
+    column->addLayout(row);
+    return column;
+}
+
+// A one-row cell grid under its heading, with an optional row heading
+// before it: the column numbers stand over the cells.
+inline QGridLayout* headedGrid(HexCellGrid& grid, const QString& headingName, const QString& headingText,
+                               const QString& rowHeadingName = QString(), const QString& rowHeadingText = QString()) {
+    auto* lay = new QGridLayout;
+    lay->setHorizontalSpacing(4);
+    auto* heading = named(new QLabel(headingText), headingName);
+    lay->addWidget(heading, 0, 1);
+    if (!rowHeadingName.isEmpty()) lay->addWidget(named(new QLabel(rowHeadingText), rowHeadingName), 1, 0);
+    lay->addWidget(&grid, 1, 1, Qt::AlignLeft);
+    lay->setColumnStretch(2, 1);
+    const int spacing = grid.layout() ? grid.layout()->spacing() : 0;
+    alignHeadingOverCells(*heading, grid.count(), grid.cell(0)->width(), spacing);
+    return lay;
+}
+
+} // namespace z60app
