@@ -290,6 +290,9 @@ TEST_F(AutoMoveTest, FaultsInTheSecondCycle) {
          "1", "33.3333333333333%", {100, 10, 10, 20}},
         {"retrieve refused", [](auto& s) { s.armNegative("02", CommandMatch{'4', '0'}); }, {kEject, kRetrieve}, "0",
          "0%", {100, 10}},
+        // The eject's reply is not looked at, but no reply fails the cycle: no hold, straight to the clean-up.
+        {"eject unanswered", [](auto& s) { s.armFault(Fault::Silence, CommandMatch{'3', '0'}); },
+         {kEject, kDeactivate, kRelease}, "1", "33.3333333333333%", {100, 20}},
         {"deactivate refused", [](auto& s) { s.armNegative("02", CommandMatch{'I', '1'}); },
          {kEject, kRetrieve, kContacts, kColdReset, kChallenge, kDeactivate}, "0", "0%", {100, 10, 10}},
         {"release unanswered", [](auto& s) { s.armFault(Fault::Silence, CommandMatch{0x40, '2'}); },
@@ -455,6 +458,17 @@ TEST_F(AutoMoveTest, StartChecksTheCountTheHoldAndTheInitialize) {
     // The initialize's record was appended to the record, not put in its place.
     EXPECT_TRUE(window->recordText().startsWith(recordBefore));
     EXPECT_EQ(sdLines(window->recordText()).last(), sdLine(kInitialize));
+
+    // The connection gone: the gate's box, then "INITIALIZE ERROR"; nothing sent.
+    prompter.clear();
+    reader->sim.clearCommandLog();
+    run(QStringLiteral("3"), QStringLiteral("0"), [](AutoMove&) { z60app::appState().IsConnected = 0; });
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_EQ(prompter.boxes[0].text, "Comm. Port Setup First");
+    EXPECT_EQ(prompter.boxes[0].title, "Caution");
+    EXPECT_EQ(prompter.boxes[0].icon, z60app::Icon::Exclamation);
+    EXPECT_EQ(prompter.boxes[1].text, "INITIALIZE ERROR");
+    EXPECT_TRUE(commands().empty());
 }
 
 TEST_F(AutoMoveTest, LogEmptiesAfterEvery32ndCycle) {
