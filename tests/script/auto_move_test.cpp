@@ -205,9 +205,15 @@ TEST_F(AutoMoveTest, OpenerAndItsGate) {
         EXPECT_FALSE(childOf<QWidget>(window.get(), frame)->isAncestorOf(opener)) << frame;
     window->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->rect().contains(QRect(opener->mapTo(window.get(), QPoint(0, 0)), opener->size())));
-    EXPECT_GE(opener->height(), opener->minimumSizeHint().height());
-    EXPECT_GE(opener->width(), opener->minimumSizeHint().width());
+    // It stands whole beside Exit, and Exit, sharing its row, stays whole too.
+    auto* exit = childOf<QPushButton>(window.get(), "EXITGRM");
+    const auto placed = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+    for (QPushButton* b : {opener, exit}) {
+        EXPECT_TRUE(window->rect().contains(placed(b))) << b->objectName().toStdString();
+        EXPECT_GE(b->height(), b->minimumSizeHint().height()) << b->objectName().toStdString();
+        EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->objectName().toStdString();
+    }
+    EXPECT_FALSE(placed(opener).intersects(placed(exit)));
     window->hide();
     opener->click();
     EXPECT_EQ(opened, 0);
