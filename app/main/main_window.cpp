@@ -54,6 +54,7 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent = 
 QGridLayout* flowGrid(QWidget* host, int cols) {
     auto* g = new QGridLayout(host);
     for (int c = 0; c < cols; ++c) g->setColumnStretch(c, 1);
+    g->setVerticalSpacing(3);   // the left column holds many frames on a fixed-size window
     g->setAlignment(Qt::AlignTop);
     return g;
 }
@@ -94,8 +95,10 @@ MainWindow::MainWindow(const FamilyProfile& profile, QWidget* parent)
     auto* outer = new QHBoxLayout(this);
     auto* leftHost = new QWidget;
     leftHost->setFixedWidth(rs232 ? 330 : 300);
+    leftHost->setObjectName(QStringLiteral("LeftColumn"));
     auto* left = new QVBoxLayout(leftHost);
     left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(3);
     outer->addWidget(leftHost);
 
     tabs_ = named(new QTabWidget, "SSTab1");

@@ -4,6 +4,8 @@
 // interface option show.
 #include "main_fixture.h"
 
+#include "layout_check.h"
+
 #include "magnetic/magnetic_read_panel.h"
 #include "magnetic/magnetic_write_panel.h"
 #include "main/record_box.h"
@@ -189,4 +191,13 @@ TEST_F(LayoutTest, UsbButtonsHoldStillWhileTheReaderLabelChanges) {
     settle();
     EXPECT_EQ(child<QLabel>("ReaderLabel")->text(), "没有找到 ORV-Z60");
     EXPECT_EQ(places({"IROpencom", "IRCLOSECOM", "CommonFrame", "EXITGRM", "ReaderLabel"}), before);
+}
+
+// The frames and buttons of the left column fit the fixed window: every
+// control stands whole at its needed size, none over another.
+TEST_F(LayoutTest, LeftColumnControlsStandWholeAndApart) {
+    for (Family f : kFamilies) {
+        show(f);
+        expectControlsWholeAndApart(child<QWidget>("LeftColumn"), f == Family::Rs232 ? "rs232" : "usb");
+    }
 }
