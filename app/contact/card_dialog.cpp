@@ -102,6 +102,7 @@ CardDialog::CardDialog(FormContext& ctx, const CardDialogProfile& profile, QWidg
     auto* send = commandButton(profile.sendButton, QStringLiteral("SendCmd"));
     command_ = editableList(QStringLiteral("CmdText"), profile.commandPresets, profile.commandText);
     command_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    command_->setCompleter(nullptr);   // typed digits stay as typed, no preset completes them
     installHexCellKeyFilter(command_, /*allowBackspace*/ true);
     // Installed after the key rule, so it sees Escape first.
     command_->installEventFilter(new EscapeCancels(*this, command_));

@@ -457,6 +457,11 @@ TEST_F(CardDialogTest, KeysInTheListsAndEscapeOrCloseCancel) {
         auto* cmd = child<QComboBox>("CmdText");
         cmd->setFocus();
         cmd->setEditText("");
+        // A preset's beginning stays as typed: no preset completes it.
+        QTest::keyClicks(cmd, "00a4");
+        EXPECT_EQ(cmd->currentText(), "00A4");
+        EXPECT_EQ(cmd->lineEdit()->selectedText(), "");
+        cmd->setEditText("");
         QTest::keyClicks(cmd, "a0G -fZ9");
         EXPECT_EQ(cmd->currentText(), "A0F9");
         QTest::keyClick(cmd, Qt::Key_Backspace);
