@@ -41,6 +41,13 @@ ReplyBody rfReply(const ReaderState& s, const CommandBody& c, std::vector<uint8_
     return ReplyBody::ok(c, std::move(data), '0', positionCode(s.position));
 }
 
+ReplyBody deactivate(ReaderModel& m, const CommandBody& c) {
+    if (!c.data.empty()) return ReplyBody::negative(c, kRfBadData);
+    if (RfChip* chip = activatedChip(m.state)) chip->fieldReset();
+    m.state.rf.endActivation();
+    return rfReply(m.state, c);
+}
+
 namespace {
 
 uint16_t crc16(const std::vector<uint8_t>& bytes, uint16_t preset) {
@@ -108,14 +115,6 @@ ReplyBody activate(ReaderModel& m, const CommandBody& c) {
         return rfReply(s, c, std::move(*answer));
     }
     return ReplyBody::negative(c, kRfNoCard);
-}
-
-// 'Z' '1'.
-ReplyBody deactivate(ReaderModel& m, const CommandBody& c) {
-    if (!c.data.empty()) return ReplyBody::negative(c, kRfBadData);
-    if (RfChip* chip = activatedChip(m.state)) chip->fieldReset();
-    m.state.rf.endActivation();
-    return rfReply(m.state, c);
 }
 
 // 'Z' '2'.

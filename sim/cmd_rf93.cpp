@@ -126,14 +126,6 @@ ReplyBody activate(ReaderModel& m, const CommandBody& c) {
     return ReplyBody::negative(c, kRfNoCard);
 }
 
-// 93h '1'.
-ReplyBody deactivate(ReaderModel& m, const CommandBody& c) {
-    if (!c.data.empty()) return ReplyBody::negative(c, kRfBadData);
-    if (RfChip* chip = activatedChip(m.state)) chip->fieldReset();
-    m.state.rf.endActivation();
-    return rfReply(m.state, c);
-}
-
 // 93h '2'.
 ReplyBody cardCode(ReaderModel& m, const CommandBody& c) {
     if (!c.data.empty()) return ReplyBody::negative(c, kRfBadData);

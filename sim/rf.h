@@ -37,6 +37,10 @@ RfChip* activatedChip(ReaderState& s);
 // A positive reply of an RF command: the reader's status bytes, then the data.
 ReplyBody rfReply(const ReaderState& s, const CommandBody& c, std::vector<uint8_t> data = {});
 
+// Deactivation, 'Z' '1' and 93h '1' alike: the activated chip is reset and
+// the activation ends (the stored keys stay); any data: 'N' "04".
+ReplyBody deactivate(ReaderModel& m, const CommandBody& c);
+
 // The frame checks of ISO/IEC 14443-3 (as the activation reply carries them):
 // CRC_A (preset 6363h) and CRC_B (preset FFFFh, inverted), both reflected
 // with polynomial 1021h; sent least significant byte first.
