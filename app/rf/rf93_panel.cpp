@@ -55,22 +55,10 @@ void fillCells(HexCellGrid& grid, const MifareReply& reply) {
 
 // The APDU boxes: an editable list of presets, typed hexadecimal with Backspace.
 QComboBox* apduList(const QString& name) {
-    auto* box = named(new QComboBox, name);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
+    QComboBox* box = apduPresetList(name);
     box->setCompleter(nullptr);   // typed digits stay as typed, no preset completes them
-    box->addItems({QStringLiteral("0084000008"), QStringLiteral("00A40000023F00"),
-                   QStringLiteral("00A404000E315041592E5359532E4444463031")});
-    box->setCurrentIndex(1);
-    box->setEditText(QStringLiteral("00A40000023F00"));
     installHexCellKeyFilter(box, /*allowBackspace*/ true);
     return box;
-}
-
-QLabel* serialLabel(const QString& name) {
-    auto* l = named(new QLabel, name);
-    fixLabelWidthTo(*l, QString(20, QLatin1Char('8')));
-    return l;
 }
 
 } // namespace
@@ -105,14 +93,8 @@ void Rf93Panel::buildS50Page(QWidget* host) {
 
     sector_ = choiceList(QStringLiteral("SecNumberCombo"), numberItems(40, 16), 1);
     mifareSerial_ = serialLabel(QStringLiteral("RFmessageLabel"));
-    auto* top = new QHBoxLayout;
-    top->addWidget(labelFor(QStringLiteral("当前扇区号"), QStringLiteral("SecNumberLabel"), sector_));
-    top->addWidget(sector_);
-    top->addSpacing(16);
-    top->addWidget(labelFor(QStringLiteral("卡系列号"), QStringLiteral("ICLabel110_50"), mifareSerial_));
-    top->addWidget(mifareSerial_);
-    top->addStretch(1);
-    v->addLayout(top);
+    v->addLayout(sectorSerialRow(QStringLiteral("当前扇区号"), QStringLiteral("SecNumberLabel"), sector_,
+                                 QStringLiteral("卡系列号"), QStringLiteral("ICLabel110_50"), mifareSerial_));
 
     // 射频卡数据区: blocks
     auto* data = named(new QGroupBox(QStringLiteral("射频卡数据区")), QStringLiteral("RFDataFrame"));
@@ -128,8 +110,7 @@ void Rf93Panel::buildS50Page(QWidget* host) {
                            labelFor(QStringLiteral("操作块数"), QStringLiteral("BlockLongLabel"), blockCount_), blockCount_,
                            read, write}));
     blockCells_ = cellRow(16, QStringLiteral("SRFTextLIST"));
-    dv->addLayout(headedGrid(*blockCells_, QStringLiteral("SRFTextHeading"),
-                             QStringLiteral("00   01    02   03   04    05   06   07    08   09   0A  0B   0C   0D   0E  0F"),
+    dv->addLayout(headedGrid(*blockCells_, QStringLiteral("SRFTextHeading"), sixteenCellHeading(),
                              QStringLiteral("SRFTextRowHeading"), QStringLiteral("00")));
     v->addWidget(data);
     connect(read, &QPushButton::clicked, this, [this] { readBlocks(); });
@@ -138,10 +119,7 @@ void Rf93Panel::buildS50Page(QWidget* host) {
     // 密码操作命令: keys
     auto* keys = named(new QGroupBox(QStringLiteral("密码操作命令")), QStringLiteral("PasswordFrame"));
     auto* kg = new QGridLayout(keys);
-    keyA_ = named(new QRadioButton(QStringLiteral("KEY A")), QStringLiteral("RfKeyAB1"));
-    auto* keyB = named(new QRadioButton(QStringLiteral("KEY B")), QStringLiteral("RfKeyAB2"));
-    keyA_->setChecked(true);
-    kg->addLayout(leftRow({keyA_, keyB}), 0, 0, 1, 2);
+    kg->addLayout(keyTypeRow(keyA_, QStringLiteral("RfKeyAB1"), QStringLiteral("RfKeyAB2")), 0, 0, 1, 2);
     keyCells_ = cellRow(6, QStringLiteral("SRFPASSWORDLIST"));
     // Design texts: loading the window moves no focus.
     const QStringList key = sectorKeyCells(
@@ -170,9 +148,7 @@ void Rf93Panel::buildS50Page(QWidget* host) {
     auto* purseFrame = named(new QGroupBox(QStringLiteral("钱包操作")), QStringLiteral("PurseFrame"));
     auto* pg = new QGridLayout(purseFrame);
     purseBlock_ = choiceList(QStringLiteral("PurseBlockCombbox"), numberItems(16, 16), 0);
-    purseValue_ = named(new QLineEdit(QStringLiteral("0")), QStringLiteral("PurseValueText"));
-    purseValue_->setMaxLength(10);
-    fitLineEditTo(*purseValue_, widestDigits(10));
+    purseValue_ = amountBox(QStringLiteral("PurseValueText"));
     installKeyFilter(purseValue_, keepOnly([](QChar c) { return c >= u'0' && c <= u'9'; }));
     labelledRow(*pg, 0, QStringLiteral("块号(16进制)"), QStringLiteral("PurseBlockLabel"), purseBlock_);
     labelledRow(*pg, 1, QStringLiteral("初始化值(10进制)"), QStringLiteral("PurseValueLabel"), purseValue_);
@@ -192,11 +168,7 @@ void Rf93Panel::buildS50Page(QWidget* host) {
         connect(b, &QPushButton::clicked, this, [this, ins = purseButtons[i].ins] { purse(ins); });
     }
 
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(keys, 0, Qt::AlignTop);
-    lower->addWidget(purseFrame, 0, Qt::AlignTop);
-    lower->addStretch(1);
-    v->addLayout(lower);
+    v->addLayout(topAlignedRow({keys, purseFrame}));
     v->addStretch(1);
 }
 
@@ -209,12 +181,8 @@ void Rf93Panel::buildUltralightPage(QWidget* host) {
     ulSerial_ = serialLabel(QStringLiteral("ULRFmessage"));
     auto* read = commandButton(QStringLiteral("读块数据"), QStringLiteral("ULCmdRread"));
     auto* write = commandButton(QStringLiteral("写块数据"), QStringLiteral("ULCmdRwrite"));
-    labelledRow(*cg, 0, QStringLiteral("扇区"), QStringLiteral("ULSecNumberLabel"), ulPage_);
-    cg->addWidget(read, 0, 2);
-    cg->addWidget(write, 0, 3);
-    cg->addWidget(labelFor(QStringLiteral("卡系列号"), QStringLiteral("ICLabel110_35"), ulSerial_), 1, 0);
-    cg->addWidget(ulSerial_, 1, 1, 1, 3);
-    cg->setColumnStretch(4, 1);
+    ultralightCommandRows(*cg, QStringLiteral("扇区"), QStringLiteral("ULSecNumberLabel"), ulPage_, read, write,
+                          QStringLiteral("卡系列号"), QStringLiteral("ICLabel110_35"), ulSerial_);
     v->addWidget(command);
     connect(read, &QPushButton::clicked, this, [this] { readPage(); });
     connect(write, &QPushButton::clicked, this, [this] { writePage(); });
@@ -222,7 +190,7 @@ void Rf93Panel::buildUltralightPage(QWidget* host) {
     auto* data = named(new QGroupBox(QStringLiteral("射频卡数据区")), QStringLiteral("ULDataFrame"));
     pageCells_ = cellRow(4, QStringLiteral("ULTextLIST"));
     auto* dv = new QVBoxLayout(data);
-    dv->addLayout(headedGrid(*pageCells_, QStringLiteral("ULTextHeading"), QStringLiteral("00   01    02   03")));
+    dv->addLayout(headedGrid(*pageCells_, QStringLiteral("ULTextHeading"), fourCellHeading()));
     v->addWidget(data);
     v->addStretch(1);
 }

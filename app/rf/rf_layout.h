@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -71,6 +73,83 @@ inline QHBoxLayout* leftRow(std::initializer_list<QWidget*> widgets) {
     for (QWidget* w : widgets) row->addWidget(w);
     row->addStretch(1);
     return row;
+}
+
+// Widgets side by side from the left, their tops level.
+inline QHBoxLayout* topAlignedRow(std::initializer_list<QWidget*> widgets) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets) row->addWidget(w, 0, Qt::AlignTop);
+    row->addStretch(1);
+    return row;
+}
+
+// The column headings of a row of sixteen and of four byte cells.
+inline QString sixteenCellHeading() {
+    return QStringLiteral("00   01    02   03   04    05   06   07    08   09   0A  0B   0C   0D   0E  0F");
+}
+inline QString fourCellHeading() { return QStringLiteral("00   01    02   03"); }
+
+// A card's serial number, wide enough for twenty digits.
+inline QLabel* serialLabel(const QString& name) {
+    auto* l = named(new QLabel, name);
+    fixLabelWidthTo(*l, QString(20, QLatin1Char('8')));
+    return l;
+}
+
+// The S50 page's top row: the sector list and the card's serial number,
+// each after its label.
+inline QHBoxLayout* sectorSerialRow(const QString& sectorCaption, const QString& sectorLabelName, QComboBox* sector,
+                                    const QString& serialCaption, const QString& serialLabelName, QLabel* serial) {
+    auto* top = new QHBoxLayout;
+    top->addWidget(labelFor(sectorCaption, sectorLabelName, sector));
+    top->addWidget(sector);
+    top->addSpacing(16);
+    top->addWidget(labelFor(serialCaption, serialLabelName, serial));
+    top->addWidget(serial);
+    top->addStretch(1);
+    return top;
+}
+
+// The Ultralight command rows of `grid`: the page list after its label,
+// read and write beside it; the card's serial number below.
+inline void ultralightCommandRows(QGridLayout& grid, const QString& pageCaption, const QString& pageLabelName,
+                                  QComboBox* page, QPushButton* read, QPushButton* write, const QString& serialCaption,
+                                  const QString& serialLabelName, QLabel* serial) {
+    labelledRow(grid, 0, pageCaption, pageLabelName, page);
+    grid.addWidget(read, 0, 2);
+    grid.addWidget(write, 0, 3);
+    grid.addWidget(labelFor(serialCaption, serialLabelName, serial), 1, 0);
+    grid.addWidget(serial, 1, 1, 1, 3);
+    grid.setColumnStretch(4, 1);
+}
+
+// KEY A (checked) and KEY B side by side; `keyA` receives the first.
+inline QHBoxLayout* keyTypeRow(QRadioButton*& keyA, const QString& keyAName, const QString& keyBName) {
+    keyA = named(new QRadioButton(QStringLiteral("KEY A")), keyAName);
+    auto* keyB = named(new QRadioButton(QStringLiteral("KEY B")), keyBName);
+    keyA->setChecked(true);
+    return leftRow({keyA, keyB});
+}
+
+// The purse amount box: "0", ten digits at the most.
+inline QLineEdit* amountBox(const QString& name) {
+    auto* box = named(new QLineEdit(QStringLiteral("0")), name);
+    box->setMaxLength(10);
+    fitLineEditTo(*box, widestDigits(10));
+    return box;
+}
+
+// An APDU box: an editable list of the preset APDUs (typed text is never
+// added), the second preset shown.
+inline QComboBox* apduPresetList(const QString& name) {
+    auto* box = named(new QComboBox, name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems({QStringLiteral("0084000008"), QStringLiteral("00A40000023F00"),
+                   QStringLiteral("00A404000E315041592E5359532E4444463031")});
+    box->setCurrentIndex(1);
+    box->setEditText(QStringLiteral("00A40000023F00"));
+    return box;
 }
 
 // A row of plain cells named prefix0, prefix1, ... under their heading.

@@ -118,16 +118,9 @@ QWidget* RfPage::buildS50Page() {
     v->setContentsMargins(0, 0, 0, 0);
 
     sector_ = choiceList(QStringLiteral("SSecNumberCombo"), numberItems(40, 10), 1);
-    mifareSerial_ = named(new QLabel, QStringLiteral("SRFmessageLabel"));
-    fixLabelWidthTo(*mifareSerial_, QString(20, QLatin1Char('8')));
-    auto* top = new QHBoxLayout;
-    top->addWidget(labelFor(QStringLiteral("SECTOR NUMBER(DEC)"), QStringLiteral("SRFSectorLabel"), sector_));
-    top->addWidget(sector_);
-    top->addSpacing(16);
-    top->addWidget(labelFor(QStringLiteral("Card S/N"), QStringLiteral("SRFSerialLabel"), mifareSerial_));
-    top->addWidget(mifareSerial_);
-    top->addStretch(1);
-    v->addLayout(top);
+    mifareSerial_ = serialLabel(QStringLiteral("SRFmessageLabel"));
+    v->addLayout(sectorSerialRow(QStringLiteral("SECTOR NUMBER(DEC)"), QStringLiteral("SRFSectorLabel"), sector_,
+                                 QStringLiteral("Card S/N"), QStringLiteral("SRFSerialLabel"), mifareSerial_));
 
     // RF CARD DATA
     auto* data = named(new QGroupBox(QStringLiteral("RF CARD DATA")), QStringLiteral("SRFCardDataFrame"));
@@ -137,7 +130,7 @@ QWidget* RfPage::buildS50Page() {
         leftRow({labelFor(QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFBlockLabel"), block_), block_});
     dg->addLayout(blockRow, 0, 0);
     dg->addLayout(headedCells(blockCells_, QStringLiteral("SSRFTextLIST"), QStringLiteral("SRFCellHeading"),
-                              QStringLiteral("00   01    02   03   04    05   06   07    08   09   0A  0B   0C   0D   0E  0F")),
+                              sixteenCellHeading()),
                   1, 0);
     auto* read = commandButton(QStringLiteral("Read block data"), QStringLiteral("SRFreadBtn"));
     auto* write = commandButton(QStringLiteral("Write a block data"), QStringLiteral("SRFwriteBtn"));
@@ -150,11 +143,7 @@ QWidget* RfPage::buildS50Page() {
     // Password operation commands
     auto* keys = named(new QGroupBox(QStringLiteral("Password operation commands")), QStringLiteral("SRFPasswordFrame"));
     auto* kv = new QVBoxLayout(keys);
-    keyA_ = named(new QRadioButton(QStringLiteral("KEY A")), QStringLiteral("SRfKeyAB1"));
-    auto* keyB = named(new QRadioButton(QStringLiteral("KEY B")), QStringLiteral("SRfKeyAB2"));
-    keyA_->setChecked(true);
-    auto* keyTypes = leftRow({keyA_, keyB});
-    kv->addLayout(keyTypes);
+    kv->addLayout(keyTypeRow(keyA_, QStringLiteral("SRfKeyAB1"), QStringLiteral("SRfKeyAB2")));
     const QStringList key =
         sectorKeyCells(settings().value(QString::fromLatin1(kDefaultSectorKeySetting), QString::fromLatin1(kTransportKey)).toString());
     auto* keyRow = new QHBoxLayout;
@@ -177,9 +166,7 @@ QWidget* RfPage::buildS50Page() {
     auto* pg = new QGridLayout(purse);
     valueBlock1_ = choiceList(QStringLiteral("SSBlockNumberCombo"), numberItems(16, 10), 1);
     valueBlock2_ = choiceList(QStringLiteral("SDBlockNumberCombo"), numberItems(16, 10), 2);
-    amount_ = named(new QLineEdit(QStringLiteral("0")), QStringLiteral("SPurseValueText"));
-    amount_->setMaxLength(10);
-    fitLineEditTo(*amount_, widestDigits(10));
+    amount_ = amountBox(QStringLiteral("SPurseValueText"));
     labelledRow(*pg, 0, QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFValueBlock1Label"), valueBlock1_);
     labelledRow(*pg, 1, QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFValueBlock2Label"), valueBlock2_);
     labelledRow(*pg, 2, QStringLiteral("Initialize Value(DEC)"), QStringLiteral("SRFAmountLabel"), amount_);
@@ -190,11 +177,7 @@ QWidget* RfPage::buildS50Page() {
     connect(inc, &QPushButton::clicked, this, [this] { changeValue(true); });
     connect(dec, &QPushButton::clicked, this, [this] { changeValue(false); });
 
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(keys, 0, Qt::AlignTop);
-    lower->addWidget(purse, 0, Qt::AlignTop);
-    lower->addStretch(1);
-    v->addLayout(lower);
+    v->addLayout(topAlignedRow({keys, purse}));
     v->addStretch(1);
     return page;
 }
@@ -206,23 +189,17 @@ QWidget* RfPage::buildUltralightPage() {
 
     auto* data = named(new QGroupBox(QStringLiteral("UL Card Data")), QStringLiteral("SULCardDataFrame"));
     auto* dv = new QVBoxLayout(data);
-    dv->addLayout(headedCells(ulCells_, QStringLiteral("SULTextLIST"), QStringLiteral("SULCellHeading"),
-                              QStringLiteral("00   01    02   03")));
+    dv->addLayout(headedCells(ulCells_, QStringLiteral("SULTextLIST"), QStringLiteral("SULCellHeading"), fourCellHeading()));
     v->addWidget(data);
 
     auto* command = named(new QGroupBox(QStringLiteral("UL Card Command")), QStringLiteral("SULCardCommandFrame"));
     auto* cg = new QGridLayout(command);
     ulPage_ = choiceList(QStringLiteral("SULSecNumberCombo"), numberItems(16, 16), 4);
-    ulSerial_ = named(new QLabel, QStringLiteral("SULRFmessage"));
-    fixLabelWidthTo(*ulSerial_, QString(20, QLatin1Char('8')));
+    ulSerial_ = serialLabel(QStringLiteral("SULRFmessage"));
     auto* read = commandButton(QStringLiteral("Read Block Data"), QStringLiteral("SULCmdRread"));
     auto* write = commandButton(QStringLiteral("Write Block Data"), QStringLiteral("SULCmdRwrite"));
-    labelledRow(*cg, 0, QStringLiteral("Block"), QStringLiteral("SULPageLabel"), ulPage_);
-    cg->addWidget(read, 0, 2);
-    cg->addWidget(write, 0, 3);
-    cg->addWidget(labelFor(QStringLiteral("Card SN"), QStringLiteral("SULSerialLabel"), ulSerial_), 1, 0);
-    cg->addWidget(ulSerial_, 1, 1, 1, 3);
-    cg->setColumnStretch(4, 1);
+    ultralightCommandRows(*cg, QStringLiteral("Block"), QStringLiteral("SULPageLabel"), ulPage_, read, write,
+                          QStringLiteral("Card SN"), QStringLiteral("SULSerialLabel"), ulSerial_);
     v->addWidget(command);
     v->addStretch(1);
     connect(read, &QPushButton::clicked, this, [this] { readPage(); });
@@ -235,14 +212,7 @@ QWidget* RfPage::buildTypeAbPage() {
     auto* g = new QGridLayout(frame);
     typeASerial_ = named(new QLabel, QStringLiteral("SRFTypeAmessage"));
     answer_ = named(new QLineEdit, QStringLiteral("SATRTypeABText"));
-    apdu_ = named(new QComboBox, QStringLiteral("STypeABCAPDUText"));
-    apdu_->setEditable(true);
-    apdu_->setInsertPolicy(QComboBox::NoInsert);
-    const QStringList presets = {QStringLiteral("0084000008"), QStringLiteral("00A40000023F00"),
-                                 QStringLiteral("00A404000E315041592E5359532E4444463031")};
-    apdu_->addItems(presets);
-    apdu_->setCurrentIndex(1);
-    apdu_->setEditText(QStringLiteral("00A40000023F00"));
+    apdu_ = apduPresetList(QStringLiteral("STypeABCAPDUText"));
     response_ = named(new QLineEdit, QStringLiteral("STypeABRAPDUText"));
     auto* send = commandButton(QStringLiteral("Send APDU"), QStringLiteral("SSendTypeABCmd"));
     labelledRow(*g, 0, QStringLiteral("TYPE A Card SN"), QStringLiteral("STypeASerialLabel"), typeASerial_);
