@@ -2,6 +2,7 @@
 // RS232MainForm against the in-process simulator, with a clock whose waits
 // and timers take no time: the cost per cycle beyond the waits, and the
 // descriptors and resident memory before and after.
+#include "app_bench.h"
 #include "reader_model.h"
 #include "simulator.h"
 
@@ -19,28 +20,21 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <string>
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using bench::residentKb;
+using bench::Steady;
 
 // Waits return at once; timers run in arming order when the bench lets them.
-class ZeroClock : public z60app::Clock {
+class ZeroClock : public bench::ZeroWaitClock {
 public:
-    uint32_t tickMs() override {
-        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count());
-    }
-    void delayMs(int) override {}
-    void processEvents() override { QCoreApplication::processEvents(); }
-    QDateTime now() override { return QDateTime::currentDateTime(); }
     z60app::TimerId singleShot(int, QObject* context, std::function<void()> fn) override {
         timers.push_back({++last, context, std::move(fn)});
         return last;
@@ -88,37 +82,18 @@ int descriptors() {
     return n;
 }
 
-long residentKb() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    setenv("Z60_PROGRAM_FOLDER", folder.path().toLocal8Bit().constData(), 1);
-
-    z60sim::Simulator sim;
-    sim.start();
-    setenv("ORV_Z60_COM1", sim.serialPath().c_str(), 1);
-    setenv("ORV_Z60_HID_SOCKET", "/nonexistent/z60-bench.sock", 1);
+    bench::SimulatedProgram program(argc, argv);
+    z60sim::Simulator& sim = program.sim;
     ZeroClock clock;
     z60app::setClock(&clock);
     YesPrompter prompter;
     z60app::setPrompter(&prompter);
 
     z60app::MainWindow w(z60app::rs232Profile());
-    w.findChild<QPushButton*>("IROpencom")->click();
-    if (w.findChild<QLabel*>("CommPortLabel")->text() != "Open Seccess") {
-        std::fprintf(stderr, "could not open the simulator on COM1\n");
-        return 1;
-    }
+    if (!bench::openCom1(w)) return 1;
     auto* test = w.findChild<z60app::MagneticAutoTest*>();
     auto* panel = w.findChild<z60app::MagneticReadPanel*>();
     panel->trackBox(1)->setText(QStringLiteral("B6222600000000001^TEST/CARD^2512101"));

@@ -10,6 +10,7 @@
 //     included) against the time that passed.
 // Environment: Z60_BENCH_CYCLES (default 10000), Z60_BENCH_REAL_SECONDS
 // (default 60; 0 leaves the real-clock run out).
+#include "app_bench.h"
 #include "reader_model.h"
 #include "simulator.h"
 
@@ -26,14 +27,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -41,18 +40,13 @@
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using bench::residentKb;
+using bench::Steady;
 
 // Waits return at once; a pause runs the pending events once and tells the
 // bench that a pause came.
-class ZeroClock : public z60app::Clock {
+class ZeroClock : public bench::ZeroWaitClock {
 public:
-    uint32_t tickMs() override {
-        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count());
-    }
-    void delayMs(int) override {}
-    void processEvents() override { QCoreApplication::processEvents(); }
-    QDateTime now() override { return QDateTime::currentDateTime(); }
     z60app::TimerId singleShot(int, QObject*, std::function<void()>) override { return 0; }
     void cancelTimer(z60app::TimerId) override {}
     void pause(int ms, const bool* stop) override {
@@ -73,14 +67,6 @@ public:
     }
     int shown = 0;
 };
-
-long residentKb() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
 
 double cpuSeconds(int who) {
     rusage u{};
@@ -117,15 +103,8 @@ Result runAutoMove(z60app::MainWindow& w, const QString& count, const QString& h
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    setenv("Z60_PROGRAM_FOLDER", folder.path().toLocal8Bit().constData(), 1);
-
-    z60sim::Simulator sim;
-    sim.start();
-    setenv("ORV_Z60_COM1", sim.serialPath().c_str(), 1);
-    setenv("ORV_Z60_HID_SOCKET", "/nonexistent/z60-bench.sock", 1);
+    bench::SimulatedProgram program(argc, argv);
+    z60sim::Simulator& sim = program.sim;
     sim.control("remove");
     sim.control("insert ic cpu-t0");
     ZeroClock clock;
@@ -134,11 +113,7 @@ int main(int argc, char** argv) {
     z60app::setPrompter(&prompter);
 
     z60app::MainWindow w(z60app::rs232Profile());
-    w.findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
-    if (w.findChild<QLabel*>(QStringLiteral("CommPortLabel"))->text() != "Open Seccess") {
-        std::fprintf(stderr, "could not open the simulator on COM1\n");
-        return 1;
-    }
+    if (!bench::openCom1(w)) return 1;
 
     // 1. Many cycles at hold 0.
     const int cycles = qEnvironmentVariableIntValue("Z60_BENCH_CYCLES") > 0
