@@ -25,4 +25,8 @@ inline Bytes counting(int n, int from = 0) {
     return b;
 }
 
+// Sixteen byte cells' texts, each a different byte.
+inline const QStringList kSixteen = {"00", "11", "22", "33", "44", "55", "66", "77",
+                                     "88", "99", "AA", "BB", "CC", "DD", "EE", "FF"};
+
 } // namespace z60test

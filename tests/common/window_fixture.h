@@ -24,8 +24,9 @@
 
 namespace z60test {
 
-template <class Page>
-class SimWindowFixture : public ::testing::Test {
+// Fake seams, a fresh program state in a temporary folder, a simulated
+// reader, and the main window a test opens on it.
+class SimProgramFixture : public ::testing::Test {
 protected:
     using Bytes = std::vector<uint8_t>;
 
@@ -39,7 +40,27 @@ protected:
         endProgram();
     }
 
-    void closeWindow() {
+    virtual void closeWindow() {
+        window.reset();
+        resetProgramState();
+    }
+
+    std::string control(const std::string& line) { return reader->sim.control(line); }
+    void model(const std::function<void(z60sim::ReaderModel&)>& f) { reader->sim.withModel(f); }
+    std::vector<Bytes> commandLog() { return reader->sim.commandLog(); }
+
+    FakePrompter prompter;
+    FakeClock clock;
+    MemorySettings settings;
+    QTemporaryDir folder;
+    std::unique_ptr<SimReader> reader;
+    std::unique_ptr<z60app::MainWindow> window;
+};
+
+template <class Page>
+class SimWindowFixture : public SimProgramFixture {
+protected:
+    void closeWindow() override {
         window.reset();
         page = nullptr;
         resetProgramState();
@@ -58,9 +79,6 @@ protected:
         return *window;
     }
 
-    std::string control(const std::string& line) { return reader->sim.control(line); }
-    void model(const std::function<void(z60sim::ReaderModel&)>& f) { reader->sim.withModel(f); }
-    std::vector<Bytes> commandLog() { return reader->sim.commandLog(); }
     Bytes lastCommand() {
         auto log = commandLog();
         return log.empty() ? Bytes{} : log.back();
@@ -80,12 +98,6 @@ protected:
         return prompter.boxes.empty() ? none : prompter.boxes.back();
     }
 
-    FakePrompter prompter;
-    FakeClock clock;
-    MemorySettings settings;
-    QTemporaryDir folder;
-    std::unique_ptr<SimReader> reader;
-    std::unique_ptr<z60app::MainWindow> window;
     Page* page = nullptr;
 };
 

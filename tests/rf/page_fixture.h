@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 
 namespace z60test {
 
@@ -86,6 +87,22 @@ protected:
         for (int i = 0; i < n; ++i)
             t << child<QLineEdit>(QStringLiteral("%1%2").arg(QLatin1String(array)).arg(i).toLatin1())->text();
         return t;
+    }
+    // A refusal: one Caution box with `text`, nothing sent.
+    void expectRefused(const QString& text, const std::string& tag) {
+        EXPECT_TRUE(ctx->sent.empty()) << tag;
+        ASSERT_EQ(prompter.boxes.size(), 1u) << tag;
+        EXPECT_EQ(prompter.last().text, text) << tag;
+        EXPECT_EQ(prompter.last().title, "Caution") << tag;
+        EXPECT_EQ(prompter.last().icon, Icon::Exclamation) << tag;
+    }
+    // The first box shown is the trailer question.
+    void expectTrailerQuestion(const std::string& tag) {
+        ASSERT_FALSE(prompter.boxes.empty()) << tag;
+        EXPECT_EQ(prompter.boxes[0].text, kTrailerQuestion) << tag;
+        EXPECT_EQ(prompter.boxes[0].title, "Caution") << tag;
+        EXPECT_EQ(prompter.boxes[0].icon, Icon::Question) << tag;
+        EXPECT_EQ(prompter.boxes[0].buttons, Buttons::OkCancel) << tag;
     }
     void expectOnlyBox(const QString& text, const QString& title, Icon icon) {
         ASSERT_EQ(prompter.boxes.size(), 1u) << text.toStdString();

@@ -22,13 +22,6 @@
 using namespace z60app;
 using namespace z60test;
 
-namespace {
-
-const QStringList kSixteen = {"00", "11", "22", "33", "44", "55", "66", "77",
-                              "88", "99", "AA", "BB", "CC", "DD", "EE", "FF"};
-
-} // namespace
-
 TEST_F(RfPageTest, ButtonsSendTheirFramesAndLeaveTheRecordToTheExchange) {
     open(Family::Rs232);
     const struct {
@@ -154,11 +147,7 @@ TEST_F(RfPageTest, RefusedInputSendsNothing) {
         c.setUp();
         child<QLineEdit>("STypeABRAPDUText")->setText("kept?");
         click(c.button);
-        EXPECT_TRUE(ctx->sent.empty()) << c.name;
-        ASSERT_EQ(prompter.boxes.size(), 1u) << c.name;
-        EXPECT_EQ(prompter.last().text, c.text) << c.name;
-        EXPECT_EQ(prompter.last().title, "Caution") << c.name;
-        EXPECT_EQ(prompter.last().icon, Icon::Exclamation) << c.name;
+        ASSERT_NO_FATAL_FAILURE(expectRefused(c.text, c.name));
         if (QLatin1String(c.button) == QLatin1String("SSendTypeABCmd")) {
             EXPECT_EQ(child<QLineEdit>("STypeABRAPDUText")->text(), "") << c.name;
         }
@@ -201,10 +190,7 @@ TEST_F(RfPageTest, TrailerQuestionOnTheAbsoluteBlock) {
                 break;
             }
             ASSERT_GE(prompter.boxes.size(), 1u) << tag;
-            EXPECT_EQ(prompter.boxes[0].text, kTrailerQuestion) << tag;
-            EXPECT_EQ(prompter.boxes[0].title, "Caution") << tag;
-            EXPECT_EQ(prompter.boxes[0].icon, Icon::Question) << tag;
-            EXPECT_EQ(prompter.boxes[0].buttons, Buttons::OkCancel) << tag;
+            expectTrailerQuestion(tag);
             EXPECT_EQ(ctx->sent.size(), answer == Answer::Ok ? 1u : 0u) << tag;
         }
     }

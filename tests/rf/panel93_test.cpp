@@ -22,8 +22,6 @@ using namespace z60test;
 namespace {
 
 const QString kDataError = QStringLiteral("Error:Please Check The Data Effective");
-const QStringList kSixteen = {"00", "11", "22", "33", "44", "55", "66", "77",
-                              "88", "99", "AA", "BB", "CC", "DD", "EE", "FF"};
 
 class Rf93PanelTest : public RfPageTest {
 protected:
@@ -205,11 +203,7 @@ TEST_F(Rf93PanelTest, RefusalsInTheirOrderSendNothing) {
         child<QLineEdit>("TypeARAPDUText")->setText("kept?");
         child<QLineEdit>("TypeBRAPDUText")->setText("kept?");
         click(c.button);
-        EXPECT_TRUE(ctx->sent.empty()) << c.name;
-        ASSERT_EQ(prompter.boxes.size(), 1u) << c.name;
-        EXPECT_EQ(prompter.last().text, c.text) << c.name;
-        EXPECT_EQ(prompter.last().title, "Caution") << c.name;
-        EXPECT_EQ(prompter.last().icon, Icon::Exclamation) << c.name;
+        ASSERT_NO_FATAL_FAILURE(expectRefused(c.text, c.name));
         if (QString::fromLatin1(c.button).startsWith(QLatin1String("SendType"))) {
             const char* response = QLatin1String(c.button) == QLatin1String("SendTypeACmd") ? "TypeARAPDUText" : "TypeBRAPDUText";
             EXPECT_EQ(child<QLineEdit>(response)->text(), "") << c.name;
@@ -241,12 +235,7 @@ TEST_F(Rf93PanelTest, TrailerAndPageTwoAskBeforeWriting) {
             click(c.button);
             const std::string tag = std::string(c.button) + " " + std::to_string(c.sector) + "/" + std::to_string(c.block);
             ASSERT_EQ(prompter.boxes.size(), answer == Answer::Ok ? 2u : 1u) << tag;
-            EXPECT_EQ(prompter.boxes[0].text, QStringLiteral("Are you sure to modify\r\nthe password of present sector and "
-                                                             "control key memory area?"))
-                << tag;
-            EXPECT_EQ(prompter.boxes[0].title, "Caution") << tag;
-            EXPECT_EQ(prompter.boxes[0].icon, Icon::Question) << tag;
-            EXPECT_EQ(prompter.boxes[0].buttons, Buttons::OkCancel) << tag;
+            expectTrailerQuestion(tag);
             EXPECT_EQ(ctx->sent.size(), answer == Answer::Ok ? 1u : 0u) << tag;
             if (answer == Answer::Ok) {
                 EXPECT_EQ(prompter.last().text, "Write Block Data\r\nExecute OK\r\n9000") << tag;

@@ -14,8 +14,6 @@ using namespace z60test;
 
 namespace {
 
-const QStringList kSixteen = {"00", "11", "22", "33", "44", "55", "66", "77",
-                              "88", "99", "AA", "BB", "CC", "DD", "EE", "FF"};
 const QStringList kTransportKey = {"FF", "FF", "FF", "FF", "FF", "FF"};
 
 QStringList hexTexts(const uint8_t* bytes, size_t n) {
@@ -30,12 +28,6 @@ protected:
         RfFixture::SetUp();
         openWindow(Family::Usb);
     }
-    void insertRf(const std::string& kind) {
-        control("remove");
-        const std::string answer = control("insert rf " + kind);
-        ASSERT_EQ(answer.find("usage"), std::string::npos) << answer;
-    }
-    size_t sentCount() { return commandLog().size(); }
     // The one box a click shows: "text" (title checked by the caller).
     const ShownBox& clickBox(const char* button) {
         prompter.clear();
@@ -56,15 +48,6 @@ protected:
     void useKey(const QStringList& key, bool keyA = true) {
         child<QRadioButton>(keyA ? "RfKeyAB1" : "RfKeyAB2")->setChecked(true);
         cells("SRFPASSWORDLIST", key);
-    }
-    z60sim::MifareBlock cardBlock(int block) {
-        z60sim::MifareBlock out{};
-        model([&](z60sim::ReaderModel& m) {
-            auto* chip = dynamic_cast<z60sim::MifareClassic*>(m.state.card.rf.get());
-            ASSERT_NE(chip, nullptr);
-            out = chip->block(block);
-        });
-        return out;
     }
     QStringList cardPage(int p) {
         QStringList out;
@@ -232,18 +215,9 @@ TEST_F(Rf93SimTest, BlocksWithTheirChecksAndQuestions) {
     choose("SecNumberCombo", 1);
     choose("BlockNumberCombo", 3);
     cells("SRFTextLIST", {"21", "22", "23", "24", "25", "26", "FF", "07", "80", "69", "FF", "FF", "FF", "FF", "FF", "FF"});
-    prompter.clear();
-    prompter.answers = {Answer::Cancel};
-    click("RFwriteBtn");
-    ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.last().icon, Icon::Question);
-    EXPECT_EQ(sentCount(), before);
-    prompter.clear();
-    prompter.answers = {Answer::Ok};
-    click("RFwriteBtn");
-    ASSERT_EQ(prompter.boxes.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(answerQuestion("RFwriteBtn", Answer::Cancel));
+    ASSERT_NO_FATAL_FAILURE(answerQuestion("RFwriteBtn", Answer::Ok));
     EXPECT_EQ(prompter.last().text, "Write Block Data\r\nExecute OK\r\n9000");
-    EXPECT_EQ(sentCount(), before + 1);
     EXPECT_EQ(hexTexts(cardBlock(7).data(), 6), QStringList({"21", "22", "23", "24", "25", "26"}));
 
     // An S70's sector 32: block 3 holds data and goes without a question.
@@ -268,12 +242,7 @@ TEST_F(Rf93SimTest, UltralightPages) {
     }
     EXPECT_EQ(sentCount(), before);
     choose("ULSecNumberCombo", 2);
-    prompter.clear();
-    prompter.answers = {Answer::Cancel};
-    click("ULCmdRwrite");
-    ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.last().icon, Icon::Question);
-    EXPECT_EQ(sentCount(), before);
+    ASSERT_NO_FATAL_FAILURE(answerQuestion("ULCmdRwrite", Answer::Cancel));
     // Page 4, as the window opens on it: written, seen on the card, read back.
     choose("ULSecNumberCombo", 4);
     EXPECT_EQ(result("ULCmdRwrite"), "Execute OK\r\n9000");

@@ -16,19 +16,11 @@ namespace {
 
 const QStringList kFreshTrailer = {"FF", "FF", "FF", "FF", "FF", "FF", "FF", "07",
                                    "80", "69", "FF", "FF", "FF", "FF", "FF", "FF"};
-const QStringList kSixteen = {"00", "11", "22", "33", "44", "55", "66", "77",
-                              "88", "99", "AA", "BB", "CC", "DD", "EE", "FF"};
 
 QStringList bytesText(const QString& spaced) { return spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
 class RfSimTest : public RfFixture {
 protected:
-    // Takes the reader's card out and puts an RF card of `kind` in.
-    void insertRf(const std::string& kind) {
-        control("remove");
-        const std::string answer = control("insert rf " + kind);
-        ASSERT_EQ(answer.find("usage"), std::string::npos) << answer;
-    }
     QString lastBoxText() { return prompter.boxes.empty() ? QString() : prompter.last().text; }
     // One 'Z' '3' status box after clicking `button`; returns its text.
     QString status(const char* button) {
@@ -53,16 +45,6 @@ protected:
         return status("SRFCheckPasswordBtn");
     }
     QStringList transportKey() { return {"FF", "FF", "FF", "FF", "FF", "FF"}; }
-    z60sim::MifareBlock cardBlock(int block) {
-        z60sim::MifareBlock out{};
-        model([&](z60sim::ReaderModel& m) {
-            auto* chip = dynamic_cast<z60sim::MifareClassic*>(m.state.card.rf.get());
-            ASSERT_NE(chip, nullptr);
-            out = chip->block(block);
-        });
-        return out;
-    }
-    size_t sentCount() { return commandLog().size(); }
 };
 
 QStringList blockText(const z60sim::MifareBlock& b) {
@@ -240,18 +222,9 @@ TEST_F(RfSimTest, KeysChecksBlocksAndTrailers) {
     QStringList trailer = kFreshTrailer;
     for (int i = 0; i < 6; ++i) trailer[i] = QStringLiteral("1%1").arg(i + 1);   // new key A 11..16
     cells("SSRFTextLIST", trailer);
-    prompter.clear();
-    prompter.answers = {Answer::Cancel};
-    click("SRFwriteBtn");
-    ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.last().icon, Icon::Question);
-    EXPECT_EQ(sentCount(), before);
-    prompter.clear();
-    prompter.answers = {Answer::Ok};
-    click("SRFwriteBtn");
-    ASSERT_EQ(prompter.boxes.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(answerQuestion("SRFwriteBtn", Answer::Cancel));
+    ASSERT_NO_FATAL_FAILURE(answerQuestion("SRFwriteBtn", Answer::Ok));
     EXPECT_EQ(prompter.last().text, "OK\r\n00");
-    EXPECT_EQ(sentCount(), before + 1);
 
     // The new key A: the old one fails, the new one opens the sector.
     choose("SSecNumberCombo", 1);

@@ -6,6 +6,7 @@
 #include "controls.h"
 #include "qt_fakes.h"
 #include "sim_env.h"
+#include "window_fixture.h"
 
 #include "exchange/app_state.h"
 #include "layout_check.h"
@@ -75,12 +76,12 @@ struct Outcome {
     bool startEnabled = false;
 };
 
-class AutoMoveTest : public ::testing::Test {
+class AutoMoveTest : public SimProgramFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(startProgram(folder));
+        SimProgramFixture::SetUp();
+        if (HasFatalFailure()) return;
         z60app::MainWindow::setExitHandler([] {});
-        reader = std::make_unique<SimReader>();
         reader->sim.control("remove");
         ASSERT_EQ(reader->sim.control("insert ic cpu-t0").find("usage"), std::string::npos);
         z60app::setModalHook([this](QDialog& d) {
@@ -92,9 +93,7 @@ protected:
     }
     void TearDown() override {
         z60app::setModalHook({});
-        window.reset();
-        reader.reset();
-        endProgram();
+        SimProgramFixture::TearDown();
     }
 
     // RS232MainForm, opened on COM1 (or on the library's USB road).
@@ -130,14 +129,8 @@ protected:
         });
         return o;
     }
-    std::vector<Bytes> commands() { return reader->sim.commandLog(); }
+    std::vector<Bytes> commands() { return commandLog(); }
 
-    FakePrompter prompter;
-    FakeClock clock;
-    MemorySettings settings;
-    QTemporaryDir folder;
-    std::unique_ptr<SimReader> reader;
-    std::unique_ptr<z60app::MainWindow> window;
     std::function<void(AutoMove&)> drive;
     int opened = 0;
 };
