@@ -241,11 +241,7 @@ void Rf93Panel::activate() {
         [this](const Reply& reply) {
             const Activation93 a = decodeActivation93(reply);
             if (!a.shown) return;
-            QLabel* label = a.serialLabel == RfSerialLabel::TypeA        ? typeASerial_
-                            : a.serialLabel == RfSerialLabel::Mifare     ? mifareSerial_
-                            : a.serialLabel == RfSerialLabel::Ultralight ? ulSerial_
-                                                                         : nullptr;
-            if (label) label->setText(label->text() + a.serial);
+            appendSerial(a.serialLabel, a.serial, typeASerial_, mifareSerial_, ulSerial_);
             QLineEdit* box = a.answerBox == Activation93::AnswerBox::TypeA   ? answerA_
                              : a.answerBox == Activation93::AnswerBox::TypeB ? answerB_
                                                                              : nullptr;
@@ -316,11 +312,6 @@ std::array<uint8_t, 6> Rf93Panel::key() const {
     return out;
 }
 
-bool Rf93Panel::confirmTrailer() {
-    return messageBox(QStringLiteral("Are you sure to modify\r\nthe password of present sector and control key memory area?"),
-                      kCaution, Icon::Question, Buttons::OkCancel) == Answer::Ok;
-}
-
 void Rf93Panel::storeKey() {
     mifare(QStringLiteral("下载密码到EEPROM"), [this] { return MifareInstruction::storeKey(keyType(), sector(), key()); });
 }
@@ -371,7 +362,7 @@ void Rf93Panel::writeBlocks() {
     if (!cellsHoldTwo(*blockCells_, n)) return caution(QStringLiteral("Please input the data first"));
     const int s = sector(), b = block_->currentIndex();
     if (isBlockZero93(s, b)) return caution(QStringLiteral("Write Prohibit In The Block"));
-    if (isTrailer93(s, b) && !confirmTrailer()) return;
+    if (isTrailer93(s, b) && !confirmTrailerChange()) return;
     mifare(
         QStringLiteral("Write Block Data"),
         [&] { return MifareInstruction::writeBlocks(uint8_t(s), uint8_t(b), *count, blockCells_->bytes(n)); }, {},
@@ -391,7 +382,7 @@ void Rf93Panel::writePage() {
     if (!cellsHoldTwo(*pageCells_, 4)) return caution(QStringLiteral("Please input the data first"));
     const int p = ulPage_->currentIndex();
     if (p == 0 || p == 1) return caution(QStringLiteral("The block is the vendor code area, the block is not written"));
-    if (p == 2 && !confirmTrailer()) return;
+    if (p == 2 && !confirmTrailerChange()) return;
     mifare(
         QStringLiteral("Write Block Data"),
         [&] {

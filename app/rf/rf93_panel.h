@@ -69,8 +69,6 @@ private:
     uint8_t sector() const;
     uint8_t keyType() const;
     std::array<uint8_t, 6> key() const;
-    // The trailer question; true on OK.
-    bool confirmTrailer();
 
     FormContext& ctx_;
     RfPage& page_;

@@ -1,7 +1,10 @@
-// Layout pieces of the RF panels of both windows: lists, labels, rows of
-// controls and cell rows under their column heading.
+// Pieces of the RF panels of both windows: lists, labels, rows of controls,
+// cell rows under their column heading, the serial label an activation
+// fills and the trailer question.
 #pragma once
 
+#include "platform/platform.h"
+#include "rf/rf_codec.h"
 #include "widgets/hex_cell_grid.h"
 #include "widgets/named_controls.h"
 #include "widgets/text_fit.h"
@@ -185,6 +188,23 @@ inline QGridLayout* headedGrid(HexCellGrid& grid, const QString& headingName, co
     const int spacing = grid.layout() ? grid.layout()->spacing() : 0;
     alignHeadingOverCells(*heading, grid.count(), grid.cell(0)->width(), spacing);
     return lay;
+}
+
+// Appends an activation's serial number to the label of the card it names
+// (none: nothing).
+inline void appendSerial(RfSerialLabel which, const QString& serial, QLabel* typeA, QLabel* mifare, QLabel* ultralight) {
+    QLabel* label = which == RfSerialLabel::TypeA        ? typeA
+                    : which == RfSerialLabel::Mifare     ? mifare
+                    : which == RfSerialLabel::Ultralight ? ultralight
+                                                         : nullptr;
+    if (label) label->setText(label->text() + serial);
+}
+
+// The question before a write that changes a sector's keys and access
+// bits; true when the operator goes on.
+inline bool confirmTrailerChange() {
+    return messageBox(QStringLiteral("Are you sure to modify\r\nthe password of present sector and control key memory area?"),
+                      QStringLiteral("Caution"), Icon::Question, Buttons::OkCancel) == Answer::Ok;
 }
 
 } // namespace z60app

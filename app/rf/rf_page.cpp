@@ -266,11 +266,7 @@ void RfPage::activate() {
         [this](const Reply& reply) {
             const RfActivation a = decodeActivation(reply);
             if (!a.shown) return;
-            QLabel* label = a.serialLabel == RfSerialLabel::TypeA    ? typeASerial_
-                            : a.serialLabel == RfSerialLabel::Mifare ? mifareSerial_
-                            : a.serialLabel == RfSerialLabel::Ultralight ? ulSerial_
-                                                                         : nullptr;
-            if (label) label->setText(label->text() + a.serial);
+            appendSerial(a.serialLabel, a.serial, typeASerial_, mifareSerial_, ulSerial_);
             answer_->setText(answer_->text() + a.answer);
             showPages(a.protocolPage, a.cardPage);
             messageBox(a.boxText, QStringLiteral("Activate"), Icon::Information);
@@ -307,9 +303,7 @@ bool RfPage::mayWrite(int block) {
         messageBox(QStringLiteral("Write Prohibit In The Block"), QStringLiteral("Caution"), Icon::Exclamation);
         return false;
     }
-    if (!isTrailerBlock(block)) return true;
-    return messageBox(QStringLiteral("Are you sure to modify\r\nthe password of present sector and control key memory area?"),
-                      QStringLiteral("Caution"), Icon::Question, Buttons::OkCancel) == Answer::Ok;
+    return !isTrailerBlock(block) || confirmTrailerChange();
 }
 
 int RfPage::absoluteBlock(const QComboBox* blockList) const {
