@@ -26,9 +26,13 @@ struct AppState {
     std::array<uint8_t, 2> LedChoice{};
     QString EepromImageHex;
     QString ParaFileFolder;
-    uint8_t ScriptLineCount = 0;
-    uint8_t ScriptLineIndex = 0;
+    // The command-line window's run: lines in the script, the line being run
+    // (between Steps, the next one), 0 run / 1 stop / 2 cancel requested, and
+    // the lines Step has read; all kept while the window is closed.
+    int32_t ScriptLineCount = 0;
+    int32_t ScriptLineIndex = 0;
     uint8_t ScriptRunState = 0;
+    int32_t ScriptStepCounter = 0;
     uint8_t TrackSelect = 0;
     Flag MagReadBinary = 0;
     Flag AsciiReplyValid = 0;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,12 @@ struct HidCapsRecord {
 
 enum class HidReadOutcome { Received, Timeout, Failed, Refused };
 
+// How one frame's transfer ended: a reply came and passed its checks; the
+// reader did not acknowledge the frame (a timed-out or failed read counts
+// as none); or the acknowledged frame's reply was missing, too long or
+// damaged.
+enum class HidTransferOutcome { Replied, NoAck, ReplyFailed };
+
 // The transport's state (module USBExCommandBas): one instance for the run,
 // hidTransport(). HidDeviceFound and HidOpenResult live in appState().
 class HidTransport {
@@ -106,6 +113,20 @@ public:
     bool WriteHidReport(const HidReport& report, HidTraceSink* trace);
     void BuildAckReport();
     void BuildCancelReport();
+
+    // One command frame image (F2 L L 'C' CM PM data, two CRC places):
+    // writes the CRC into its last two bytes, sends it in 65-byte reports,
+    // calls `afterSend` (when set), reads the acknowledgement, reassembles
+    // the reply frame (bounded by its length field, at most 1019 body
+    // bytes), acknowledges it and checks its CRC. Replied: reply.body holds
+    // the reply body. NoAck / ReplyFailed: reply untouched. Every step is
+    // traced into `trace`. Throws DataError for an image shorter than 3
+    // bytes or longer than 1025.
+    HidTransferOutcome transferFrame(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* trace,
+                                     const std::function<void()>& afterSend = {});
+    // Tells the reader to cancel: the cancel report (00 10 04 FF...), then
+    // one read whose content is not looked at.
+    void sendCancel(HidTraceSink* trace);
     void ShowApiResult(const QString& callName, HidTraceSink* trace);
     static QString FormatSystemMessage(int32_t code);
 
@@ -134,6 +155,16 @@ QString traceDateTime(const QDateTime& when, const QLocale& locale = QLocale());
 // A date-time format without its time zone: every run of 't' outside quoted
 // text goes, with the blanks or comma before it and the brackets around it.
 QString withoutTimeZone(const QString& format);
+
+// Before a command: forgets the reader found by the last discovery (both
+// handles closed) and, unless a failed read left HidOpenResult set, looks
+// for it again, tracing the discovery into `trace`. The reader label of
+// `trace` and of `alsoLabel` (when not null) says "ORV-Z60连接成功" or
+// `notFoundLabel`. Returns true when HidDeviceFound is set afterwards.
+bool HidRediscover(HidTraceSink* trace, const QString& notFoundLabel, HidTraceSink* alsoLabel = nullptr);
+// The reader is closed and forgotten (HidDeviceFound, HidOpenResult 0) and
+// the label of `labelSink` says "ORV-Z60 己经断开".
+void HidDropReader(HidTraceSink* labelSink);
 
 // HidExecuteCommand: finds and opens the reader again, writes the CRC into
 // image[n-2..n-1], sends the frame in 65-byte reports, waits for the
