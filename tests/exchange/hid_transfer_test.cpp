@@ -85,7 +85,9 @@ TEST_F(HidTransferTest, ReportsEachWayWithAfterSendBetween) {
         EXPECT_EQ(trace.count(kWritten), c.sent + 1) << c.frame;  // and the host's acknowledgement
         EXPECT_EQ(reply.len(), int(c.frame) - 1) << c.frame;
         EXPECT_EQ(reply.data(), std::vector<uint8_t>(image.begin() + 6, image.end() - 2)) << c.frame;
-        EXPECT_EQ(reader.sim.hidRx(kOwnPath).size(), size_t(c.sent)) << c.frame;  // the ack may still be on its way
+        // The reader has had the frame's reports; the host's acknowledgement may still be on its way.
+        const size_t rx = reader.sim.hidRx(kOwnPath).size();
+        EXPECT_TRUE(rx == size_t(c.sent) || rx == size_t(c.sent) + 1) << c.frame << ": " << rx;
     }
     EXPECT_TRUE(prompter.boxes.empty());
 }
