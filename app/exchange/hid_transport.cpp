@@ -481,33 +481,110 @@ void forgetFoundReader() {
     st.HidOpenResult = 0;
 }
 
-// The reader is closed and forgotten, and the label says so (a missing
-// acknowledgement, the disconnect button).
-void dropReader(HidTraceSink* trace) {
-    AppState& st = appState();
-    hidTransport().closeDevice();
-    st.HidDeviceFound = 0;
-    st.HidOpenResult = 0;
-    sinkOf(trace).setReaderLabel(QStringLiteral("ORV-Z60 己经断开"));
-}
-
-// One discovery into HidOpenResult, with the reader label it leads to; the
-// two callers word the label of a missing reader differently.
-bool discoverReader(HidTraceSink* trace, const QString& notFoundLabel) {
+// One discovery into HidOpenResult, with the reader label it leads to (on
+// `trace`, and on `alsoLabel` when given: the command-line window shows it
+// too); the callers word the label of a missing reader differently.
+bool discoverReader(HidTraceSink* trace, const QString& notFoundLabel, HidTraceSink* alsoLabel = nullptr) {
     AppState& st = appState();
     st.HidOpenResult = hidTransport().FindHidDevice(trace);
     if (st.HidOpenResult > 0) {
-        sinkOf(trace).setReaderLabel(QStringLiteral("ORV-Z60连接成功"));
+        const QString found = QStringLiteral("ORV-Z60连接成功");
+        sinkOf(trace).setReaderLabel(found);
+        if (alsoLabel) alsoLabel->setReaderLabel(found);
         st.HidDeviceFound = -1;
         return true;
     }
     st.HidDeviceFound = 0;
     st.HidOpenResult = 0;
+    if (alsoLabel) alsoLabel->setReaderLabel(notFoundLabel);
     sinkOf(trace).setReaderLabel(notFoundLabel);
     return false;
 }
 
+// A frame image the transport can send: F2 and the two length bytes at
+// least, and no more than the 1024-byte frame buffer and its spare byte.
+void checkImageSize(size_t n) {
+    if (n < 3 || n > 1025) throw DataError{};
+}
+
 } // namespace
+
+bool HidRediscover(HidTraceSink* trace, const QString& notFoundLabel, HidTraceSink* alsoLabel) {
+    AppState& st = appState();
+    forgetFoundReader();
+    if (st.HidDeviceFound == 0 && st.HidOpenResult == 0) discoverReader(trace, notFoundLabel, alsoLabel);
+    return st.HidDeviceFound != 0;
+}
+
+void HidDropReader(HidTraceSink* labelSink) {
+    AppState& st = appState();
+    hidTransport().closeDevice();
+    st.HidDeviceFound = 0;
+    st.HidOpenResult = 0;
+    sinkOf(labelSink).setReaderLabel(QStringLiteral("ORV-Z60 己经断开"));
+}
+
+HidTransferOutcome HidTransport::transferFrame(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* trace,
+                                               const std::function<void()>& afterSend) {
+    HidTraceSink& t = sinkOf(trace);
+    checkImageSize(image.size());
+    const int n = int(image.size());
+
+    const int32_t crc = CrcOfBytes(image.data(), n - 2);
+    image[size_t(n - 2)] = uint8_t(ShiftRight8(crc));
+    image[size_t(n - 1)] = uint8_t(crc & 0xFF);
+
+    for (int offset = 0; offset < n; offset += 64) {
+        OutputReport.fill(0xFF);
+        OutputReport[0] = 0;
+        const int count = std::min(64, n - offset);
+        std::copy(image.begin() + offset, image.begin() + offset + count, OutputReport.begin() + 1);
+        WriteHidReport(OutputReport, trace);
+    }
+    if (afterSend) afterSend();
+
+    // Only a report that arrived and holds 06h is an acknowledgement: after
+    // a time-out InputReport still holds the previous report.
+    if (ReadHidReport(trace) != HidReadOutcome::Received || InputReport[1] != 0x06)
+        return HidTransferOutcome::NoAck;
+
+    ReplyAssembly.fill(0);
+    bool complete = ReadHidReport(trace) == HidReadOutcome::Received;
+    int len = 0;
+    if (complete) {
+        std::copy(InputReport.begin() + 1, InputReport.end(), ReplyAssembly.begin());
+        len = InputReport[2] * 256 + InputReport[3];
+        if (len > kMaxReplyLength) {
+            t.addTraceLine(QStringLiteral("  Reply length %1 above 1019: reply refused").arg(len));
+            complete = false;
+        }
+    }
+    const int total = len + 5;
+    for (int collected = 64; complete && collected < total; collected += 64) {
+        complete = ReadHidReport(trace) == HidReadOutcome::Received;
+        if (complete) std::copy(InputReport.begin() + 1, InputReport.end(), ReplyAssembly.begin() + collected);
+    }
+    t.selectLastTraceLine();
+    if (!complete) return HidTransferOutcome::ReplyFailed;
+
+    const uint8_t* frame = ReplyAssembly.data();
+    const int32_t expected = (int32_t(frame[total - 2]) << 8) | frame[total - 1];
+    const bool crcOk = CrcOfBytes(frame, total - 2) == expected;
+    BuildAckReport();
+    WriteHidReport(OutputReport, trace);
+    if (!crcOk) {
+        t.addTraceLine(QStringLiteral("  Reply CRC error: reply refused"));
+        return HidTransferOutcome::ReplyFailed;
+    }
+    reply.body.assign(frame + 3, frame + 3 + len);
+    return HidTransferOutcome::Replied;
+}
+
+void HidTransport::sendCancel(HidTraceSink* trace) {
+    BuildCancelReport();
+    WriteHidReport(OutputReport, trace);
+    ReadHidReport(trace);
+}
 
 int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* trace) {
     HidTraceSink& t = sinkOf(trace);
@@ -517,8 +594,7 @@ int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* t
     // ordinary one.
     std::optional<BusyCursor> busy(std::in_place);
 
-    forgetFoundReader();
-    if (st.HidDeviceFound == 0 && st.HidOpenResult == 0) discoverReader(trace, QStringLiteral("没有找到ORV-Z60"));
+    HidRediscover(trace, QStringLiteral("没有找到ORV-Z60"));
     t.repaintNow();
     if (st.HidDeviceFound == 0) {
         busy.reset();
@@ -526,8 +602,7 @@ int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* t
         return -1;
     }
 
-    const int n = int(image.size());
-    if (n < 3) throw DataError{};
+    checkImageSize(image.size());
 
     const double limit = std::floor(leadingNumber(t.recordLimitText()));
     if (limit > st.HidCommandCounter) {
@@ -542,65 +617,20 @@ int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* t
     t.addTraceLine(QStringLiteral("HID Test Report"));
     hid.GetHidCapabilities(trace);
 
-    const int32_t crc = CrcOfBytes(image.data(), n - 2);
-    image[size_t(n - 2)] = uint8_t(ShiftRight8(crc));
-    image[size_t(n - 1)] = uint8_t(crc & 0xFF);
-
-    for (int offset = 0; offset < n; offset += 64) {
-        hid.OutputReport.fill(0xFF);
-        hid.OutputReport[0] = 0;
-        const int count = std::min(64, n - offset);
-        std::copy(image.begin() + offset, image.begin() + offset + count, hid.OutputReport.begin() + 1);
-        hid.WriteHidReport(hid.OutputReport, trace);
-    }
-
-    int result = -1;
-    const HidReadOutcome ackRead = hid.ReadHidReport(trace);
-    if (ackRead != HidReadOutcome::Received || hid.InputReport[1] != 0x06) {
+    const HidTransferOutcome outcome = hid.transferFrame(image, reply, trace);
+    if (outcome == HidTransferOutcome::NoAck) {
         // No acknowledgement: the reader is forgotten.
-        dropReader(trace);
+        HidDropReader(trace);
         busy.reset();
         messageBox(QStringLiteral("Communication error, serial port was closed\r\nOpen serial port again and contiune"),
                    QStringLiteral("Infomation"), Icon::Information);
-    } else {
-        hid.ReplyAssembly.fill(0);
-        bool complete = hid.ReadHidReport(trace) == HidReadOutcome::Received;
-        int len = 0;
-        if (complete) {
-            std::copy(hid.InputReport.begin() + 1, hid.InputReport.end(), hid.ReplyAssembly.begin());
-            len = hid.InputReport[2] * 256 + hid.InputReport[3];
-            if (len > kMaxReplyLength) {
-                t.addTraceLine(QStringLiteral("  Reply length %1 above 1019: reply refused").arg(len));
-                complete = false;
-            }
-        }
-        const int total = len + 5;
-        for (int collected = 64; complete && collected < total; collected += 64) {
-            complete = hid.ReadHidReport(trace) == HidReadOutcome::Received;
-            if (complete)
-                std::copy(hid.InputReport.begin() + 1, hid.InputReport.end(), hid.ReplyAssembly.begin() + collected);
-        }
-        t.selectLastTraceLine();
-        if (complete) {
-            const uint8_t* frame = hid.ReplyAssembly.data();
-            const int32_t expected = (int32_t(frame[total - 2]) << 8) | frame[total - 1];
-            const bool crcOk = CrcOfBytes(frame, total - 2) == expected;
-            hid.BuildAckReport();
-            hid.WriteHidReport(hid.OutputReport, trace);
-            if (crcOk) {
-                reply.body.assign(frame + 3, frame + 3 + len);
-                result = 0;
-            } else {
-                t.addTraceLine(QStringLiteral("  Reply CRC error: reply refused"));
-            }
-        }
     }
 
     t.addTraceLine(QStringLiteral(
         "===============================命令结束================================================="));
     t.addTraceLine(QString());
     t.selectLastTraceLine();
-    return result;
+    return outcome == HidTransferOutcome::Replied ? 0 : -1;
 }
 
 HidConnectResult HidConnect(HidTraceSink* trace) {
@@ -616,7 +646,7 @@ HidConnectResult HidConnect(HidTraceSink* trace) {
 
 void HidDisconnect(HidTraceSink* trace) {
     AppState& st = appState();
-    if (st.HidDeviceFound == -1 || st.HidOpenResult != 0) dropReader(trace);
+    if (st.HidDeviceFound == -1 || st.HidOpenResult != 0) HidDropReader(trace);
     else hidTransport().closeDevice();
     st.HidDeviceFound = 0;
 }

@@ -1,5 +1,6 @@
 // The program's own HID transport and HidExecuteCommand against the
 // simulator's HID socket.
+#include "echo_command.h"
 #include "exchange/helpers.h"
 #include "exchange/hid_transport.h"
 #include "hid_backend.h"
@@ -16,6 +17,8 @@
 #include <thread>
 
 using namespace z60app;
+using z60test::echoImage;
+using z60test::installEcho;
 
 namespace {
 
@@ -56,21 +59,6 @@ struct CursorPrompter : z60test::FakePrompter {
         return FakePrompter::show(text, title, icon, buttons);
     }
 };
-
-// Echo: the reply carries the command's data back (reply frame = data + 10).
-void installEcho(z60sim::Simulator& sim) {
-    sim.withModel([](z60sim::ReaderModel& m) {
-        m.registerCommand('z', [](z60sim::ReaderModel&, const z60sim::CommandBody& c) {
-            return z60sim::ReplyBody::ok(c, c.data);
-        });
-    });
-}
-
-std::vector<uint8_t> echoImage(size_t frameBytes) {
-    std::vector<uint8_t> data(frameBytes - 8);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + 1);
-    return buildFrameImage('z', '1', data);
-}
 
 // Bytes written as hexadecimal pairs separated by blanks.
 std::vector<uint8_t> hexBytes(const char* text) {
