@@ -10,6 +10,7 @@
 #include "readerctl/reader_control.h"
 #include "rf/rf_page.h"
 #include "script/auto_move.h"
+#include "script/command_line.h"
 #include "main/record_box.h"
 #include "platform/save_text.h"
 #include "exchange/helpers.h"
@@ -166,8 +167,12 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     commandLineFrame_ = groupFrame(profile_.commandLineCaption, "CommandLineFrame", 2);
     left->addWidget(commonFrame_);
     left->addWidget(icFrame_);
-    left->addWidget(rfFrame_);
-    left->addWidget(commandLineFrame_);
+    // The RF and command-line frames hold one button each; side by side they
+    // leave the tight column room for the rest.
+    auto* rfAndCommandLine = new QHBoxLayout;
+    rfAndCommandLine->addWidget(rfFrame_);
+    rfAndCommandLine->addWidget(commandLineFrame_);
+    left->addLayout(rfAndCommandLine);
 
     recordToFile_ = named(new QCheckBox(QStringLiteral("Record the communication process")), "CheckRecordToFile");
     auto* openRec = button(QStringLiteral("Open Command Log"), "OpenRecFileBtn");
@@ -291,6 +296,7 @@ void MainWindow::buildPages() {
     hosts.openAutoMove = [this] { openAutoMove(*this, this); };
     const ReaderControlFrames shutterFrames = installReaderControl(*this, hosts);
     eeprom::installEepromEditor(*this, extend);
+    installCommandLine(*this, this, commandLineFrame_);
 
     // Magnetic writing builds into the read panel and registers its write-mode
     // frame, FRAMEOTHER(11), with the panel lock.

@@ -1,0 +1,342 @@
+#include "script/script_run.h"
+
+#include "exchange/app_state.h"
+#include "exchange/exchange.h"
+#include "exchange/helpers.h"
+#include "script/script_exchange.h"
+#include "script/script_parse.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace z60app::script {
+
+namespace {
+
+const QString kCaution = QStringLiteral("Caution");
+
+// The hidden mirrors' form: a blank before a number that is not negative.
+QString mirrorText(int32_t v) { return (v >= 0 ? QStringLiteral(" ") : QString()) + QString::number(v); }
+
+// The reader needs at least the 'C', the command and the parameter code.
+constexpr size_t kFewestLineBytes = 3;
+constexpr size_t kFrameOverhead = 5;   // F2, two length bytes, two CRC places
+
+} // namespace
+
+ScriptRun::ScriptRun(const CommandLineProfile& profile, ScriptExchange& exchange, Controls controls,
+                     QObject* parent)
+    : QObject(parent), profile_(profile), exchange_(exchange), c_(controls) {}
+
+ScriptRun::~ScriptRun() { disarm(); }
+
+void ScriptRun::load() {
+    runMode_ = kLoaded;
+    setButtons(true, false, true, false, false);
+    c_.script->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- the box
+
+QString ScriptRun::scriptText() const {
+    QString t = c_.script->toPlainText();
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
+}
+
+void ScriptRun::setScriptText(const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    highlighted_ = -1;
+    c_.script->setExtraSelections({});
+    c_.script->setPlainText(t);
+}
+
+void ScriptRun::tidyScript() {
+    const QString now = scriptText();
+    const QString tidy = TextIfOkBtn_fun(now);
+    if (tidy != now) setScriptText(tidy);
+}
+
+int32_t ScriptRun::lineCount() const { return int32_t(scriptLines(c_.script->toPlainText()).size()); }
+
+QString ScriptRun::line(int32_t index) const { return GetTextBoxLine(c_.script->toPlainText(), index); }
+
+void ScriptRun::highlightLine(int k) {
+    const QTextBlock block = c_.script->document()->findBlockByNumber(k);
+    if (!block.isValid()) {
+        clearHighlight();
+        return;
+    }
+    QTextEdit::ExtraSelection sel;
+    sel.cursor = QTextCursor(block);
+    sel.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    sel.format.setForeground(QColor(0x00, 0x00, 0xFF));
+    sel.format.setFontWeight(QFont::Bold);
+    c_.script->setExtraSelections({sel});
+    // The caret at the line's start keeps the line in view.
+    c_.script->setTextCursor(QTextCursor(block));
+    c_.script->ensureCursorVisible();
+    highlighted_ = k;
+}
+
+void ScriptRun::clearHighlight() {
+    c_.script->setExtraSelections({});
+    highlighted_ = -1;
+}
+
+// ---------------------------------------------------------------- pieces
+
+void ScriptRun::setButtons(bool start, bool resume, bool step, bool stop, bool cancel) {
+    c_.start->setEnabled(start);
+    c_.resume->setEnabled(resume);
+    c_.step->setEnabled(step);
+    c_.stop->setEnabled(stop);
+    c_.cancel->setEnabled(cancel);
+}
+
+void ScriptRun::gateBox() { messageBox(profile_.gateText, profile_.gateTitle, Icon::Exclamation); }
+
+bool ScriptRun::readRepeat() {
+    const std::optional<int32_t> n = readRepeatCount(c_.repeat->text());
+    if (!n || *n < 1) {
+        messageBox(QStringLiteral("The Value should > 0"), kCaution, Icon::Exclamation);
+        return false;
+    }
+    repeatCount_ = *n;
+    return true;
+}
+
+int32_t ScriptRun::passesShown() const { return c_.passes->text().trimmed().toInt(); }
+
+void ScriptRun::showPasses(int32_t value) { c_.passes->setText(QString::number(value)); }
+
+void ScriptRun::showMirrors(bool all) {
+    const AppState& s = appState();
+    c_.mirrors[0]->setText(mirrorText(s.ScriptLineCount));
+    c_.mirrors[1]->setText(mirrorText(s.ScriptLineIndex));
+    if (!all) return;
+    c_.mirrors[2]->setText(mirrorText(repeatCount_));
+    c_.mirrors[3]->setText(mirrorText(remainingPasses_));
+    c_.mirrors[4]->setText(mirrorText(s.ScriptStepCounter));
+}
+
+std::optional<std::vector<uint8_t>> ScriptRun::frameOf(const QString& text) {
+    std::optional<std::vector<uint8_t>> image = ParseCommandText(trimBlanks(text));
+    if (!image || image->size() < kFrameOverhead + kFewestLineBytes) {
+        messageBox(QStringLiteral("Error:Please Check The Data Effective"), kCaution, Icon::Exclamation);
+        return std::nullopt;
+    }
+    return image;
+}
+
+void ScriptRun::disarm() {
+    if (timer_ != 0) clock().cancelTimer(timer_);
+    timer_ = 0;
+}
+
+// ---------------------------------------------------------------- Start, Resume
+
+bool ScriptRun::beginClick(bool gateOnce) {
+    if (pending()) return false;
+    if (gateOnce && !profile_.gatePerLine && !profile_.deviceConnected()) {
+        gateBox();
+        return false;
+    }
+    if (!readRepeat()) return false;
+    setButtons(false, false, false, true, true);
+    return true;
+}
+
+void ScriptRun::start() {
+    if (!beginClick(true)) return;
+    runMode_ = kStarted;
+    tidyScript();
+    showPasses(repeatCount_);
+    remainingPasses_ = repeatCount_;
+    appState().ScriptRunState = 0;
+    beginPass(0);
+}
+
+void ScriptRun::resume() {
+    if (!beginClick(true)) return;
+    tidyScript();
+    remainingPasses_ = passesShown();
+    appState().ScriptRunState = 0;
+    beginPass(appState().ScriptLineIndex);
+}
+
+void ScriptRun::beginPass(int32_t firstIndex) {
+    appState().ScriptLineCount = lineCount();
+    c_.script->setEnabled(false);
+    armLine(firstIndex);
+}
+
+void ScriptRun::armLine(int32_t index) {
+    nextIndex_ = index;
+    phase_ = Phase::Running;
+    disarm();
+    timer_ = clock().singleShot(0, this, [this] {
+        timer_ = 0;
+        runLine();
+    });
+}
+
+// One line of a Start or Resume run, in its own turn of the event loop.
+void ScriptRun::runLine() {
+    AppState& s = appState();
+    const int32_t i = nextIndex_;
+    // Past the line count of the pass (a Resume from beyond the script's end).
+    if (i < 0 || i > s.ScriptLineCount) return endRun();
+    if (profile_.gatePerLine && !profile_.deviceConnected()) {
+        gateBox();
+        return endRun();
+    }
+    s.ScriptLineIndex = i;
+    showMirrors(false);
+    clearHighlight();
+    const QString text = line(i);
+    c_.script->setEnabled(false);
+    // A line that begins below '0' (a blank, '$', '#', '-', '/') ends the run.
+    if (!text.isEmpty() && text.at(0).unicode() < u'0') return endRun();
+    if (text.isEmpty()) {
+        if (i == 0) return endRun();   // an empty script sends nothing
+        // The pass is complete. A Resume from "0" ends with its pass.
+        if (remainingPasses_ > 0) --remainingPasses_;
+        showPasses(remainingPasses_);
+        if (remainingPasses_ <= 0) return endRun();
+        s.ScriptLineIndex = 0;
+        return beginPass(0);
+    }
+    std::optional<std::vector<uint8_t>> image = frameOf(text);
+    if (!image) return endRun();
+    highlightLine(s.ScriptLineIndex);
+    Reply reply;
+    if (exchange_.execute(*image, reply) != 0) return endRun();
+    armLine(i + 1);
+}
+
+void ScriptRun::endRun() {
+    disarm();
+    phase_ = Phase::Idle;
+    AppState& s = appState();
+    if (s.ScriptLineIndex > 0) clearHighlight();
+    s.ScriptLineIndex = 0;
+    setButtons(true, false, true, false, true);
+    c_.script->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- Step
+
+void ScriptRun::step() {
+    if (pending()) return;
+    if (!profile_.deviceConnected()) {
+        gateBox();
+        return;
+    }
+    if (!readRepeat()) return;
+    setButtons(false, false, true, true, true);
+    runMode_ = kStepped;
+    tidyScript();
+    if (passesShown() == 0) showPasses(repeatCount_);
+    remainingPasses_ = passesShown();
+    stepLine();
+}
+
+void ScriptRun::stepLine() {
+    AppState& s = appState();
+    for (;;) {
+        s.ScriptLineCount = lineCount();
+        s.ScriptRunState = 0;
+        c_.script->setEnabled(false);
+        // A whole script stepped through lowers the passes shown.
+        if (++s.ScriptStepCounter >= s.ScriptLineCount) {
+            s.ScriptStepCounter = 0;
+            showPasses(passesShown() - 1);
+        }
+        showMirrors(true);
+        clearHighlight();
+        const QString text = line(s.ScriptLineIndex);
+        if (text.isEmpty()) {
+            --remainingPasses_;
+            // An empty line is never sent: past the last pass, or an empty script.
+            if (passesShown() == 0 || remainingPasses_ == 0 || s.ScriptLineIndex <= 0) return finishStep();
+            s.ScriptLineIndex = 0;
+            continue;   // the same click runs line 0
+        }
+        // Step skips a line that begins below '0'.
+        if (text.at(0).unicode() < u'0') return finishStep();
+        std::optional<std::vector<uint8_t>> image = frameOf(text);
+        if (!image) return finishStep();
+        stepImage_ = std::move(*image);
+        phase_ = Phase::StepPause;
+        disarm();
+        timer_ = clock().singleShot(kStepPauseMs, this, [this] {
+            timer_ = 0;
+            sendStepLine();
+        });
+        return;
+    }
+}
+
+void ScriptRun::sendStepLine() {
+    highlightLine(appState().ScriptLineIndex);
+    Reply reply;
+    if (exchange_.execute(stepImage_, reply) == 0 && reply.negative()) ShowNegativeReply(reply.at(3), reply.at(4));
+    finishStep();
+}
+
+void ScriptRun::finishStep() {
+    phase_ = Phase::Idle;
+    AppState& s = appState();
+    ++s.ScriptLineIndex;
+    clearHighlight();
+    if (s.ScriptLineIndex < s.ScriptLineCount) highlightLine(s.ScriptLineIndex);
+    else s.ScriptLineIndex = 0;
+    const bool idle = passesShown() == 0;
+    setButtons(idle, !idle, true, !idle, true);
+    c_.script->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- Stop, Cancel, Return
+
+void ScriptRun::stop() {
+    if (profile_.gateStopCancel && !profile_.deviceConnected()) {
+        gateBox();
+        return;
+    }
+    appState().ScriptRunState = 1;
+    if (runMode_ == kStarted) {
+        setButtons(false, true, true, true, true);
+        showPasses(0);
+    } else {
+        setButtons(true, false, true, false, false);
+        c_.script->setEnabled(true);
+    }
+}
+
+void ScriptRun::cancel() {
+    if (profile_.gateStopCancel && !profile_.deviceConnected()) {
+        gateBox();
+        return;
+    }
+    appState().ScriptRunState = 2;
+    setButtons(true, false, true, false, false);
+    c_.script->setEnabled(true);
+    showPasses(0);
+}
+
+void ScriptRun::abandon() {
+    if (!pending()) return;
+    disarm();
+    phase_ = Phase::Idle;
+    stepImage_.clear();
+    appState().ScriptLineIndex = 0;
+}
+
+} // namespace z60app::script

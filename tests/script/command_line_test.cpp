@@ -1,0 +1,769 @@
+// The command-line window through the main windows: its controls and load
+// state, the openers and their gates, runs of Start, Resume and Step on each
+// road to the simulated reader, Stop, Cancel and Return between lines, the
+// refusals, the list caps and the script files.
+#include "command_line_fixture.h"
+
+#include "layout_check.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTextBlock>
+
+#include <thread>
+
+using namespace z60test;
+using z60app::appState;
+using z60app::Buttons;
+using z60app::CommandLineWindow;
+using z60app::Family;
+using z60app::Icon;
+
+namespace {
+
+const QString kDataError = QStringLiteral("Error:Please Check The Data Effective");
+
+void expectBox(const ShownBox& b, const QString& text, const QString& title, Icon icon,
+               Buttons buttons = Buttons::Ok, const std::string& where = {}) {
+    EXPECT_EQ(b.text, text) << where;
+    EXPECT_EQ(b.title, title) << where;
+    EXPECT_EQ(b.icon, icon) << where;
+    EXPECT_EQ(b.buttons, buttons) << where;
+}
+
+// The Command headers of the trace list: one per line sent.
+int commandBlocks(const CommandLineWindow& w) {
+    int n = 0;
+    for (const QString& l : w.backLines())
+        if (l.contains(QStringLiteral(" Command "))) ++n;
+    return n;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Records the captions and filters of the file dialogs as well.
+class RecordingChooser : public FakeFileChooser {
+public:
+    QString openFileName(const QString& caption, const QString& start, const QString& filter) override {
+        captions << caption;
+        filters << filter;
+        return FakeFileChooser::openFileName(caption, start, filter);
+    }
+    QStringList captions, filters;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- the window
+
+TEST_F(CommandLineFixture, ControlsAndLoadStateOnBothWindows) {
+    const struct {
+        Road road;
+        const char* name;
+        QSize size;
+        QStringList pages;
+        QStringList captions;   // Start, Setp, Resume, Stop, Cancel, IC, SAM, SAVE, LOAD, Clear Data, Clear, Save, Return
+        const char* frame;
+        const char* title;
+    } cases[] = {
+        {Road::Serial, "RS232CMDExuteForm", QSize(805, 689), {"COMMAND", "MONITOR"},
+         {"Start", "Setp", "Resume", "Stop", "Cancel", "ICCardTransmit", "SAMCardTransmit", "SAVE", "LOAD",
+          "Clear Data", "Clear", "Save", "Return"},
+         "Repeat Counter", "FORM OF COMMAND LINE"},
+        {Road::OwnHid, "USBCMDExuteForm", QSize(806, 688), {"命令行", "通讯监视器"},
+         {"循环执行", "单步执行", "继续", "停止", "取消", "传递IC卡命令", "传递SAM卡命令", "保存命令到文件",
+          "导入命令文件", "清除记录", "清除记录", "保存到文件", "返回"},
+         "重复次数", "命令行窗口"},
+    };
+    const char* names[] = {"CmdExBtn",       "CmdStepBtn",     "CmdResumeBtn",        "CmdStopBtn",
+                           "CmdCANCLEBtn",   "CmdICBtn",       "CmdSAMBtn",           "SaveCmdStrText",
+                           "ImportCmdStrText", "ClearCmdStrBackText", "ClearSDTDText", "SaveSDTDText",
+                           "EXITGRM"};
+    for (const auto& c : cases) {
+        const std::string where = roadName(c.road);
+        openMain(c.road);
+        appState().ScriptLineIndex = 2;
+        appState().ScriptStepCounter = 1;
+        const int16_t connectedBefore = appState().IsConnected;
+        withCommandLine([&](CommandLineWindow& w) {
+            EXPECT_EQ(w.objectName(), c.name);
+            EXPECT_EQ(w.windowTitle(), c.title);
+            EXPECT_EQ(w.size(), c.size) << where;
+            EXPECT_EQ(w.minimumSize(), c.size) << where;
+            EXPECT_EQ(w.maximumSize(), c.size) << where;
+            ASSERT_EQ(w.tabs()->count(), 2);
+            EXPECT_EQ(w.tabs()->tabText(0), c.pages[0]);
+            EXPECT_EQ(w.tabs()->tabText(1), c.pages[1]);
+            EXPECT_EQ(w.tabs()->currentIndex(), 0);
+            for (size_t i = 0; i < std::size(names); ++i)
+                if (auto* b = childOf<QPushButton>(&w, names[i])) {
+                    EXPECT_EQ(b->text(), c.captions[qsizetype(i)]) << names[i];
+                }
+            EXPECT_EQ(childOf<QGroupBox>(&w, "ICframeComm_9")->title(), c.frame);
+            // Load state; IC and SAM never work; Return and the files always do.
+            EXPECT_EQ(buttons(w), kLoaded) << where;
+            EXPECT_FALSE(childOf<QPushButton>(&w, "CmdICBtn")->isEnabled());
+            EXPECT_FALSE(childOf<QPushButton>(&w, "CmdSAMBtn")->isEnabled());
+            EXPECT_EQ(w.scriptText(), "C0432400300001\r\n");
+            EXPECT_TRUE(w.scriptBox()->isEnabled());
+            EXPECT_EQ(w.repeatBox()->text(), "1");
+            EXPECT_EQ(w.passesLabel()->text(), "0");
+            EXPECT_TRUE(w.passesLabel()->alignment() & Qt::AlignRight);
+            EXPECT_EQ(w.backList()->palette().color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0));
+            EXPECT_EQ(w.run().runMode(), -1);
+            // The kept run state is left alone, and so is the connection flag.
+            EXPECT_EQ(appState().ScriptLineIndex, 2);
+            EXPECT_EQ(appState().ScriptStepCounter, 1);
+            EXPECT_EQ(appState().IsConnected, connectedBefore);
+            // Pages: the script side on page 0, the monitor on page 1.
+            QWidget* page0 = w.tabs()->widget(0);
+            QWidget* page1 = w.tabs()->widget(1);
+            for (QWidget* x : std::initializer_list<QWidget*>{w.scriptBox(), w.repeatBox(), w.passesLabel(),
+                                                              w.backList(), w.clearDataButton()})
+                EXPECT_TRUE(page0->isAncestorOf(x)) << x->objectName().toStdString();
+            EXPECT_TRUE(page1->isAncestorOf(w.monitorList()));
+            EXPECT_FALSE(w.tabs()->isAncestorOf(w.returnButton()));
+            for (const char* hidden : {"Label2", "Label3", "Label6", "Label7", "Label8"})
+                EXPECT_TRUE(childOf<QLabel>(page0, hidden)->isHidden()) << hidden;
+            for (const char* hidden : {"txtBytesSended", "txtBytesReceived"})
+                EXPECT_TRUE(childOf<QLineEdit>(page0, hidden)->isHidden()) << hidden;
+            auto* keep = w.findChild<QCheckBox*>(QStringLiteral("CheckRecord"));
+            if (c.road == Road::OwnHid) {
+                ASSERT_NE(keep, nullptr);
+                EXPECT_EQ(keep->text(), "保留记录");
+                EXPECT_FALSE(keep->isEnabled());
+                EXPECT_TRUE(page1->isAncestorOf(keep));
+                ASSERT_NE(w.readerLabel(), nullptr);
+                EXPECT_TRUE(page1->isAncestorOf(w.readerLabel()));
+                EXPECT_EQ(w.readerLabel()->text(), "ORV-Z60U连接成功");
+            } else {
+                EXPECT_EQ(keep, nullptr);
+                EXPECT_EQ(w.readerLabel(), nullptr);
+            }
+            // Every control whole and apart on both pages.
+            w.show();
+            expectControlsWholeAndApart(&w, where + " page 0");
+            w.tabs()->setCurrentIndex(1);
+            expectControlsWholeAndApart(&w, where + " page 1");
+            // Escape closes nothing; Return does.
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&w, &esc);
+            EXPECT_TRUE(w.isVisible()) << where;
+            w.returnButton()->click();
+            EXPECT_FALSE(w.isVisible()) << where;
+        });
+        EXPECT_TRUE(prompter.boxes.empty()) << where;
+    }
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(CommandLineFixture, OpenersAndTheirGates) {
+    // RS232MainForm without a connection: its gate, no window.
+    openMain(Road::Serial, false);
+    auto* opener = childOf<QPushButton>(window.get(), "OpenCmdForm");
+    ASSERT_NE(opener, nullptr);
+    EXPECT_EQ(opener->text(), "Command");
+    EXPECT_EQ(opener->parentWidget(), window->frame(7));
+    withCommandLine({});
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    expectBox(prompter.last(), "Comm. Port Setup First", "Caution", Icon::Exclamation);
+    // The magnetic auto test's lock reaches the opener through its frame.
+    window->CloseButtnFun();
+    EXPECT_FALSE(opener->isEnabled());
+    window->OpenButtnFun();
+    EXPECT_TRUE(opener->isEnabled());
+
+    // USBMainForm looks for its reader at every opening: not connected
+    // before, it finds the simulated reader and opens.
+    openMain(Road::OwnHid, false);
+    opener = childOf<QPushButton>(window.get(), "OpenCmdForm");
+    EXPECT_EQ(opener->text(), "命令行窗口");
+    EXPECT_EQ(opener->parentWidget(), window->frame(7));
+    withCommandLine({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "USBCMDExuteForm");
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_EQ(appState().HidDeviceFound, -1);
+    EXPECT_EQ(childOf<QLabel>(window.get(), "ReaderLabel")->text(), "ORV-Z60连接成功");
+
+    // Without a reader: the label says so (with the blank), the gate refuses.
+    window.reset();
+    reader.reset();
+    PortEnv env;   // no HID socket
+    openMain(Road::OwnHid, false);
+    withCommandLine({});
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    expectBox(prompter.last(), "请先连接读写器", "警告", Icon::Exclamation);
+    EXPECT_EQ(childOf<QLabel>(window.get(), "ReaderLabel")->text(), "没有找到 ORV-Z60");
+    EXPECT_EQ(appState().HidDeviceFound, 0);
+    window.reset();
+}
+
+// The highlight of the line being run shows bold and blue while the box is
+// disabled.
+TEST_F(CommandLineFixture, HighlightVisibleWhileTheBoxIsDisabled) {
+    openMain(Road::Serial);
+    withCommandLine([&](CommandLineWindow& w) {
+        w.show();
+        w.setScriptText(kThreeLines);
+        int grabbed = 0;
+        clock.afterTurn = [&] {
+            if (grabbed++ != 0) return;
+            // After line 0: its highlight stands, the box is disabled.
+            EXPECT_FALSE(w.scriptBox()->isEnabled());
+            EXPECT_EQ(w.run().highlightedLine(), 0);
+            const auto sels = w.scriptBox()->extraSelections();
+            ASSERT_EQ(sels.size(), 1);
+            EXPECT_EQ(sels[0].format.foreground().color(), QColor(0, 0, 255));
+            EXPECT_EQ(sels[0].format.fontWeight(), QFont::Bold);
+            EXPECT_EQ(sels[0].cursor.selectedText(), "C11");
+            const QImage shot = w.scriptBox()->viewport()->grab().toImage();
+            const QRect line0 = w.scriptBox()->cursorRect(QTextCursor(w.scriptBox()->document()->findBlockByNumber(0)));
+            const QRect line1 = w.scriptBox()->cursorRect(QTextCursor(w.scriptBox()->document()->findBlockByNumber(1)));
+            const auto bluePixels = [&](const QRect& rowOf) {
+                int n = 0;
+                const qreal dpr = shot.devicePixelRatio();
+                for (int y = int(rowOf.top() * dpr); y <= int(rowOf.bottom() * dpr) && y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x) {
+                        const QColor px = shot.pixelColor(x, y);
+                        if (px.blue() > 180 && px.red() < 90 && px.green() < 90) ++n;
+                    }
+                return n;
+            };
+            EXPECT_GT(bluePixels(line0), 10);
+            EXPECT_EQ(bluePixels(line1), 0);
+        };
+        clickAndRun(w.startButton());
+        EXPECT_GT(grabbed, 0);
+        w.returnButton()->click();
+    });
+}
+
+// ---------------------------------------------------------------- runs
+
+TEST_F(CommandLineFixture, ThreeLinesTwoPassesOnEveryRoad) {
+    for (Road road : {Road::Serial, Road::LibraryUsb, Road::OwnHid}) {
+        const std::string where = roadName(road);
+        openMain(road);
+        withCommandLine([&](CommandLineWindow& w) {
+            w.setScriptText(kThreeLines + QStringLiteral("\r\n\r\n"));
+            w.repeatBox()->setText(QStringLiteral("2"));
+            // Label1 and the box at each line sent.
+            QStringList passesAtLine;
+            size_t sent = 0;
+            clock.afterTurn = [&] {
+                const size_t now = commands().size();
+                if (now == sent) return;
+                sent = now;
+                passesAtLine << w.passesLabel()->text();
+                EXPECT_FALSE(w.scriptBox()->isEnabled()) << where;
+                EXPECT_EQ(buttons(w), kRunning) << where;
+            };
+            w.startButton()->click();
+            EXPECT_EQ(buttons(w), kRunning) << where;
+            EXPECT_EQ(w.run().runMode(), 1);
+            turns();
+            EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, kInitialize, kSensors, kStatus, kInitialize, kSensors}))
+                << where;
+            EXPECT_EQ(passesAtLine, QStringList({"2", "2", "2", "1", "1", "1"})) << where;
+            // The empty lines went; the run ended with its buttons.
+            EXPECT_EQ(w.scriptText(), kThreeLines);
+            EXPECT_EQ(w.passesLabel()->text(), "0");
+            EXPECT_EQ(buttons(w), kRunEnded) << where;
+            EXPECT_TRUE(w.scriptBox()->isEnabled());
+            EXPECT_EQ(w.run().highlightedLine(), -1);
+            EXPECT_EQ(appState().ScriptLineIndex, 0);
+            EXPECT_EQ(appState().ScriptLineCount, 3);
+            EXPECT_EQ(commandBlocks(w), 6) << where;
+            const QStringList monitor = w.monitorLines();
+            if (road == Road::OwnHid) {
+                EXPECT_EQ(monitor.count(QStringLiteral("HID Test Report")), 6);
+                EXPECT_EQ(w.readerLabel()->text(), "ORV-Z60连接成功");
+            } else {
+                EXPECT_EQ(monitor.value(0), "SD:43 31 31 ");
+            }
+            EXPECT_EQ(clock.armedTimers(), 0);
+            w.returnButton()->click();
+        });
+        EXPECT_TRUE(prompter.boxes.empty()) << where;
+    }
+}
+
+// Part's Step example and Resume after one Step, on both windows.
+TEST_F(CommandLineFixture, StepThroughTwoPassesAndResumeAfterOneStep) {
+    for (Road road : {Road::Serial, Road::OwnHid}) {
+        const std::string where = roadName(road);
+        openMain(road);
+        withCommandLine([&](CommandLineWindow& w) {
+            w.setScriptText(kThreeLines);
+            w.repeatBox()->setText(QStringLiteral("2"));
+            const struct {
+                const char* passes;
+                int next;          // ScriptLineIndex: the line the next Step runs
+                int highlighted;   // none after the last line
+                RunButtons after;
+            } steps[] = {
+                {"2", 1, 1, kStepMore}, {"2", 2, 2, kStepMore}, {"1", 0, -1, kStepMore},
+                {"1", 1, 1, kStepMore}, {"1", 2, 2, kStepMore}, {"0", 0, -1, kStepIdle},
+            };
+            const std::vector<Bytes> script{kStatus, kInitialize, kSensors};
+            for (size_t k = 0; k < std::size(steps); ++k) {
+                w.stepButton()->click();
+                // Step's pause: the line waits 200 ms, nothing sent yet.
+                EXPECT_EQ(commands().size(), k) << where << " step " << k;
+                EXPECT_FALSE(w.scriptBox()->isEnabled());
+                turns(199);
+                EXPECT_EQ(commands().size(), k);
+                turns(1);
+                ASSERT_EQ(commands().size(), k + 1) << where << " step " << k;
+                EXPECT_EQ(commands().back(), script[k % 3]);
+                EXPECT_EQ(w.passesLabel()->text(), steps[k].passes) << where << " step " << k;
+                EXPECT_EQ(w.run().highlightedLine(), steps[k].highlighted) << where << " step " << k;
+                EXPECT_EQ(appState().ScriptLineIndex, steps[k].next);
+                EXPECT_EQ(buttons(w), steps[k].after) << where << " step " << k;
+                EXPECT_TRUE(w.scriptBox()->isEnabled());
+            }
+            EXPECT_EQ(w.run().runMode(), 3);
+            EXPECT_EQ(appState().ScriptStepCounter, 0);
+            EXPECT_EQ(w.mirror(4)->text(), " 0");
+
+            // Resume after one Step: lines 1 and 2, then the second pass.
+            reader->sim.clearCommandLog();
+            w.stepButton()->click();
+            turns(200);
+            EXPECT_EQ(w.passesLabel()->text(), "2");
+            ASSERT_TRUE(w.resumeButton()->isEnabled());
+            QStringList passesAtLine;
+            clock.afterTurn = [&] {
+                if (commands().size() > size_t(passesAtLine.size()) + 1) passesAtLine << w.passesLabel()->text();
+            };
+            clickAndRun(w.resumeButton());
+            EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, kInitialize, kSensors, kStatus, kInitialize, kSensors}))
+                << where;
+            EXPECT_EQ(passesAtLine, QStringList({"2", "2", "1", "1", "1"})) << where;
+            EXPECT_EQ(w.passesLabel()->text(), "0");
+            EXPECT_EQ(buttons(w), kRunEnded);
+            EXPECT_EQ(w.run().runMode(), 3);   // Resume leaves it
+            w.returnButton()->click();
+        });
+        EXPECT_TRUE(prompter.boxes.empty()) << where;
+    }
+}
+
+// Lines that begin below '0' end a run and are skipped by Step; lines that do
+// not parse, or give fewer than three bytes, are refused before anything is
+// sent.
+TEST_F(CommandLineFixture, DollarLinesAndRefusedLines) {
+    openMain(Road::Serial);
+    withCommandLine([&](CommandLineWindow& w) {
+        // Start ends at the '$' line.
+        w.setScriptText(QStringLiteral("C11\r\n$43$31$31\r\nC?51"));
+        clickAndRun(w.startButton());
+        EXPECT_EQ(commands(), std::vector<Bytes>{kStatus});
+        EXPECT_EQ(buttons(w), kRunEnded);
+        EXPECT_EQ(w.passesLabel()->text(), "1");
+        EXPECT_TRUE(prompter.boxes.empty());
+        // Step skips it and highlights the next line.
+        reader->sim.clearCommandLog();
+        appState().ScriptStepCounter = 0;
+        w.repeatBox()->setText(QStringLiteral("1"));
+        w.passesLabel()->setText(QStringLiteral("0"));
+        std::vector<size_t> sentAfter;
+        for (int k = 0; k < 3; ++k) {
+            clickAndRun(w.stepButton());
+            sentAfter.push_back(commands().size());
+        }
+        EXPECT_EQ(sentAfter, (std::vector<size_t>{1, 1, 2}));
+        EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, kSensors}));
+        EXPECT_TRUE(prompter.boxes.empty());
+
+        // Refused lines: the data-error box, nothing of the line sent; Start
+        // ends its run, Step its step.
+        for (const char* bad : {"C$G0", "C$ZZ", "C$a0", "C1", "C11$", "C\u4E2D1"}) {
+            const std::string where = bad;
+            w.setScriptText(QStringLiteral("C11\r\n") + QString::fromUtf8(bad) + QStringLiteral("\r\nC?51"));
+            reader->sim.clearCommandLog();
+            prompter.clear();
+            clickAndRun(w.startButton());
+            EXPECT_EQ(commands(), std::vector<Bytes>{kStatus}) << where;
+            EXPECT_EQ(buttons(w), kRunEnded) << where;
+            appState().ScriptLineIndex = 1;
+            clickAndRun(w.stepButton());
+            EXPECT_EQ(commands(), std::vector<Bytes>{kStatus}) << where;
+            EXPECT_EQ(appState().ScriptLineIndex, 2) << where;
+            ASSERT_EQ(prompter.boxes.size(), 2u) << where;
+            for (const ShownBox& b : prompter.boxes)
+                expectBox(b, kDataError, "Caution", Icon::Exclamation, Buttons::Ok, where);
+            w.cancelButton()->click();   // back to "0" and Start
+        }
+        w.returnButton()->click();
+    });
+}
+
+TEST_F(CommandLineFixture, StopAndCancelBetweenLines) {
+    const struct {
+        Road road;
+        bool cancel;
+        const char* box;   // nullptr: none
+        RunButtons afterClick;
+        const char* passes;
+    } cases[] = {
+        {Road::Serial, false, "Stop communication process", {false, true, true, true, true}, "0"},
+        {Road::OwnHid, false, "Stop communication process", {false, true, true, true, true}, "0"},
+        {Road::Serial, true, nullptr, {true, false, true, false, false}, "0"},
+        {Road::OwnHid, true, "Cancel communication process", {true, false, true, false, false}, "0"},
+    };
+    for (const auto& c : cases) {
+        const std::string where = std::string(roadName(c.road)) + (c.cancel ? " cancel" : " stop");
+        openMain(c.road);
+        reader->sim.clearHidRx();
+        withCommandLine([&](CommandLineWindow& w) {
+            w.setScriptText(kThreeLines);
+            w.repeatBox()->setText(QStringLiteral("3"));
+            int turn = 0;
+            clock.afterTurn = [&] {
+                if (turn++ != 0) return;
+                // Between line 0 and line 1.
+                (c.cancel ? w.cancelButton() : w.stopButton())->click();
+                EXPECT_EQ(buttons(w), c.afterClick) << where;
+                EXPECT_EQ(w.passesLabel()->text(), c.passes) << where;
+                // Clicks of the run buttons while the line is pending do nothing.
+                w.resumeButton()->click();
+                w.stepButton()->click();
+                w.startButton()->click();
+                EXPECT_EQ(appState().ScriptRunState, c.cancel ? 2 : 1) << where;
+                EXPECT_TRUE(w.run().pending());
+            };
+            clickAndRun(w.startButton());
+            EXPECT_EQ(commands(), std::vector<Bytes>{kStatus}) << where;
+            EXPECT_EQ(buttons(w), kRunEnded) << where;
+            EXPECT_EQ(w.passesLabel()->text(), "0") << where;
+            EXPECT_EQ(appState().ScriptLineIndex, 0);
+            EXPECT_EQ(w.run().highlightedLine(), -1) << where;
+            EXPECT_FALSE(w.run().pending());
+            if (c.road == Road::OwnHid && c.cancel) {
+                // The reader was told: the cancel report went out.
+                bool cancelReport = false;
+                for (const auto& r : reader->sim.hidRx("sim-hid-1"))
+                    cancelReport |= r.size() == 65 && r[0] == 0 && r[1] == 0x10 && r[2] == 0x04 && r[3] == 0xFF;
+                EXPECT_TRUE(cancelReport) << where;
+            }
+            w.returnButton()->click();
+        });
+        if (c.box) {
+            ASSERT_EQ(prompter.boxes.size(), 1u) << where;
+            expectBox(prompter.last(), c.box, "Caution", Icon::Exclamation, Buttons::Ok, where);
+        } else {
+            EXPECT_TRUE(prompter.boxes.empty()) << where;
+        }
+    }
+}
+
+// A bare negative reply asks whether to go on; No ends the run, also when
+// it came on the last line of a pass.
+TEST_F(CommandLineFixture, BareNegativeReplyAnsweredNo) {
+    const Bytes unknown = bodyOf("C~1");
+    for (Road road : {Road::Serial, Road::OwnHid}) {
+        for (const auto answer : {z60app::Answer::No, z60app::Answer::Yes}) {
+            const bool no = answer == z60app::Answer::No;
+            const std::string where = std::string(roadName(road)) + (no ? " no" : " yes");
+            openMain(road);
+            withCommandLine([&](CommandLineWindow& w) {
+                w.setScriptText(QStringLiteral("C11\r\nC~1"));
+                w.repeatBox()->setText(QStringLiteral("2"));
+                prompter.answers = {answer, answer};
+                clickAndRun(w.startButton());
+                if (no) EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, unknown})) << where;
+                else EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, unknown, kStatus, unknown})) << where;
+                EXPECT_EQ(buttons(w), kRunEnded) << where;
+                EXPECT_EQ(w.passesLabel()->text(), no ? "1" : "0") << where;
+                w.returnButton()->click();
+            });
+            // The question; No on the own HID road tells the reader to cancel
+            // at the next line.
+            const bool cancelBox = no && road == Road::OwnHid;
+            ASSERT_EQ(prompter.boxes.size(), no && !cancelBox ? 1u : 2u) << where;
+            expectBox(prompter.boxes[0],
+                      "A positive reply was not received for the command at the line  1\r\n\r\n\r\nDo you continue?",
+                      road == Road::OwnHid ? "警告" : "Caution", Icon::None, Buttons::YesNo, where);
+            if (cancelBox)
+                expectBox(prompter.boxes[1], "Cancel communication process", "Caution", Icon::Exclamation,
+                          Buttons::Ok, where);
+        }
+    }
+    // Step: after the question, the code's text.
+    openMain(Road::Serial);
+    withCommandLine([&](CommandLineWindow& w) {
+        w.setScriptText(QStringLiteral("C~1"));
+        prompter.answers = {z60app::Answer::Yes};
+        clickAndRun(w.stepButton());
+        ASSERT_EQ(prompter.boxes.size(), 2u);
+        expectBox(prompter.boxes[1], "A given command code is unidentified", "Negative response:00", Icon::Information);
+        w.returnButton()->click();
+    });
+}
+
+// The reader does not acknowledge on the own HID road: it is dropped, and
+// the window's gate refuses until the window is opened again.
+TEST_F(CommandLineFixture, NoAcknowledgementOnOwnHid) {
+    openMain(Road::OwnHid);
+    withCommandLine([&](CommandLineWindow& w) {
+        w.setScriptText(kThreeLines);
+        reader->sim.control("fault silence");
+        clickAndRun(w.startButton());
+        EXPECT_EQ(commands(), std::vector<Bytes>{kStatus});
+        EXPECT_EQ(buttons(w), kRunEnded);
+        EXPECT_EQ(appState().HidDeviceFound, 0);
+        EXPECT_EQ(w.readerLabel()->text(), "ORV-Z60 己经断开");
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        expectBox(prompter.last(), "通讯错误, ORV-Z60 己经断开\r\n请重新运行'连接读写器'", "Infomation",
+                  Icon::Information);
+        // Every run button refuses now (Start at its first line); Stop is
+        // disabled here, its handler refuses as well.
+        const std::function<void()> clicks[] = {
+            [&] { clickAndRun(w.startButton()); }, [&] { clickAndRun(w.stepButton()); },
+            [&] { clickAndRun(w.cancelButton()); }, [&] { w.run().stop(); }};
+        for (const auto& click : clicks) {
+            prompter.clear();
+            click();
+            ASSERT_EQ(prompter.boxes.size(), 1u);
+            expectBox(prompter.last(), "Please Connect ICRW First", "caution", Icon::Exclamation);
+        }
+        EXPECT_EQ(appState().ScriptRunState, 0);
+        EXPECT_EQ(buttons(w), kRunEnded);
+        EXPECT_EQ(commands().size(), 1u);
+        w.returnButton()->click();
+    });
+    // Opened again, the window finds the reader and runs.
+    prompter.clear();
+    withCommandLine([&](CommandLineWindow& w) {
+        w.setScriptText(QStringLiteral("C11"));
+        clickAndRun(w.startButton());
+        w.returnButton()->click();
+    });
+    EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, kStatus}));
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+// The exchanges empty a list that holds more than 500 lines before they add
+// to it.
+TEST_F(CommandLineFixture, ListsAt500And501) {
+    openMain(Road::Serial);
+    withCommandLine([&](CommandLineWindow& w) {
+        w.setScriptText(QStringLiteral("C11"));
+        for (int held : {500, 501}) {
+            w.clearData();
+            w.clearMonitor();
+            QStringList filler;
+            for (int i = 0; i < held; ++i) filler << QStringLiteral("x");
+            w.addBackLines(filler);
+            for (const QString& f : filler) w.addTraceLine(f);
+            clickAndRun(w.startButton());
+            const int kept = held == 500 ? 500 : 0;
+            EXPECT_EQ(w.backLines().count(QStringLiteral("x")), kept) << held;
+            EXPECT_EQ(w.monitorLines().count(QStringLiteral("x")), kept) << held;
+            EXPECT_EQ(commandBlocks(w), 1) << held;
+        }
+        w.returnButton()->click();
+    });
+}
+
+// Return during a run or during Step's pause: the pending line is dropped,
+// nothing more is sent, no box, ScriptLineIndex 0, no timer left.
+TEST_F(CommandLineFixture, ReturnDropsThePendingLine) {
+    for (bool duringStep : {false, true}) {
+        const std::string where = duringStep ? "step" : "run";
+        openMain(Road::Serial);
+        withCommandLine([&](CommandLineWindow& w) {
+            w.setScriptText(kThreeLines);
+            if (duringStep) {
+                clickAndRun(w.stepButton());   // line 0
+                w.stepButton()->click();       // line 1 waits
+                w.returnButton()->click();
+            } else {
+                clock.afterTurn = [&] {
+                    clock.afterTurn = nullptr;
+                    w.returnButton()->click();
+                };
+                w.startButton()->click();
+            }
+            turns(1000);
+            EXPECT_EQ(w.result(), QDialog::Accepted) << where;
+            EXPECT_FALSE(w.run().pending()) << where;
+            EXPECT_EQ(clock.armedTimers(), 0) << where;
+        });
+        turns(1000);
+        EXPECT_EQ(commands(), std::vector<Bytes>{kStatus}) << where;
+        EXPECT_EQ(appState().ScriptLineIndex, 0) << where;
+        EXPECT_TRUE(prompter.boxes.empty()) << where;
+    }
+}
+
+// Mends of the run control: an empty script, Resume from "0", StepCounter
+// above the line count, scripts beyond 255 lines.
+TEST_F(CommandLineFixture, EmptyScriptResumeFromZeroAndLongScripts) {
+    openMain(Road::Serial);
+    withCommandLine([&](CommandLineWindow& w) {
+        // An empty script: nothing sent, the end-of-run buttons.
+        for (const QString& empty : {QString(), QStringLiteral("\r\n\r\n")}) {
+            w.setScriptText(empty);
+            clickAndRun(w.startButton());
+            EXPECT_EQ(buttons(w), kRunEnded);
+            EXPECT_TRUE(w.scriptBox()->isEnabled());
+            w.repeatBox()->setText(QStringLiteral("2"));
+            clickAndRun(w.stepButton());
+            w.repeatBox()->setText(QStringLiteral("1"));
+        }
+        EXPECT_TRUE(commands().empty());
+        EXPECT_TRUE(prompter.boxes.empty());
+
+        // Resume with "0" runs to the end of the current pass and ends. (The
+        // buttons no longer lead there, since every run ends with Resume
+        // disabled; the handler still must not run on.)
+        w.passesLabel()->setText(QStringLiteral("0"));
+        QStringList lines;
+        for (int i = 0; i < 299; ++i) lines << QStringLiteral("C11");
+        lines << QStringLiteral("C?51");
+        w.setScriptText(lines.join(QStringLiteral("\r\n")));
+        appState().ScriptLineIndex = 298;
+        w.run().resume();
+        turns();
+        EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, kSensors}));
+        EXPECT_EQ(w.passesLabel()->text(), "0");
+        EXPECT_EQ(buttons(w), kRunEnded);
+        EXPECT_EQ(appState().ScriptLineCount, 300);
+        EXPECT_EQ(w.mirror(0)->text(), " 300");
+        EXPECT_EQ(w.mirror(1)->text(), " 300");
+
+        // StepCounter at or above the line count lowers Label1 and resets.
+        reader->sim.clearCommandLog();
+        w.setScriptText(kThreeLines);
+        w.repeatBox()->setText(QStringLiteral("2"));
+        appState().ScriptStepCounter = 7;
+        appState().ScriptLineIndex = 0;
+        clickAndRun(w.stepButton());
+        EXPECT_EQ(appState().ScriptStepCounter, 0);
+        EXPECT_EQ(w.passesLabel()->text(), "1");
+        EXPECT_EQ(w.mirror(2)->text(), " 2");
+        EXPECT_EQ(w.mirror(3)->text(), " 2");
+        EXPECT_EQ(w.mirror(4)->text(), " 0");
+        EXPECT_EQ(commands(), std::vector<Bytes>{kStatus});
+
+        // The repeat count is checked first.
+        for (const char* bad : {"0", "-1", "x", "99999999999"}) {
+            prompter.clear();
+            w.repeatBox()->setText(QString::fromLatin1(bad));
+            clickAndRun(w.stepButton());
+            ASSERT_EQ(prompter.boxes.size(), 1u) << bad;
+            expectBox(prompter.last(), "The Value should > 0", "Caution", Icon::Exclamation);
+        }
+        EXPECT_EQ(commands().size(), 1u);
+        w.returnButton()->click();
+    });
+}
+
+// ---------------------------------------------------------------- files and lists
+
+TEST_F(CommandLineFixture, SaveAndLoadScriptsByFullPath) {
+    RecordingChooser chooser;
+    const QString cwd = QDir::currentPath();
+    for (Road road : {Road::Serial, Road::OwnHid}) {
+        const std::string where = roadName(road);
+        openMain(road);
+        withCommandLine([&](CommandLineWindow& w) {
+            const QString dir = folder.path() + (road == Road::Serial ? "/a" : "/b");
+            ASSERT_TRUE(QDir().mkpath(dir));
+            // SAVE: the design script keeps its final line break.
+            prompter.clear();
+            chooser.answers = {dir + "/design.TXT"};
+            w.saveButton()->click();
+            EXPECT_EQ(fileBytes(dir + "/design.TXT"), QByteArray("C0432400300001\r\n")) << where;
+            ASSERT_EQ(prompter.boxes.size(), 1u);
+            expectBox(prompter.last(), "File Name is design.TXT\r\nFull path and file is " + dir + "/design.TXT",
+                      "Save As...", Icon::None);
+            // Blanks go at both ends only; empty lines stay.
+            w.setScriptText(QStringLiteral("   C11\r\n\r\n C12 \r\nC$a0é  "));
+            chooser.answers = {dir + "/blanks.txt"};
+            w.saveButton()->click();
+            EXPECT_EQ(fileBytes(dir + "/blanks.txt"), QByteArray("C11\r\n\r\n C12 \r\nC$a0\xC3\xA9")) << where;
+
+            // LOAD: the family's dialog, UTF-8 or the code page, blanks trimmed.
+            QFile cp(dir + "/cp.TxT");
+            ASSERT_TRUE(cp.open(QIODevice::WriteOnly));
+            cp.write("  C\xE9$41\r\nC11  \r\n");
+            cp.close();
+            const struct {
+                QString file;
+                QString script;
+            } loads[] = {
+                {dir + "/blanks.txt", "C11\r\n\r\n C12 \r\nC$a0é"},
+                {dir + "/cp.TxT", "Cé$41\r\nC11  \r\n"},
+            };
+            for (const auto& l : loads) {
+                chooser.captions.clear();
+                chooser.filters.clear();
+                chooser.startDirs.clear();
+                chooser.answers = {l.file};
+                prompter.clear();
+                w.loadButton()->click();
+                EXPECT_EQ(w.scriptText(), l.script) << where;
+                EXPECT_TRUE(prompter.boxes.empty());
+                EXPECT_EQ(chooser.captions, QStringList{w.profile().loadTitle});
+                EXPECT_EQ(chooser.filters,
+                          QStringList{w.profile().loadFilterName + QStringLiteral(" (*.[Tt][Xx][Tt])")});
+                EXPECT_EQ(chooser.startDirs, QStringList{folder.path() + "/*.TXT"});
+            }
+            EXPECT_EQ(w.profile().loadTitle, road == Road::Serial ? "Open file" : "Open File");
+            EXPECT_EQ(w.profile().loadFilterName, road == Road::Serial ? "All files" : "Open Files");
+
+            // Cancel changes nothing; a missing file shows the error.
+            chooser.answers = {QString()};
+            w.loadButton()->click();
+            EXPECT_EQ(w.scriptText(), "Cé$41\r\nC11  \r\n");
+            chooser.answers = {dir + "/missing.TXT"};
+            w.loadButton()->click();
+            EXPECT_EQ(w.scriptText(), "Cé$41\r\nC11  \r\n");
+            ASSERT_EQ(prompter.boxes.size(), 1u);
+            expectBox(prompter.last(), "Error: 2 No such file or directory", "mnuFileSaveAsDialog_Click", Icon::None);
+            w.returnButton()->click();
+        });
+        EXPECT_EQ(QDir::currentPath(), cwd);
+    }
+}
+
+TEST_F(CommandLineFixture, ClearDataAndTheMonitorPage) {
+    FakeFileChooser chooser;
+    openMain(Road::Serial);
+    withCommandLine([&](CommandLineWindow& w) {
+        w.setScriptText(QStringLiteral("C11"));
+        clickAndRun(w.startButton());
+        ASSERT_GT(w.backLines().size(), 0);
+        const QStringList monitor = w.monitorLines();
+        ASSERT_EQ(monitor.size(), 4);
+        clickIn(&w, "ClearCmdStrBackText");
+        EXPECT_TRUE(w.backLines().isEmpty());
+        EXPECT_EQ(w.monitorLines(), monitor);
+        // Save writes every line with CR LF; Clear empties the list.
+        chooser.answers = {folder.path() + "/monitor.TXT"};
+        clickIn(&w, "SaveSDTDText");
+        EXPECT_EQ(fileBytes(folder.path() + "/monitor.TXT"), (monitor.join("\r\n") + "\r\n").toUtf8());
+        clickIn(&w, "ClearSDTDText");
+        EXPECT_TRUE(w.monitorLines().isEmpty());
+        // The next run writes into the emptied lists.
+        clickAndRun(w.startButton());
+        EXPECT_EQ(commandBlocks(w), 1);
+        EXPECT_EQ(w.monitorLines().size(), 4);
+        w.returnButton()->click();
+    });
+}
