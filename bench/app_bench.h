@@ -1,5 +1,6 @@
 // What the window benches share: a clock whose waits take no time, the
-// resident memory, and RS232MainForm opened on the in-process simulator.
+// resident memory and open descriptors, and RS232MainForm opened on the
+// in-process simulator.
 #pragma once
 
 #include "simulator.h"
@@ -9,21 +10,29 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 
 namespace bench {
 
 using Steady = std::chrono::steady_clock;
 
-// Waits return at once; the tick and the date are the real ones. Timers and
-// pauses are each bench's own.
+// Waits return at once; the tick and the date are the real ones. A one-shot
+// timer fires on the event loop as soon as it comes round, whatever its
+// delay; a pause runs the pending events once. Benches that drive timers
+// themselves override these.
 class ZeroWaitClock : public z60app::Clock {
 public:
     uint32_t tickMs() override {
@@ -32,6 +41,50 @@ public:
     void delayMs(int) override {}
     void processEvents() override { QCoreApplication::processEvents(); }
     QDateTime now() override { return QDateTime::currentDateTime(); }
+
+    z60app::TimerId singleShot(int, QObject* context, std::function<void()> fn) override {
+        std::erase_if(timers_, [](const auto& entry) { return entry.second.isNull(); });
+        const z60app::TimerId id = ++lastTimer_;
+        auto* t = new QTimer(context);
+        t->setSingleShot(true);
+        QObject::connect(t, &QTimer::timeout, t, [this, id, t, fn = std::move(fn)]() mutable {
+            timers_.erase(id);
+            t->deleteLater();
+            if (beforeTimer) beforeTimer();
+            const std::function<void()> call = std::move(fn);
+            call();  // may destroy the context, and the timer with it
+            if (afterTimer) afterTimer();
+        });
+        timers_.emplace(id, t);
+        t->start(0);
+        return id;
+    }
+    void cancelTimer(z60app::TimerId id) override {
+        const auto it = timers_.find(id);
+        if (it == timers_.end()) return;
+        if (QTimer* t = it->second) {
+            t->stop();
+            t->deleteLater();
+        }
+        timers_.erase(it);
+    }
+    void pause(int, const bool* stop) override {
+        if (stop && *stop) return;
+        QCoreApplication::processEvents();
+    }
+
+    // Timers armed and not yet fired, cancelled or gone with their context.
+    int pendingTimers() const {
+        int n = 0;
+        for (const auto& entry : timers_) n += entry.second.isNull() ? 0 : 1;
+        return n;
+    }
+    // Called around every timer's function (the singleShot timers only).
+    std::function<void()> beforeTimer, afterTimer;
+
+private:
+    z60app::TimerId lastTimer_ = 0;
+    std::map<z60app::TimerId, QPointer<QTimer>> timers_;
 };
 
 inline long residentKb() {
@@ -40,6 +93,31 @@ inline long residentKb() {
     while (std::getline(f, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
+}
+
+// Descriptors this process holds open.
+inline int openDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+        --n;  // the directory's own
+    }
+    return n;
+}
+
+// The simulator shares the process; its side of closed connections goes a
+// moment later, so the count is read once it stops moving.
+inline int settledOpenDescriptors() {
+    int last = openDescriptors();
+    for (int stable = 0, i = 0; stable < 3 && i < 300; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int now = openDescriptors();
+        stable = now == last ? stable + 1 : 0;
+        last = now;
+    }
+    return last;
 }
 
 inline int& offscreenUnlessSet(int& argc) {

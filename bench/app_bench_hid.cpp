@@ -5,6 +5,7 @@
 // descriptor count and resident memory before and after each run.
 //
 //   app_bench_hid [commands]      (default 10000)
+#include "app_bench.h"
 #include "exchange/command_window.h"
 #include "exchange/hid_transport.h"
 #include "exchange/library.h"
@@ -17,9 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -35,30 +34,6 @@ struct TraceList : z60app::HidTraceSink {
     void setBytesSent(const QString&) override {}
     void setBytesReceived(const QString&) override {}
 };
-
-int descriptorCount() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        closedir(d);
-        --n;
-    }
-    return n;
-}
-
-// The simulator shares the process; its side of closed connections goes a
-// moment later, so counts are read once they stop moving.
-int settledDescriptorCount() {
-    int last = descriptorCount();
-    for (int stable = 0, i = 0; stable < 3 && i < 300; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const int now = descriptorCount();
-        stable = now == last ? stable + 1 : 0;
-        last = now;
-    }
-    return last;
-}
 
 long rssKb() {
     std::ifstream statm("/proc/self/statm");
@@ -80,7 +55,7 @@ Run measure(int count, Command command) {
     using Clock = std::chrono::steady_clock;
     for (int i = 0; i < 20; ++i) command();  // warm-up
     Run r;
-    r.fdBefore = settledDescriptorCount();
+    r.fdBefore = bench::settledOpenDescriptors();
     r.rssBefore = rssKb();
     const int block = count >= 10 ? count / 10 : 1;
     const auto start = Clock::now();
@@ -96,7 +71,7 @@ Run measure(int count, Command command) {
         }
     }
     r.usPerCommand = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
-    r.fdAfter = settledDescriptorCount();
+    r.fdAfter = bench::settledOpenDescriptors();
     r.rssAfter = rssKb();
     return r;
 }

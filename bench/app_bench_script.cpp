@@ -1,0 +1,477 @@
+// The command-line window's runs on both main windows against the in-process
+// simulator: RS232MainForm over the simulator's pseudo-terminal (the driver
+// library) and USBMainForm over its HID socket (the program's own HID
+// transport). Each opens its command-line window through its opener, runs
+// the script C11 / C0432400300001 / C?51 with repeat count 10000 (30,000
+// lines) on a clock whose waits take no time and whose one-shot timers fire
+// on the event loop, and measures at line boundaries (a line ends when its
+// reply header reaches CmdStrBackList; readings are taken between turns):
+//   - the time per line over the first and the last 1,000 lines (mean and
+//     median; the median is judged) and over each tenth of the run;
+//   - resident memory and open descriptors after 3,000 lines and at the end,
+//     the main window's record (SDTDText; USBMainForm's lstResults) emptied
+//     before each reading, and the record's own growth per line before that;
+//   - the largest size of CmdStrBackList and lstResults, against the most
+//     lines one turn of the run added.
+// The long runs keep the windows hidden; a short run with them shown (on the
+// offscreen screen) gives the time per line with painting. Then the own HID
+// road of one line in parts: HidRediscover (which every line of
+// USBMainForm's script runs first), one frame's transfer, and the whole
+// HidExecuteScriptCommand without a window.
+// Prints one table with PASS/FAIL per target; exits 1 when a target fails.
+//
+// Environment: Z60_BENCH_PASSES (default 10000), Z60_BENCH_SHOWN_PASSES
+// (default 300).
+#include "app_bench.h"
+#include "simulator.h"
+
+#include "exchange/app_state.h"
+#include "exchange/hid_transport.h"
+#include "exchange/library.h"
+#include "main/main_window.h"
+#include "main/record_box.h"
+#include "platform/modal.h"
+#include "platform/platform.h"
+#include "script/command_line.h"
+#include "script/script_exchange.h"
+#include "script/script_parse.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <malloc.h>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using bench::Steady;
+
+double msBetween(Steady::time_point a, Steady::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Every box is recorded (a run of this script shows none) and answered Yes,
+// so a question would not end the run by itself.
+class CountingPrompter : public z60app::Prompter {
+public:
+    z60app::Answer show(const QString& text, const QString& title, z60app::Icon, z60app::Buttons) override {
+        if (shown++ < 5) std::fprintf(stderr, "box: %s (%s)\n", qPrintable(text), qPrintable(title));
+        return z60app::Answer::Yes;
+    }
+    int shown = 0;
+};
+
+// The open descriptors and what each refers to.
+std::map<int, std::string> descriptorTargets() {
+    std::map<int, std::string> fds;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        const int own = dirfd(d);
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.' || std::atoi(e->d_name) == own) continue;
+            char target[256] = {};
+            const std::string path = std::string("/proc/self/fd/") + e->d_name;
+            const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+            fds[std::atoi(e->d_name)] = n > 0 ? std::string(target, size_t(n)) : std::string("?");
+        }
+        closedir(d);
+    }
+    return fds;
+}
+
+// The descriptors of `a` and `b` that differ, as "fd:target" lists.
+std::string descriptorDifference(const std::map<int, std::string>& a, const std::map<int, std::string>& b) {
+    std::string out;
+    for (const auto& [fd, target] : a)
+        if (!b.count(fd) || b.at(fd).substr(0, 6) != target.substr(0, 6)) out += " -" + std::to_string(fd) + ":" + target;
+    for (const auto& [fd, target] : b)
+        if (!a.count(fd) || a.at(fd).substr(0, 6) != target.substr(0, 6)) out += " +" + std::to_string(fd) + ":" + target;
+    return out;
+}
+
+// The reply header that every line's trace block holds once.
+const QString kReplyHeader = QString(41, '-') + QStringLiteral(" Reply ") + QString(41, '-');
+
+struct Reading {
+    long residentKb = 0;
+    int descriptors = 0;
+    std::map<int, std::string> descriptorTargets;  // what each one is, to tell a difference
+    qsizetype recordGrowth = 0;  // characters (RS232) or list lines (USB) since the last emptying
+    int linesSinceEmptied = 0;
+};
+
+struct FamilyResult {
+    bool opened = false, completed = false;
+    int lines = 0, boxes = 0;
+    QString label1;
+    double firstMsPerLine = 0, lastMsPerLine = 0, msPerLine = 0;  // means
+    double firstMedianMs = 0, lastMedianMs = 0;                     // medians of single lines
+    std::vector<double> tenths;  // ms per line over each tenth of the run
+    Reading early, late;
+    int mostBack = 0, mostResults = 0, mostRecord = 0;  // largest sizes seen (mostRecord: USB's list)
+    int lineRowsBack = 0, lineRowsResults = 0;         // most rows one turn of the run added
+    double seconds = 0;
+};
+
+// The median time of lines from+1 .. to, from the ends of lines.
+double medianLineMs(const std::vector<Steady::time_point>& ends, int from, int to) {
+    std::vector<double> ms;
+    for (int k = from; k < to; ++k) ms.push_back(msBetween(ends[size_t(k)], ends[size_t(k + 1)]));
+    std::nth_element(ms.begin(), ms.begin() + ptrdiff_t(ms.size() / 2), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// Opens the command-line window through the main window's opener and runs
+// the script `passes` times, measuring as the header says. `shown`: the
+// main window and the command-line window on the (offscreen) screen, so
+// every line paints them.
+FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, CountingPrompter& prompter,
+                       const char* name, int passes, bool shown) {
+    FamilyResult r;
+    const bool rs232 = w.family() == z60app::Family::Rs232;
+    const int total = passes * 3;
+    const int window = std::min(1000, total / 2);
+    const int earlyAt = std::min(3000, total / 10);
+    const int boxesBefore = prompter.shown;
+    w.setVisible(shown);
+
+    std::vector<Steady::time_point> ends;  // [0] the click of Start, [k] the end of line k
+    ends.reserve(size_t(total) + 1);
+    bool earlyTaken = false;
+    int sinceEmptied = 0;
+    int rowsBack = 0, rowsResults = 0;  // rows added during the current turn
+    qsizetype recordRows = 0;           // rows added to USBMainForm's list since it was last emptied
+
+    // The main window's record: SDTDText, or USBMainForm's lstResults, which
+    // the script exchange caps as it caps the window's lists.
+    QAbstractItemView* mainList = rs232 ? nullptr : w.findChild<QAbstractItemView*>(QStringLiteral("lstResults"));
+    QMetaObject::Connection recordHook;
+    if (mainList)
+        recordHook = QObject::connect(mainList->model(), &QAbstractItemModel::rowsInserted, &w,
+                                      [&](const QModelIndex&, int first, int last) {
+                                          recordRows += last - first + 1;
+                                          r.mostRecord = std::max(r.mostRecord, mainList->model()->rowCount());
+                                      });
+    auto take = [&](Reading& reading) {
+        reading.recordGrowth = rs232 ? w.recordText().size() : recordRows;
+        reading.linesSinceEmptied = r.lines - sinceEmptied;
+        if (rs232)
+            w.findChild<z60app::RecordBox*>(QStringLiteral("SDTDText"))->clearRecord();
+        else
+            w.clearTrace();
+        recordRows = 0;
+        sinceEmptied = r.lines;
+        malloc_trim(0);  // the resident set as what is live, not what the heap keeps
+        reading.residentKb = bench::residentKb();
+        reading.descriptors = bench::settledOpenDescriptors();
+        reading.descriptorTargets = descriptorTargets();
+    };
+
+    z60app::setModalHook([&](QDialog& dialog) {
+        auto& d = static_cast<z60app::CommandLineWindow&>(dialog);
+        r.opened = true;
+        d.setVisible(shown);
+        QListWidget* back = d.backList();
+        QListWidget* results = d.monitorList();
+        QObject::connect(back->model(), &QAbstractItemModel::rowsInserted, &d,
+                         [&, back](const QModelIndex&, int first, int last) {
+                             rowsBack += last - first + 1;
+                             r.mostBack = std::max(r.mostBack, back->count());
+                             for (int row = first; row <= last; ++row)
+                                 if (back->item(row)->text() == kReplyHeader) {
+                                     ++r.lines;
+                                     ends.push_back(Steady::now());
+                                 }
+                         });
+        QObject::connect(results->model(), &QAbstractItemModel::rowsInserted, &d,
+                         [&, results](const QModelIndex&, int first, int last) {
+                             rowsResults += last - first + 1;
+                             r.mostResults = std::max(r.mostResults, results->count());
+                         });
+
+        d.setScriptText(QStringLiteral("C11\r\nC0432400300001\r\nC?51"));
+        d.repeatBox()->setText(QString::number(passes));
+
+        QEventLoop loop;
+        int seenAtWatch = -1;
+        QTimer watchdog;  // a run that stops moving for 30 s is over
+        QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
+            if (r.lines == seenAtWatch) {
+                std::fprintf(stderr, "%s: the run stalled after %d lines\n", name, r.lines);
+                loop.quit();
+            }
+            seenAtWatch = r.lines;
+        });
+        // Each turn of the run (a line, or the end of a pass) arms the next
+        // one; the run is over when a turn arms none.
+        clock.afterTimer = [&] {
+            r.lineRowsBack = std::max(r.lineRowsBack, rowsBack);
+            r.lineRowsResults = std::max(r.lineRowsResults, rowsResults);
+            rowsBack = rowsResults = 0;
+            if (!earlyTaken && r.lines >= earlyAt) {
+                earlyTaken = true;
+                take(r.early);
+            }
+            if (clock.pendingTimers() == 0) loop.quit();
+        };
+
+        const auto start = Steady::now();
+        ends.push_back(start);
+        d.startButton()->click();
+        if (clock.pendingTimers() > 0) {
+            watchdog.start(30000);
+            loop.exec();
+        }
+        clock.afterTimer = nullptr;
+        r.seconds = msBetween(start, Steady::now()) / 1000;
+        take(r.late);
+        r.label1 = d.passesLabel()->text();
+        d.returnButton()->click();
+    });
+    if (auto* opener = w.findChild<QPushButton*>(QStringLiteral("OpenCmdForm")))
+        opener->click();
+    z60app::setModalHook({});
+    QObject::disconnect(recordHook);
+
+    r.boxes = prompter.shown - boxesBefore;
+    r.completed = r.opened && r.lines == total && int(ends.size()) == total + 1 && r.label1 == "0";
+    if (r.completed) {
+        r.firstMsPerLine = msBetween(ends[0], ends[size_t(window)]) / window;
+        r.lastMsPerLine = msBetween(ends[size_t(total - window)], ends[size_t(total)]) / window;
+        r.firstMedianMs = medianLineMs(ends, 0, window);
+        r.lastMedianMs = medianLineMs(ends, total - window, total);
+        r.msPerLine = msBetween(ends[0], ends[size_t(total)]) / total;
+        for (int k = 0; k < 10; ++k)
+            r.tenths.push_back(msBetween(ends[size_t(total * k / 10)], ends[size_t(total * (k + 1) / 10)]) /
+                               (total * (k + 1) / 10 - total * k / 10));
+    } else {
+        std::fprintf(stderr, "%s: %s; %d of %d lines, Label1 \"%s\"\n", name,
+                     r.opened ? "the run did not complete" : "the command-line window did not open", r.lines, total,
+                     qPrintable(r.label1));
+    }
+    return r;
+}
+
+// The own HID road of one script line, in parts: HidRediscover as the line
+// runs it (discovery traced into USBMainForm), one frame's transfer on the
+// reader found once, and the whole HidExecuteScriptCommand into a window
+// that keeps nothing.
+struct HidCost {
+    double rediscoverMs = 0, transferMs = 0, scriptExchangeMs = 0;
+    int failures = 0;
+};
+
+class NullScriptWindow : public z60app::ScriptWindowSink {
+public:
+    void addTraceLine(const QString&) override {}
+    void clearTrace() override {}
+    int traceLineCount() const override { return 0; }
+    QString recordLimitText() const override { return QStringLiteral("3"); }
+    void setReaderLabel(const QString&) override {}
+    void setBytesSent(const QString&) override {}
+    void setBytesReceived(const QString&) override {}
+    void addBackLines(const QStringList&) override {}
+    int backLineCount() const override { return 0; }
+    void clearBackList() override {}
+    void clearHighlight() override {}
+    QString questionTitle() const override { return QStringLiteral("警告"); }
+};
+
+HidCost measureHidLine(z60app::MainWindow& usb, int count) {
+    HidCost c;
+    NullScriptWindow none;
+    const QString notFound = QStringLiteral("没有找到ORV-Z60");
+    const std::vector<uint8_t> frame = *z60app::script::ParseCommandText(QStringLiteral("C11"));
+    auto timed = [&](auto step) {
+        const auto t0 = Steady::now();
+        for (int i = 0; i < count; ++i) {
+            if (!step()) ++c.failures;
+            if (i % 100 == 99) usb.clearTrace();  // as the record limit would
+        }
+        usb.clearTrace();
+        return msBetween(t0, Steady::now()) / count;
+    };
+    c.rediscoverMs = timed([&] { return z60app::HidRediscover(&usb, notFound, &none); });
+    if (!z60app::HidRediscover(&usb, notFound, &none)) {
+        ++c.failures;
+        return c;
+    }
+    c.transferMs = timed([&] {
+        std::vector<uint8_t> image = frame;
+        z60app::Reply reply;
+        return z60app::hidTransport().transferFrame(image, reply, &none) == z60app::HidTransferOutcome::Replied;
+    });
+    z60app::appState().ScriptRunState = 0;
+    c.scriptExchangeMs = timed([&] {
+        std::vector<uint8_t> image = frame;
+        z60app::Reply reply;
+        return z60app::HidExecuteScriptCommand(none, &usb, image, reply) == 0;
+    });
+    return c;
+}
+
+// The table.
+struct Row {
+    std::string what, rs232, usb, target;
+};
+std::string fmt(const char* f, double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, f, v);
+    return b;
+}
+std::string verdict(bool pass) { return pass ? "  PASS" : "  FAIL"; }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto benchStart = Steady::now();
+    bench::SimulatedProgram program(argc, argv);
+    // USBMainForm's road: the simulator's HID socket.
+    setenv("ORV_Z60_HID_SOCKET", program.sim.socketPath().c_str(), 1);
+    bench::ZeroWaitClock clock;
+    z60app::setClock(&clock);
+    CountingPrompter prompter;
+    z60app::setPrompter(&prompter);
+
+    auto setting = [](const char* name, int byDefault) {
+        return qEnvironmentVariableIntValue(name) > 0 ? qEnvironmentVariableIntValue(name) : byDefault;
+    };
+    const int passes = setting("Z60_BENCH_PASSES", 10000);
+    const int shownPasses = setting("Z60_BENCH_SHOWN_PASSES", 300);
+    const int total = passes * 3;
+    const int window = std::min(1000, total / 2);
+    const int earlyAt = std::min(3000, total / 10);
+    std::printf("command-line window: script C11 / C0432400300001 / C?51, repeat count %d (%d lines), waits "
+                "taking no time, windows not shown; then %d lines with the windows shown (offscreen)\n\n",
+                passes, total, shownPasses * 3);
+    std::fflush(stdout);
+
+    // Each family: the long run hidden (painting is the same work at every
+    // line, and would make the bench too long), then a short one shown.
+    FamilyResult rs, us, rsShown, usShown;
+    HidCost hid;
+    {
+        z60app::MainWindow w(z60app::rs232Profile());
+        if (!bench::openCom1(w)) return 1;
+        rs = runScript(w, clock, prompter, "RS232MainForm", passes, false);
+        rsShown = runScript(w, clock, prompter, "RS232MainForm, shown", shownPasses, true);
+        z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
+    }
+    {
+        z60app::MainWindow w(z60app::usbProfile());
+        w.findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
+        if (z60app::appState().HidDeviceFound == 0) {
+            std::fprintf(stderr, "USBMainForm did not find the simulator's reader\n");
+            return 1;
+        }
+        us = runScript(w, clock, prompter, "USBMainForm", passes, false);
+        usShown = runScript(w, clock, prompter, "USBMainForm, shown", shownPasses, true);
+        w.hide();
+        hid = measureHidLine(w, std::min(total, 3000));
+        z60app::HidDisconnect(nullptr);
+    }
+
+    bool pass = true;
+    std::vector<Row> rows;
+    // A run that did not complete has only its line count and time.
+    auto both = [&](const std::string& what, auto cell, const std::string& target = {}) {
+        auto shown = [&](const FamilyResult& f) { return f.completed ? cell(f) : std::string("-"); };
+        rows.push_back({what, shown(rs), shown(us), target});
+    };
+    auto judged = [&](const std::string& what, auto cell, auto ok, const std::string& target) {
+        auto judge = [&](const FamilyResult& f) {
+            const bool good = f.completed && ok(f);
+            pass = pass && good;
+            return (f.completed ? cell(f) : std::string("-")) + verdict(good);
+        };
+        rows.push_back({what, judge(rs), judge(us), target});
+    };
+    auto always = [&](const std::string& what, auto cell) { rows.push_back({what, cell(rs), cell(us), {}}); };
+    always("lines run", [](const FamilyResult& f) { return std::to_string(f.lines) + (f.completed ? "" : " (incomplete)"); });
+    always("run time", [](const FamilyResult& f) { return fmt("%.1f s", f.seconds); });
+    auto boxes = [&](int n) {
+        pass = pass && n == 0;
+        return std::to_string(n) + verdict(n == 0);
+    };
+    rows.push_back({"boxes shown", boxes(rs.boxes + rsShown.boxes), boxes(us.boxes + usShown.boxes), "none"});
+    // Judged on the medians: a machine busy with other work stretches a few
+    // lines by whole milliseconds, which moves a mean of sub-millisecond
+    // lines but not the median; work that grew with the run moves both.
+    auto meanAndMedian = [](double mean, double median) { return fmt("%.3f", mean) + fmt(" / %.3f", median); };
+    both("ms per line, first " + std::to_string(window) + " (mean / median)",
+         [&](const FamilyResult& f) { return meanAndMedian(f.firstMsPerLine, f.firstMedianMs); });
+    both("ms per line, last " + std::to_string(window) + " (mean / median)",
+         [&](const FamilyResult& f) { return meanAndMedian(f.lastMsPerLine, f.lastMedianMs); });
+    judged("  last / first (mean / median)",
+           [](const FamilyResult& f) {
+               return fmt("%.2f", f.lastMsPerLine / f.firstMsPerLine) + fmt(" / %.2f", f.lastMedianMs / f.firstMedianMs);
+           },
+           [](const FamilyResult& f) { return f.lastMedianMs <= 1.5 * f.firstMedianMs; }, "median <= 1.5");
+    both("resident kB after " + std::to_string(earlyAt), [](const FamilyResult& f) { return std::to_string(f.early.residentKb); });
+    both("resident kB after " + std::to_string(total), [](const FamilyResult& f) { return std::to_string(f.late.residentKb); });
+    judged("  difference", [](const FamilyResult& f) { return fmt("%+.0f kB", double(f.late.residentKb - f.early.residentKb)); },
+           [](const FamilyResult& f) { return std::labs(f.late.residentKb - f.early.residentKb) <= 5 * 1024; },
+           "within 5 MB");
+    judged("open descriptors, " + std::to_string(earlyAt) + " / " + std::to_string(total),
+           [](const FamilyResult& f) { return std::to_string(f.early.descriptors) + " / " + std::to_string(f.late.descriptors); },
+           [](const FamilyResult& f) { return f.early.descriptors == f.late.descriptors; }, "equal");
+    both("main window's record, growth per line", [](const FamilyResult& f) {
+        const Reading& g = f.late.linesSinceEmptied ? f.late : f.early;
+        const double perLine = g.linesSinceEmptied ? double(g.recordGrowth) / g.linesSinceEmptied : 0.0;
+        return f.mostRecord ? fmt("%.1f lines", perLine) + fmt(" (most %.0f)", f.mostRecord) : fmt("%.0f characters", perLine);
+    }, "reported");
+    judged("CmdStrBackList most lines (one line)",
+           [](const FamilyResult& f) { return std::to_string(f.mostBack) + " (" + std::to_string(f.lineRowsBack) + ")"; },
+           [](const FamilyResult& f) { return f.mostBack <= 500 + f.lineRowsBack; }, "<= 500 + one line");
+    judged("lstResults most lines (one line)",
+           [](const FamilyResult& f) { return std::to_string(f.mostResults) + " (" + std::to_string(f.lineRowsResults) + ")"; },
+           [](const FamilyResult& f) { return f.mostResults <= 500 + f.lineRowsResults; }, "<= 500 + one line");
+    auto shownCell = [&](const FamilyResult& f) { return f.completed ? fmt("%.3f", f.msPerLine) : std::string("-"); };
+    rows.push_back({"ms per line, windows shown (" + std::to_string(shownPasses * 3) + " lines)", shownCell(rsShown),
+                    shownCell(usShown), "reported"});
+    pass = pass && rsShown.completed && usShown.completed;
+    rows.push_back({"own HID: rediscovery per line", "-",
+                    fmt("%.3f ms", hid.rediscoverMs) +
+                        (us.completed ? fmt(" (%.0f%% of a hidden line)", 100 * hid.rediscoverMs / us.msPerLine) : ""),
+                    "reported"});
+    rows.push_back({"own HID: transfer of C11 alone", "-", fmt("%.3f ms", hid.transferMs), "reported"});
+    rows.push_back({"own HID: script exchange of C11, no window", "-", fmt("%.3f ms", hid.scriptExchangeMs), "reported"});
+    if (hid.failures) {
+        std::fprintf(stderr, "own HID measurement: %d failures\n", hid.failures);
+        pass = false;
+    }
+
+    std::printf("%-42s %-24s %-28s %s\n", "", "RS232MainForm", "USBMainForm", "target");
+    for (const Row& row : rows)
+        std::printf("%-42s %-24s %-28s %s\n", row.what.c_str(), row.rs232.c_str(), row.usb.c_str(), row.target.c_str());
+    std::printf("\nms per line by tenth of the run (windows not shown):\n");
+    for (const auto* f : {&rs, &us}) {
+        std::printf("  %-14s", f == &rs ? "RS232MainForm" : "USBMainForm");
+        for (double t : f->tenths) std::printf(" %.3f", t);
+        std::printf("\n");
+    }
+    for (const auto* f : {&rs, &us})
+        if (f->completed && f->early.descriptors != f->late.descriptors)
+            std::fprintf(stderr, "%s: descriptors that differ:%s\n", f == &rs ? "RS232MainForm" : "USBMainForm",
+                         descriptorDifference(f->early.descriptorTargets, f->late.descriptorTargets).c_str());
+    std::printf("\nbench run time %.1f s: %s\n", msBetween(benchStart, Steady::now()) / 1000, pass ? "PASS" : "FAIL");
+
+    z60app::setClock(nullptr);
+    z60app::setPrompter(nullptr);
+    return pass ? 0 : 1;
+}
