@@ -45,6 +45,12 @@ int ExecuteCommand(std::vector<uint8_t>& image, Reply& reply, RecordSink* record
 // 3 and 4) in an information box titled "Negative response:" + the two
 // characters; an unknown code shows nothing. Always returns 1.
 int ShowNegativeReply(uint8_t e1, uint8_t e0);
+// The "Communication Error" box after a failed exchange, worded for the
+// family's road to the reader: the driver library's (Rs232: "1)Communication
+// Setup Error", "2)Wrong Model Selected", titled "Caution") or the own HID
+// transport's (Usb: "1)USB Setup Error", "2)Wrong Model", titled "警告");
+// exclamation icon, OK button.
+void ShowCommunicationError(Family family);
 // The table behind it: the text of a trimmed two-character code, or a null
 // QString when the code is not in the table.
 QString negativeReplyText(const QString& code);

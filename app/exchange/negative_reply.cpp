@@ -1,4 +1,5 @@
-// Texts of the reader's negative-reply codes.
+// Texts of the reader's negative-reply codes, and the box of a failed
+// exchange.
 #include "exchange/exchange.h"
 
 #include "exchange/helpers.h"
@@ -107,6 +108,15 @@ int ShowNegativeReply(uint8_t e1, uint8_t e0) {
     if (!text.isNull())
         messageBox(text, QStringLiteral("Negative response:") + chars, Icon::Information);
     return 1;
+}
+
+void ShowCommunicationError(Family family) {
+    const bool usb = family == Family::Usb;
+    const QString causes = usb ? QStringLiteral("1)USB Setup Error\r\n2)Wrong Model\r\n")
+                               : QStringLiteral("1)Communication Setup Error\r\n2)Wrong Model Selected\r\n");
+    messageBox(QStringLiteral("Communication Error\r\nPossible Causes:\r\n") + causes +
+                   QStringLiteral("3)No connected\r\n4)No Power On Unit"),
+               usb ? QStringLiteral("警告") : QStringLiteral("Caution"), Icon::Exclamation);
 }
 
 } // namespace z60app

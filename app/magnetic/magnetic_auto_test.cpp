@@ -1,6 +1,7 @@
 #include "magnetic/magnetic_auto_test.h"
 
 #include "exchange/app_state.h"
+#include "exchange/exchange.h"
 #include "magnetic/magnetic_read_panel.h"
 #include "magnetic/magnetic_write_panel.h"
 #include "magnetic/track_entry.h"
@@ -160,11 +161,7 @@ bool MagneticAutoTest::failed(int rc, const Reply& reply) const {
     return rc != 0 || (profile_.emptyReplyFails && reply.body.empty());
 }
 
-void MagneticAutoTest::communicationErrorBox() {
-    messageBox(QStringLiteral("Communication Error\r\nPossible Causes:\r\n1)Communication Setup Error\r\n"
-                              "2)Wrong Model Selected\r\n3)No connected\r\n4)No Power On Unit"),
-               kCaution, Icon::Exclamation);
-}
+void MagneticAutoTest::communicationErrorBox() { ShowCommunicationError(ctx_.family()); }
 
 void MagneticAutoTest::log(const QString& line) {
     if (!log_.isOpen()) return;

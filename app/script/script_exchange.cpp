@@ -4,6 +4,7 @@
 #include "script/script_exchange.h"
 
 #include "exchange/app_state.h"
+#include "exchange/exchange.h"
 #include "platform/platform.h"
 #include "script/script_trace.h"
 
@@ -19,16 +20,6 @@ const QString kCaution = QStringLiteral("Caution");
 
 void dataErrorBox() {
     messageBox(QStringLiteral("Error:Please Check The Data Effective"), kCaution, Icon::Exclamation);
-}
-
-// The "Communication Error" box, worded for the library's connection or
-// for the USB one.
-void communicationErrorBox(bool usb) {
-    const QString causes = usb ? QStringLiteral("1)USB Setup Error\r\n2)Wrong Model\r\n")
-                               : QStringLiteral("1)Communication Setup Error\r\n2)Wrong Model Selected\r\n");
-    messageBox(QStringLiteral("Communication Error\r\nPossible Causes:\r\n") + causes +
-                   QStringLiteral("3)No connected\r\n4)No Power On Unit"),
-               usb ? QStringLiteral("警告") : kCaution, Icon::Exclamation);
 }
 
 // A lines list above the cap is emptied before the next exchange adds to it.
@@ -111,7 +102,7 @@ int libraryExchange(FormContext& ctx, ScriptWindowSink& window, std::vector<uint
     window.addBackLines(commandPart(image, clock().now()));
     if (failed) {
         window.addBackLines(timeoutPart(clock().now(), 2));
-        communicationErrorBox(false);
+        ShowCommunicationError(Family::Rs232);
         closeMonitor(window);
         return -1;
     }
@@ -139,7 +130,7 @@ int hidExchange(ScriptWindowSink& window, std::vector<uint8_t>& image, Reply& re
         return -2;
     case HidTransferOutcome::ReplyFailed:
         window.addBackLines(timeoutPart(clock().now(), 2));
-        communicationErrorBox(true);
+        ShowCommunicationError(Family::Usb);
         return -1;
     case HidTransferOutcome::Replied:
         break;

@@ -305,29 +305,33 @@ void ScriptRun::finishStep() {
 
 // ---------------------------------------------------------------- Stop, Cancel, Return
 
-void ScriptRun::stop() {
+bool ScriptRun::requestEnd(uint8_t runState) {
     if (profile_.gateStopCancel && !profile_.deviceConnected()) {
         gateBox();
-        return;
+        return false;
     }
-    appState().ScriptRunState = 1;
+    appState().ScriptRunState = runState;
+    return true;
+}
+
+void ScriptRun::showNoRun() {
+    setButtons(true, false, true, false, false);
+    c_.script->setEnabled(true);
+}
+
+void ScriptRun::stop() {
+    if (!requestEnd(1)) return;
     if (runMode_ == kStarted) {
         setButtons(false, true, true, true, true);
         showPasses(0);
     } else {
-        setButtons(true, false, true, false, false);
-        c_.script->setEnabled(true);
+        showNoRun();
     }
 }
 
 void ScriptRun::cancel() {
-    if (profile_.gateStopCancel && !profile_.deviceConnected()) {
-        gateBox();
-        return;
-    }
-    appState().ScriptRunState = 2;
-    setButtons(true, false, true, false, false);
-    c_.script->setEnabled(true);
+    if (!requestEnd(2)) return;
+    showNoRun();
     showPasses(0);
 }
 

@@ -118,6 +118,11 @@ private:
     void showMirrors(bool all);
     void setButtons(bool start, bool resume, bool step, bool stop, bool cancel);
     void disarm();
+    // Stop and Cancel: the second window's device gate, then ScriptRunState
+    // (1 stop, 2 cancel); false when the gate refused.
+    bool requestEnd(uint8_t runState);
+    // Start, Step enabled, Resume, Stop, Cancel disabled, the box enabled.
+    void showNoRun();
 
     const CommandLineProfile& profile_;
     ScriptExchange& exchange_;

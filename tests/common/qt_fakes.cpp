@@ -91,6 +91,7 @@ void FakeClock::runUntil(uint64_t end, const bool* stop, bool events) {
         timers_.erase(next);
         if (fired.due > elapsed_) moveTo(fired.due);
         fired.fn();
+        if (afterTimer) afterTimer();
         if (events) QCoreApplication::processEvents();
     }
     if (elapsed_ < end) moveTo(end);

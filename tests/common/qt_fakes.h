@@ -87,6 +87,9 @@ public:
     // before the pause reads its stop flag and lets time pass (a hook that
     // sets the flag ends that pause at once).
     std::function<void(size_t index, int ms)> onPause;
+    // Called after every timer fired (a turn of the event loop the code
+    // asked for), so a test can act between them.
+    std::function<void()> afterTimer;
 
 private:
     struct Timer {

@@ -1,6 +1,7 @@
 // The program's own HID transport and HidExecuteCommand against the
 // simulator's HID socket.
 #include "echo_command.h"
+#include "trace_lines.h"
 #include "exchange/helpers.h"
 #include "exchange/hid_transport.h"
 #include "hid_backend.h"
@@ -24,18 +25,7 @@ namespace {
 
 const std::string kOwnPath = "sim-hid-1";
 
-struct TraceWindow : HidTraceSink {
-    QStringList lines;
-    QString limit = QStringLiteral("3");
-    QString label, sent, received;
-    void addTraceLine(const QString& line) override { lines << line; }
-    void clearTrace() override { lines.clear(); }
-    int traceLineCount() const override { return int(lines.size()); }
-    QString recordLimitText() const override { return limit; }
-    void setReaderLabel(const QString& text) override { label = text; }
-    void setBytesSent(const QString& text) override { sent = text; }
-    void setBytesReceived(const QString& text) override { received = text; }
-};
+using TraceWindow = z60test::TraceLines<>;
 
 // The shape of the override cursor, or -1 when none is set.
 int overrideShape() {

@@ -7,8 +7,7 @@
 #pragma once
 
 #include "controls.h"
-#include "qt_fakes.h"
-#include "sim_env.h"
+#include "window_fixture.h"
 
 #include "exchange/app_state.h"
 #include "exchange/hid_transport.h"
@@ -34,18 +33,6 @@
 namespace z60test {
 
 using Bytes = std::vector<uint8_t>;
-
-// A fake clock that calls `afterTurn` after every timer it fires.
-class TurnClock : public FakeClock {
-public:
-    z60app::TimerId singleShot(int ms, QObject* context, std::function<void()> fn) override {
-        return FakeClock::singleShot(ms, context, [this, fn = std::move(fn)] {
-            fn();
-            if (afterTurn) afterTurn();
-        });
-    }
-    std::function<void()> afterTurn;
-};
 
 // The ways a script reaches the reader.
 enum class Road { Serial, LibraryUsb, OwnHid };
@@ -77,12 +64,14 @@ inline constexpr RunButtons kRunning{false, false, false, true, true};
 inline constexpr RunButtons kRunEnded{true, false, true, false, true};
 inline constexpr RunButtons kStepIdle{true, false, true, false, true};
 inline constexpr RunButtons kStepMore{false, true, true, true, true};
+inline constexpr RunButtons kStepping{false, false, true, true, true};
+inline constexpr RunButtons kNoRun{true, false, true, false, false};   // Stop (not after Start), Cancel
 
-class CommandLineFixture : public ::testing::Test {
+class CommandLineFixture : public SimProgramFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(startProgram(folder));
-        reader = std::make_unique<SimReader>();
+        SimProgramFixture::SetUp();
+        if (HasFatalFailure()) return;
         z60app::hidTransport().readTimeoutMs = 300;
         savedWinDir = qgetenv("winDir");
         hadWinDir = qEnvironmentVariableIsSet("winDir");
@@ -97,21 +86,17 @@ protected:
     }
     void TearDown() override {
         z60app::setModalHook({});
-        clock.afterTurn = nullptr;
-        window.reset();
-        resetProgramState();
-        reader.reset();
+        clock.afterTimer = nullptr;
         if (hadWinDir) qputenv("winDir", savedWinDir);
         else qunsetenv("winDir");
-        endProgram();
+        SimProgramFixture::TearDown();
     }
 
     z60app::Family familyOf(Road r) const { return r == Road::OwnHid ? z60app::Family::Usb : z60app::Family::Rs232; }
 
     // The main window of the road's family, connected unless told not to.
     z60app::MainWindow& openMain(Road road, bool connect = true) {
-        window.reset();
-        resetProgramState();
+        closeWindow();
         z60app::hidTransport().readTimeoutMs = 300;
         window = std::make_unique<z60app::MainWindow>(z60app::profileFor(familyOf(road)));
         if (road == Road::LibraryUsb) childOf<QRadioButton>(window.get(), "InterfaceOption1")->click();
@@ -129,7 +114,7 @@ protected:
         drive = std::move(d);
         clickIn(window.get(), "OpenCmdForm");
         drive = nullptr;
-        clock.afterTurn = nullptr;
+        clock.afterTimer = nullptr;
     }
 
     // Fires every timer that falls due within `ms` (a whole run for 0).
@@ -145,14 +130,6 @@ protected:
                 w.stopButton()->isEnabled(), w.cancelButton()->isEnabled()};
     }
 
-    std::vector<Bytes> commands() { return reader->sim.commandLog(); }
-
-    FakePrompter prompter;
-    TurnClock clock;
-    MemorySettings settings;
-    QTemporaryDir folder;
-    std::unique_ptr<SimReader> reader;
-    std::unique_ptr<z60app::MainWindow> window;
     std::function<void(z60app::CommandLineWindow&)> drive;
     std::vector<QString> opened;
     QByteArray savedWinDir;

@@ -218,7 +218,7 @@ TEST_F(CommandLineFixture, HighlightVisibleWhileTheBoxIsDisabled) {
         w.show();
         w.setScriptText(kThreeLines);
         int grabbed = 0;
-        clock.afterTurn = [&] {
+        clock.afterTimer = [&] {
             if (grabbed++ != 0) return;
             // After line 0: its highlight stands, the box is disabled.
             EXPECT_FALSE(w.scriptBox()->isEnabled());
@@ -262,8 +262,8 @@ TEST_F(CommandLineFixture, ThreeLinesTwoPassesOnEveryRoad) {
             // Label1 and the box at each line sent.
             QStringList passesAtLine;
             size_t sent = 0;
-            clock.afterTurn = [&] {
-                const size_t now = commands().size();
+            clock.afterTimer = [&] {
+                const size_t now = commandLog().size();
                 if (now == sent) return;
                 sent = now;
                 passesAtLine << w.passesLabel()->text();
@@ -274,7 +274,7 @@ TEST_F(CommandLineFixture, ThreeLinesTwoPassesOnEveryRoad) {
             EXPECT_EQ(buttons(w), kRunning) << where;
             EXPECT_EQ(w.run().runMode(), 1);
             turns();
-            EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, kInitialize, kSensors, kStatus, kInitialize, kSensors}))
+            EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, kInitialize, kSensors, kStatus, kInitialize, kSensors}))
                 << where;
             EXPECT_EQ(passesAtLine, QStringList({"2", "2", "2", "1", "1", "1"})) << where;
             // The empty lines went; the run ended with its buttons.
@@ -321,13 +321,14 @@ TEST_F(CommandLineFixture, StepThroughTwoPassesAndResumeAfterOneStep) {
             for (size_t k = 0; k < std::size(steps); ++k) {
                 w.stepButton()->click();
                 // Step's pause: the line waits 200 ms, nothing sent yet.
-                EXPECT_EQ(commands().size(), k) << where << " step " << k;
+                EXPECT_EQ(commandLog().size(), k) << where << " step " << k;
                 EXPECT_FALSE(w.scriptBox()->isEnabled());
+                EXPECT_EQ(buttons(w), kStepping) << where << " step " << k;
                 turns(199);
-                EXPECT_EQ(commands().size(), k);
+                EXPECT_EQ(commandLog().size(), k);
                 turns(1);
-                ASSERT_EQ(commands().size(), k + 1) << where << " step " << k;
-                EXPECT_EQ(commands().back(), script[k % 3]);
+                ASSERT_EQ(commandLog().size(), k + 1) << where << " step " << k;
+                EXPECT_EQ(commandLog().back(), script[k % 3]);
                 EXPECT_EQ(w.passesLabel()->text(), steps[k].passes) << where << " step " << k;
                 EXPECT_EQ(w.run().highlightedLine(), steps[k].highlighted) << where << " step " << k;
                 EXPECT_EQ(appState().ScriptLineIndex, steps[k].next);
@@ -345,11 +346,11 @@ TEST_F(CommandLineFixture, StepThroughTwoPassesAndResumeAfterOneStep) {
             EXPECT_EQ(w.passesLabel()->text(), "2");
             ASSERT_TRUE(w.resumeButton()->isEnabled());
             QStringList passesAtLine;
-            clock.afterTurn = [&] {
-                if (commands().size() > size_t(passesAtLine.size()) + 1) passesAtLine << w.passesLabel()->text();
+            clock.afterTimer = [&] {
+                if (commandLog().size() > size_t(passesAtLine.size()) + 1) passesAtLine << w.passesLabel()->text();
             };
             clickAndRun(w.resumeButton());
-            EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, kInitialize, kSensors, kStatus, kInitialize, kSensors}))
+            EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, kInitialize, kSensors, kStatus, kInitialize, kSensors}))
                 << where;
             EXPECT_EQ(passesAtLine, QStringList({"2", "2", "1", "1", "1"})) << where;
             EXPECT_EQ(w.passesLabel()->text(), "0");
@@ -370,7 +371,7 @@ TEST_F(CommandLineFixture, DollarLinesAndRefusedLines) {
         // Start ends at the '$' line.
         w.setScriptText(QStringLiteral("C11\r\n$43$31$31\r\nC?51"));
         clickAndRun(w.startButton());
-        EXPECT_EQ(commands(), std::vector<Bytes>{kStatus});
+        EXPECT_EQ(commandLog(), std::vector<Bytes>{kStatus});
         EXPECT_EQ(buttons(w), kRunEnded);
         EXPECT_EQ(w.passesLabel()->text(), "1");
         EXPECT_TRUE(prompter.boxes.empty());
@@ -382,10 +383,10 @@ TEST_F(CommandLineFixture, DollarLinesAndRefusedLines) {
         std::vector<size_t> sentAfter;
         for (int k = 0; k < 3; ++k) {
             clickAndRun(w.stepButton());
-            sentAfter.push_back(commands().size());
+            sentAfter.push_back(commandLog().size());
         }
         EXPECT_EQ(sentAfter, (std::vector<size_t>{1, 1, 2}));
-        EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, kSensors}));
+        EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, kSensors}));
         EXPECT_TRUE(prompter.boxes.empty());
 
         // Refused lines: the data-error box, nothing of the line sent; Start
@@ -396,11 +397,11 @@ TEST_F(CommandLineFixture, DollarLinesAndRefusedLines) {
             reader->sim.clearCommandLog();
             prompter.clear();
             clickAndRun(w.startButton());
-            EXPECT_EQ(commands(), std::vector<Bytes>{kStatus}) << where;
+            EXPECT_EQ(commandLog(), std::vector<Bytes>{kStatus}) << where;
             EXPECT_EQ(buttons(w), kRunEnded) << where;
             appState().ScriptLineIndex = 1;
             clickAndRun(w.stepButton());
-            EXPECT_EQ(commands(), std::vector<Bytes>{kStatus}) << where;
+            EXPECT_EQ(commandLog(), std::vector<Bytes>{kStatus}) << where;
             EXPECT_EQ(appState().ScriptLineIndex, 2) << where;
             ASSERT_EQ(prompter.boxes.size(), 2u) << where;
             for (const ShownBox& b : prompter.boxes)
@@ -432,7 +433,7 @@ TEST_F(CommandLineFixture, StopAndCancelBetweenLines) {
             w.setScriptText(kThreeLines);
             w.repeatBox()->setText(QStringLiteral("3"));
             int turn = 0;
-            clock.afterTurn = [&] {
+            clock.afterTimer = [&] {
                 if (turn++ != 0) return;
                 // Between line 0 and line 1.
                 (c.cancel ? w.cancelButton() : w.stopButton())->click();
@@ -446,7 +447,7 @@ TEST_F(CommandLineFixture, StopAndCancelBetweenLines) {
                 EXPECT_TRUE(w.run().pending());
             };
             clickAndRun(w.startButton());
-            EXPECT_EQ(commands(), std::vector<Bytes>{kStatus}) << where;
+            EXPECT_EQ(commandLog(), std::vector<Bytes>{kStatus}) << where;
             EXPECT_EQ(buttons(w), kRunEnded) << where;
             EXPECT_EQ(w.passesLabel()->text(), "0") << where;
             EXPECT_EQ(appState().ScriptLineIndex, 0);
@@ -470,6 +471,44 @@ TEST_F(CommandLineFixture, StopAndCancelBetweenLines) {
     }
 }
 
+// Stop and Cancel with no line pending change the buttons (Cancel also
+// Label1) and leave the request for the next click, which resets it; after
+// Cancel the next Step takes the repeat count again.
+TEST_F(CommandLineFixture, StopAndCancelWhileIdle) {
+    const struct {
+        bool cancel;
+        const char* passes;           // Label1 after the click
+        const char* passesAfterStep;  // and after the next Step
+    } cases[] = {
+        {false, "2", "2"},
+        {true, "0", "3"},
+    };
+    for (const auto& c : cases) {
+        const std::string where = c.cancel ? "cancel" : "stop";
+        openMain(Road::Serial);
+        withCommandLine([&](CommandLineWindow& w) {
+            w.setScriptText(kThreeLines);
+            w.repeatBox()->setText(QStringLiteral("2"));
+            clickAndRun(w.stepButton());   // RunMode 3, Label1 "2", line 1 next
+            ASSERT_EQ(buttons(w), kStepMore);
+            (c.cancel ? w.cancelButton() : w.stopButton())->click();
+            EXPECT_EQ(buttons(w), kNoRun) << where;
+            EXPECT_TRUE(w.scriptBox()->isEnabled()) << where;
+            EXPECT_EQ(w.passesLabel()->text(), c.passes) << where;
+            EXPECT_EQ(appState().ScriptRunState, c.cancel ? 2 : 1) << where;
+            EXPECT_EQ(appState().ScriptLineIndex, 1) << where;
+            EXPECT_EQ(clock.armedTimers(), 0) << where;
+            w.repeatBox()->setText(QStringLiteral("3"));
+            clickAndRun(w.stepButton());
+            EXPECT_EQ(appState().ScriptRunState, 0) << where;
+            EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, kInitialize})) << where;
+            EXPECT_EQ(w.passesLabel()->text(), c.passesAfterStep) << where;
+            w.returnButton()->click();
+        });
+        EXPECT_TRUE(prompter.boxes.empty()) << where;
+    }
+}
+
 // A bare negative reply asks whether to go on; No ends the run, also when
 // it came on the last line of a pass.
 TEST_F(CommandLineFixture, BareNegativeReplyAnsweredNo) {
@@ -484,8 +523,8 @@ TEST_F(CommandLineFixture, BareNegativeReplyAnsweredNo) {
                 w.repeatBox()->setText(QStringLiteral("2"));
                 prompter.answers = {answer, answer};
                 clickAndRun(w.startButton());
-                if (no) EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, unknown})) << where;
-                else EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, unknown, kStatus, unknown})) << where;
+                if (no) EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, unknown})) << where;
+                else EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, unknown, kStatus, unknown})) << where;
                 EXPECT_EQ(buttons(w), kRunEnded) << where;
                 EXPECT_EQ(w.passesLabel()->text(), no ? "1" : "0") << where;
                 w.returnButton()->click();
@@ -522,7 +561,7 @@ TEST_F(CommandLineFixture, NoAcknowledgementOnOwnHid) {
         w.setScriptText(kThreeLines);
         reader->sim.control("fault silence");
         clickAndRun(w.startButton());
-        EXPECT_EQ(commands(), std::vector<Bytes>{kStatus});
+        EXPECT_EQ(commandLog(), std::vector<Bytes>{kStatus});
         EXPECT_EQ(buttons(w), kRunEnded);
         EXPECT_EQ(appState().HidDeviceFound, 0);
         EXPECT_EQ(w.readerLabel()->text(), "ORV-Z60 己经断开");
@@ -542,7 +581,7 @@ TEST_F(CommandLineFixture, NoAcknowledgementOnOwnHid) {
         }
         EXPECT_EQ(appState().ScriptRunState, 0);
         EXPECT_EQ(buttons(w), kRunEnded);
-        EXPECT_EQ(commands().size(), 1u);
+        EXPECT_EQ(commandLog().size(), 1u);
         w.returnButton()->click();
     });
     // Opened again, the window finds the reader and runs.
@@ -552,7 +591,7 @@ TEST_F(CommandLineFixture, NoAcknowledgementOnOwnHid) {
         clickAndRun(w.startButton());
         w.returnButton()->click();
     });
-    EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, kStatus}));
+    EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, kStatus}));
     EXPECT_TRUE(prompter.boxes.empty());
 }
 
@@ -592,8 +631,8 @@ TEST_F(CommandLineFixture, ReturnDropsThePendingLine) {
                 w.stepButton()->click();       // line 1 waits
                 w.returnButton()->click();
             } else {
-                clock.afterTurn = [&] {
-                    clock.afterTurn = nullptr;
+                clock.afterTimer = [&] {
+                    clock.afterTimer = nullptr;
                     w.returnButton()->click();
                 };
                 w.startButton()->click();
@@ -604,7 +643,7 @@ TEST_F(CommandLineFixture, ReturnDropsThePendingLine) {
             EXPECT_EQ(clock.armedTimers(), 0) << where;
         });
         turns(1000);
-        EXPECT_EQ(commands(), std::vector<Bytes>{kStatus}) << where;
+        EXPECT_EQ(commandLog(), std::vector<Bytes>{kStatus}) << where;
         EXPECT_EQ(appState().ScriptLineIndex, 0) << where;
         EXPECT_TRUE(prompter.boxes.empty()) << where;
     }
@@ -625,7 +664,7 @@ TEST_F(CommandLineFixture, EmptyScriptResumeFromZeroAndLongScripts) {
             clickAndRun(w.stepButton());
             w.repeatBox()->setText(QStringLiteral("1"));
         }
-        EXPECT_TRUE(commands().empty());
+        EXPECT_TRUE(commandLog().empty());
         EXPECT_TRUE(prompter.boxes.empty());
 
         // Resume with "0" runs to the end of the current pass and ends. (The
@@ -639,7 +678,7 @@ TEST_F(CommandLineFixture, EmptyScriptResumeFromZeroAndLongScripts) {
         appState().ScriptLineIndex = 298;
         w.run().resume();
         turns();
-        EXPECT_EQ(commands(), (std::vector<Bytes>{kStatus, kSensors}));
+        EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, kSensors}));
         EXPECT_EQ(w.passesLabel()->text(), "0");
         EXPECT_EQ(buttons(w), kRunEnded);
         EXPECT_EQ(appState().ScriptLineCount, 300);
@@ -658,7 +697,7 @@ TEST_F(CommandLineFixture, EmptyScriptResumeFromZeroAndLongScripts) {
         EXPECT_EQ(w.mirror(2)->text(), " 2");
         EXPECT_EQ(w.mirror(3)->text(), " 2");
         EXPECT_EQ(w.mirror(4)->text(), " 0");
-        EXPECT_EQ(commands(), std::vector<Bytes>{kStatus});
+        EXPECT_EQ(commandLog(), std::vector<Bytes>{kStatus});
 
         // The repeat count is checked first.
         for (const char* bad : {"0", "-1", "x", "99999999999"}) {
@@ -668,7 +707,7 @@ TEST_F(CommandLineFixture, EmptyScriptResumeFromZeroAndLongScripts) {
             ASSERT_EQ(prompter.boxes.size(), 1u) << bad;
             expectBox(prompter.last(), "The Value should > 0", "Caution", Icon::Exclamation);
         }
-        EXPECT_EQ(commands().size(), 1u);
+        EXPECT_EQ(commandLog().size(), 1u);
         w.returnButton()->click();
     });
 }
