@@ -7,13 +7,12 @@
 
 #include "main/main_window.h"
 #include "platform/platform.h"
+#include "platform/qt_clock.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -21,7 +20,6 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -33,58 +31,22 @@ using Steady = std::chrono::steady_clock;
 // timer fires on the event loop as soon as it comes round, whatever its
 // delay; a pause runs the pending events once. Benches that drive timers
 // themselves override these.
-class ZeroWaitClock : public z60app::Clock {
+class ZeroWaitClock : public z60app::QtClock {
 public:
-    uint32_t tickMs() override {
-        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count());
-    }
     void delayMs(int) override {}
-    void processEvents() override { QCoreApplication::processEvents(); }
-    QDateTime now() override { return QDateTime::currentDateTime(); }
-
     z60app::TimerId singleShot(int, QObject* context, std::function<void()> fn) override {
-        std::erase_if(timers_, [](const auto& entry) { return entry.second.isNull(); });
-        const z60app::TimerId id = ++lastTimer_;
-        auto* t = new QTimer(context);
-        t->setSingleShot(true);
-        QObject::connect(t, &QTimer::timeout, t, [this, id, t, fn = std::move(fn)]() mutable {
-            timers_.erase(id);
-            t->deleteLater();
-            if (beforeTimer) beforeTimer();
-            const std::function<void()> call = std::move(fn);
-            call();  // may destroy the context, and the timer with it
+        return QtClock::singleShot(0, context, [this, fn = std::move(fn)] {
+            fn();  // may destroy the context
             if (afterTimer) afterTimer();
         });
-        timers_.emplace(id, t);
-        t->start(0);
-        return id;
-    }
-    void cancelTimer(z60app::TimerId id) override {
-        const auto it = timers_.find(id);
-        if (it == timers_.end()) return;
-        if (QTimer* t = it->second) {
-            t->stop();
-            t->deleteLater();
-        }
-        timers_.erase(it);
     }
     void pause(int, const bool* stop) override {
         if (stop && *stop) return;
         QCoreApplication::processEvents();
     }
 
-    // Timers armed and not yet fired, cancelled or gone with their context.
-    int pendingTimers() const {
-        int n = 0;
-        for (const auto& entry : timers_) n += entry.second.isNull() ? 0 : 1;
-        return n;
-    }
-    // Called around every timer's function (the singleShot timers only).
-    std::function<void()> beforeTimer, afterTimer;
-
-private:
-    z60app::TimerId lastTimer_ = 0;
-    std::map<z60app::TimerId, QPointer<QTimer>> timers_;
+    // Called after every timer's function (the singleShot timers only).
+    std::function<void()> afterTimer;
 };
 
 inline long residentKb() {

@@ -227,13 +227,13 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
                 earlyTaken = true;
                 take(r.early);
             }
-            if (clock.pendingTimers() == 0) loop.quit();
+            if (clock.armedTimers() == 0) loop.quit();
         };
 
         const auto start = Steady::now();
         ends.push_back(start);
         d.startButton()->click();
-        if (clock.pendingTimers() > 0) {
+        if (clock.armedTimers() > 0) {
             watchdog.start(30000);
             loop.exec();
         }

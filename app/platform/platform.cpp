@@ -2,6 +2,7 @@
 // timers and pauses on the window thread's event loop, QSettings and the
 // desktop's text editor.
 #include "platform/platform.h"
+#include "platform/qt_clock.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,6 +25,85 @@
 #include <map>
 
 namespace z60app {
+
+QtClock::QtClock() { timer_.start(); }
+
+uint32_t QtClock::tickMs() { return uint32_t(quint64(timer_.elapsed())); }
+
+// Waits without spinning and without running window events: the tick is
+// read again after each sleep, and the wrapping 32-bit difference decides.
+void QtClock::delayMs(int ms) {
+    if (ms <= 0) return;
+    const uint32_t start = tickMs();
+    for (;;) {
+        const uint32_t elapsed = tickMs() - start;
+        if (elapsed >= uint32_t(ms)) return;
+        QThread::msleep(uint32_t(ms) - elapsed);
+    }
+}
+
+void QtClock::processEvents() { QCoreApplication::processEvents(); }
+
+QDateTime QtClock::now() { return QDateTime::currentDateTime(); }
+
+// A QTimer child of the context: the context's end takes the timer with it.
+// The map holds only weak pointers; entries of timers that are gone are
+// dropped when the next timer is armed.
+TimerId QtClock::singleShot(int ms, QObject* context, std::function<void()> fn) {
+    Q_ASSERT(context);
+    std::erase_if(timers_, [](const auto& entry) { return entry.second.isNull(); });
+    const TimerId id = ++lastId_;
+    auto* t = new QTimer(context);
+    t->setSingleShot(true);
+    t->setTimerType(Qt::PreciseTimer);
+    QObject::connect(t, &QTimer::timeout, t, [this, id, t, fn = std::move(fn)]() mutable {
+        timers_.erase(id);
+        t->deleteLater();
+        const std::function<void()> call = std::move(fn);
+        call();  // may destroy the context, and the timer with it
+    });
+    timers_.emplace(id, t);
+    t->start(std::max(ms, 0));
+    return id;
+}
+
+void QtClock::cancelTimer(TimerId id) {
+    const auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    if (QTimer* t = it->second) {
+        t->stop();
+        t->deleteLater();
+    }
+    timers_.erase(it);
+}
+
+int QtClock::armedTimers() const {
+    int n = 0;
+    for (const auto& entry : timers_) n += entry.second.isNull() ? 0 : 1;
+    return n;
+}
+
+// Sleeps in the event dispatcher; a wake-up timer set to the time left
+// ends the wait when no other event comes.
+void QtClock::pause(int ms, const bool* stop) {
+    const auto stopped = [stop] { return stop && *stop; };
+    if (stopped()) return;
+    if (ms <= 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    const uint32_t start = tickMs();
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!stopped()) {
+        const uint32_t elapsed = tickMs() - start;
+        if (elapsed >= uint32_t(ms)) return;
+        wake.start(int(uint32_t(ms) - elapsed));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 
 namespace {
 
@@ -94,80 +174,6 @@ public:
     QString openFileName(const QString& caption, const QString& startDir, const QString& filter) override {
         return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, startDir, filter);
     }
-};
-
-class QtClock : public Clock {
-public:
-    QtClock() { timer_.start(); }
-    uint32_t tickMs() override { return uint32_t(quint64(timer_.elapsed())); }
-    // Waits without spinning and without running window events: the tick is
-    // read again after each sleep, and the wrapping 32-bit difference decides.
-    void delayMs(int ms) override {
-        if (ms <= 0) return;
-        const uint32_t start = tickMs();
-        for (;;) {
-            const uint32_t elapsed = tickMs() - start;
-            if (elapsed >= uint32_t(ms)) return;
-            QThread::msleep(uint32_t(ms) - elapsed);
-        }
-    }
-    void processEvents() override { QCoreApplication::processEvents(); }
-    QDateTime now() override { return QDateTime::currentDateTime(); }
-
-    // A QTimer child of the context: the context's end takes the timer with
-    // it. The map holds only weak pointers; entries of timers that are gone
-    // are dropped when the next timer is armed.
-    TimerId singleShot(int ms, QObject* context, std::function<void()> fn) override {
-        Q_ASSERT(context);
-        std::erase_if(timers_, [](const auto& entry) { return entry.second.isNull(); });
-        const TimerId id = ++lastId_;
-        auto* t = new QTimer(context);
-        t->setSingleShot(true);
-        t->setTimerType(Qt::PreciseTimer);
-        QObject::connect(t, &QTimer::timeout, t, [this, id, t, fn = std::move(fn)]() mutable {
-            timers_.erase(id);
-            t->deleteLater();
-            const std::function<void()> call = std::move(fn);
-            call();  // may destroy the context, and the timer with it
-        });
-        timers_.emplace(id, t);
-        t->start(std::max(ms, 0));
-        return id;
-    }
-    void cancelTimer(TimerId id) override {
-        const auto it = timers_.find(id);
-        if (it == timers_.end()) return;
-        if (QTimer* t = it->second) {
-            t->stop();
-            t->deleteLater();
-        }
-        timers_.erase(it);
-    }
-    // Sleeps in the event dispatcher; a wake-up timer set to the time left
-    // ends the wait when no other event comes.
-    void pause(int ms, const bool* stop) override {
-        const auto stopped = [stop] { return stop && *stop; };
-        if (stopped()) return;
-        if (ms <= 0) {
-            QCoreApplication::processEvents();
-            return;
-        }
-        const uint32_t start = tickMs();
-        QTimer wake;
-        wake.setSingleShot(true);
-        wake.setTimerType(Qt::PreciseTimer);
-        while (!stopped()) {
-            const uint32_t elapsed = tickMs() - start;
-            if (elapsed >= uint32_t(ms)) return;
-            wake.start(int(uint32_t(ms) - elapsed));
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-    }
-
-private:
-    QElapsedTimer timer_;
-    TimerId lastId_ = 0;
-    std::map<TimerId, QPointer<QTimer>> timers_;
 };
 
 class QtEditorLauncher : public EditorLauncher {
