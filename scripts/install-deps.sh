@@ -3,7 +3,7 @@
 # With --run also what only running the program on a desktop needs: the
 # desktop's file opener, through which the program starts the text editor.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libgtest-dev googletest
+pkgs=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev qt6-base-dev libgtest-dev googletest
       libgl-dev fonts-noto-cjk xauth)
 if [ "${1:-}" = "--run" ]; then
   pkgs+=(xdg-utils)

@@ -5,7 +5,20 @@
 
 namespace z60::hid {
 
+namespace {
+BackendFactory& factoryOverride() {
+    static BackendFactory factory;
+    return factory;
+}
+} // namespace
+
+void setBackendFactory(BackendFactory factory) {
+    factoryOverride() = std::move(factory);
+}
+
 std::unique_ptr<Backend> makeBackend() {
+    if (const auto& factory = factoryOverride())
+        return factory();
     const char* sock = std::getenv("ORV_Z60_HID_SOCKET");
     if (sock && *sock)
         return makeSocketBackend(sock);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,10 @@ public:
 // The backend for this process: the socket backend when ORV_Z60_HID_SOCKET is
 // set, else hidraw. Re-reads the environment on every call.
 std::unique_ptr<Backend> makeBackend();
+// Fakes for fuzzers and tests: while a factory is set, makeBackend() returns
+// what it makes instead. An empty factory restores the normal choice.
+using BackendFactory = std::function<std::unique_ptr<Backend>()>;
+void setBackendFactory(BackendFactory factory);
 
 std::unique_ptr<Backend> makeHidrawBackend(const std::string& sysRoot = "/sys/class/hidraw",
                                            const std::string& devRoot = "/dev");
