@@ -135,8 +135,11 @@ bool waitFor(WaitContext& w, size_t want, uint32_t limitMs) {
         if (listen) {
             const short ev = fds[1].revents;
             if (ev & POLLIN) {
+                const size_t before = w.rx.count();
                 if (!readLine(w))
                     lineGone = true;
+                else if (w.rx.count() == before && (ev & (POLLERR | POLLHUP)))
+                    lineGone = true;  // hung up and drained: reading again would only spin
             } else if (ev & (POLLERR | POLLHUP | POLLNVAL)) {
                 lineGone = true;  // nobody on the other end: only the clock is left
             }
