@@ -61,7 +61,10 @@ int32_t readReport(int32_t handle, uint8_t* buffer, size_t bufferSize) {
         std::vector<uint8_t> report;
         if (d.dev->readReport(report, kTransferLimitMs) != z60::hid::ReadStatus::Ok)
             return false;
-        std::memcpy(buffer, report.data(), std::min({report.size(), bufferSize, static_cast<size_t>(d.inLen)}));
+        // A report may come shorter than the device's length, even empty.
+        const size_t n = std::min({report.size(), bufferSize, static_cast<size_t>(d.inLen)});
+        if (n)
+            std::memcpy(buffer, report.data(), n);
         return true;
     });
 }
