@@ -15,6 +15,7 @@
 #include "fuzz_input.h"
 #include "hid_backend.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ namespace z60fuzz {
 
 struct FakeHid {
     std::vector<z60::hid::DeviceInfo> devices;
-    std::string refusedPath;  // open() fails for this path
+    std::vector<std::string> refused;  // open() fails for these paths
     FuzzInput* reports = nullptr;
     size_t failWrite = 0;
     size_t writes = 0;
@@ -102,7 +103,7 @@ public:
         for (const auto& d : s.devices) {
             if (d.path != path)
                 continue;
-            if (path == s.refusedPath)
+            if (std::find(s.refused.begin(), s.refused.end(), path) != s.refused.end())
                 break;
             return std::make_unique<FakeDevice>(d.inputReportLength, d.outputReportLength);
         }

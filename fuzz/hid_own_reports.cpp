@@ -122,13 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fake.devices.push_back(device("wide", vid, pid, 128));
     if (setup & 2) {
         fake.devices.push_back(device("locked", vid, pid, 65));
-        fake.refusedPath = "locked";
+        fake.refused.push_back("locked");
     }
     if (setup & 4)
         fake.devices.push_back(device("library", z60::hid::libraryVendorId(), z60::hid::libraryProductId(), 64));
     fake.devices.push_back(device("reader", vid, pid, kHidReportSize));
     if (setup & 8)
-        fake.refusedPath = "reader";
+        fake.refused.push_back("reader");
     fake.failWrite = in.byte();
     const size_t calls = in.byte() % 8 + 1;
     const std::vector<uint8_t> plan = in.take(3 * calls);

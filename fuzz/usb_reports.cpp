@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fake.devices.push_back(device("other", static_cast<uint16_t>(z60::hid::libraryProductId() + 7), 64, 64));
     fake.devices.push_back(device("reader", z60::hid::libraryProductId(), lengths[0], lengths[1]));
     if (setup & 8)
-        fake.refusedPath = "reader";
+        fake.refused.push_back("reader");
     fake.failWrite = in.byte();
     const size_t calls = in.byte() % 8 + 1;
     const std::vector<uint8_t> plan = in.take(2 * calls);
