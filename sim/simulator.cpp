@@ -5,6 +5,7 @@
 
 #include "frame.h"
 #include "hid_backend.h"
+#include "link_engine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,10 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kSerialRxKeep = 64 * 1024;
-constexpr size_t kHidRxKeep = 4096;
 constexpr size_t kConnOutLimit = 1 << 20;
-constexpr auto kStaleInput = std::chrono::milliseconds(500);
 
 speed_t speedOf(int baud) {
     switch (baud) {
@@ -84,36 +82,18 @@ int openPty(std::string& path, int* slaveOut) {
 
 } // namespace
 
-struct Simulator::Impl {
+struct Simulator::Impl : LinkEngine {
     SimOptions opts;
     std::mutex mu;
-    ReaderModel model;
     std::thread thread;
     bool running = false;
     int wakeFd = -1;
-
-    // Faults.
-    std::map<Fault, int> faults;          // armed for any command
-    std::vector<ArmedFault> matched;      // armed for the commands of a match, in arming order
-    char negCode[2] = {'0', '0'};
-    int slowMs = 3000;
-
-    // Timed actions (slow replies); tag says which link they belong to.
-    struct Timed {
-        Clock::time_point due;
-        int tag;  // -1 serial, else HID device index
-        std::function<void()> fn;
-    };
-    std::vector<Timed> timers;
 
     // Serial link.
     int master = -1, slave = -1;
     std::string ptyPath;
     int baud = 115200;
-    std::vector<uint8_t> serIn;    // bytes not yet parsed
     std::vector<uint8_t> serOut;   // bytes the master could not take yet
-    std::vector<uint8_t> serLog;   // every byte received
-    Clock::time_point serLast{};
     Clock::time_point masterRetry{};  // after EIO: poll the master again from then on
 
     // HID link.
@@ -126,57 +106,6 @@ struct Simulator::Impl {
         bool dead = false;
     };
     std::vector<std::unique_ptr<Conn>> conns;
-    struct Dev {
-        HidDeviceSpec conf;
-        std::vector<std::vector<uint8_t>> rx;
-        enum class Mode { Idle, LibMessage, Frame } mode = Mode::Idle;
-        std::vector<uint8_t> acc;
-        size_t need = 0;
-        Clock::time_point last{};
-        bool awaitingAck = false;
-    };
-    std::vector<Dev> devs;
-
-    // ---- faults ----
-    // Consumes one command of fault f when it is armed for this command: an
-    // arming that names the command first, then one for any command. `code`
-    // receives the negative reply's code of the arming taken.
-    bool take(const std::vector<uint8_t>& body, Fault f, char* code = nullptr) {
-        for (auto it = matched.begin(); it != matched.end(); ++it) {
-            if (it->fault != f || !it->match.matches(body)) continue;
-            if (code) std::copy_n(it->code, 2, code);
-            if (--it->count <= 0) matched.erase(it);
-            return true;
-        }
-        auto it = faults.find(f);
-        if (it == faults.end() || it->second <= 0) return false;
-        if (code) std::copy_n(negCode, 2, code);
-        if (--it->second == 0) faults.erase(it);
-        return true;
-    }
-
-    // Runs a command through the model with the body faults applied.
-    std::vector<uint8_t> runModel(const std::vector<uint8_t>& body) {
-        std::vector<uint8_t> reply;
-        if (char code[2] = {0, 0}; take(body, Fault::NegativeNext, code)) {
-            model.recordCommand(body);
-            CommandBody c;
-            if (body.size() >= 2) c.cm = body[1];
-            if (body.size() >= 3) c.pm = body[2];
-            reply = ReplyBody::negative(c, code).bytes();
-        } else {
-            reply = model.process(body);
-        }
-        if (take(body, Fault::NonPN) && !reply.empty()) reply[0] = 'X';
-        return reply;
-    }
-
-    void schedule(int tag, int ms, std::function<void()> fn) {
-        timers.push_back({Clock::now() + std::chrono::milliseconds(ms), tag, std::move(fn)});
-    }
-    void cancelTimers(int tag) {
-        std::erase_if(timers, [tag](const Timed& t) { return t.tag == tag; });
-    }
 
     // ---- serial link ----
     bool baudMatches() {
@@ -212,83 +141,9 @@ struct Simulator::Impl {
         }
     }
 
-    void serialCommand(const std::vector<uint8_t>& body) {
-        if (take(body, Fault::Silence)) {
-            model.recordCommand(body);
-            return;
-        }
-        if (take(body, Fault::Nak)) {
-            model.recordCommand(body);
-            serialWrite({kNak});
-            return;
-        }
-        if (take(body, Fault::AckThenSilence)) {
-            model.recordCommand(body);
-            serialWrite({kAck});
-            return;
-        }
-        std::vector<uint8_t> frame = buildFrame(runModel(body));
-        if (take(body, Fault::BadCrc)) frame.back() ^= 0x5A;
-        if (take(body, Fault::BadHeader)) frame[0] = 0xF3;
-        if (take(body, Fault::ShortReply)) frame.pop_back();
-        if (take(body, Fault::StrayByte)) frame.push_back(0x00);
-        if (take(body, Fault::SlowReply)) {
-            serialWrite({kAck});
-            schedule(-1, slowMs, [this, frame] { serialWrite(frame); });
-            return;
-        }
-        frame.insert(frame.begin(), kAck);
-        serialWrite(frame);
-    }
+    bool serialSpeedOk() override { return baudMatches(); }
+    void serialSend(const std::vector<uint8_t>& bytes) override { serialWrite(bytes); }
 
-    void serialInput(const uint8_t* p, size_t n) {
-        const auto now = Clock::now();
-        if (!serIn.empty() && now - serLast > kStaleInput) serIn.clear();
-        serLast = now;
-        if (serLog.size() + n > 2 * kSerialRxKeep)
-            serLog.erase(serLog.begin(), serLog.end() - static_cast<std::ptrdiff_t>(std::min(serLog.size(), kSerialRxKeep)));
-        serLog.insert(serLog.end(), p, p + n);
-        serIn.insert(serIn.end(), p, p + n);
-        // At any other line speed the reader sees only garbage and stays silent.
-        if (!baudMatches()) {
-            serIn.clear();
-            return;
-        }
-        size_t pos = 0;
-        while (pos < serIn.size()) {
-            const uint8_t b = serIn[pos];
-            const size_t avail = serIn.size() - pos;
-            if (b == kStx) {
-                if (avail < 3) break;
-                const size_t len = (static_cast<size_t>(serIn[pos + 1]) << 8) | serIn[pos + 2];
-                if (len < 3 || len > 4096) {
-                    ++pos;
-                    continue;
-                }
-                if (avail < len + 5) break;
-                std::vector<uint8_t> frame(serIn.begin() + static_cast<std::ptrdiff_t>(pos),
-                                           serIn.begin() + static_cast<std::ptrdiff_t>(pos + len + 5));
-                pos += len + 5;
-                if (!frameCrcOk(frame)) {
-                    serialWrite({kNak});
-                    continue;
-                }
-                serialCommand(std::vector<uint8_t>(frame.begin() + 3, frame.end() - 2));
-            } else if (b == kDle) {
-                if (avail < 2) break;
-                if (serIn[pos + 1] == kEot) {
-                    pos += 2;
-                    cancelTimers(-1);  // a cancel ends the command under way
-                    serialWrite({kDle, kAck});
-                } else {
-                    ++pos;
-                }
-            } else {
-                ++pos;  // the host's ACK/NAK after a reply, or noise
-            }
-        }
-        serIn.erase(serIn.begin(), serIn.begin() + static_cast<std::ptrdiff_t>(pos));
-    }
 
     void serialReadable() {
         uint8_t buf[4096];
@@ -335,170 +190,17 @@ struct Simulator::Impl {
     }
 
     // An input report goes to every connection that has the device open.
-    void sendReport(int dev, const std::vector<uint8_t>& report) {
+    void reportSend(int dev, const std::vector<uint8_t>& report) override {
         const auto msg = message(z60::hid::wire::kReport, report);
         for (auto& c : conns)
             if (c->dev == dev) connSend(*c, msg);
     }
 
-    void sendReports(int dev, const std::vector<std::vector<uint8_t>>& reports) {
-        for (const auto& r : reports) sendReport(dev, r);
-    }
-
-    std::vector<uint8_t> controlReport(int dev, std::initializer_list<uint8_t> head) {
-        std::vector<uint8_t> r(static_cast<size_t>(devs[dev].conf.reportLength), 0xFF);
-        r[0] = 0x00;
-        size_t i = 1;
-        for (uint8_t b : head)
-            if (i < r.size()) r[i++] = b;
-        return r;
-    }
-
-    void vanish(int dev) {
+    void dropConnections(int dev) override {
         for (auto& c : conns)
             if (c->dev == dev) c->dead = true;
-        cancelTimers(dev);
-        devs[dev].mode = Dev::Mode::Idle;
-        devs[dev].acc.clear();
     }
 
-    void deliver(int dev, std::vector<std::vector<uint8_t>> reports, bool slow) {
-        if (slow) schedule(dev, slowMs, [this, dev, reports] { sendReports(dev, reports); });
-        else sendReports(dev, reports);
-    }
-
-    // Library framing: P = LEN 'C' CM PM data; reply LEN body in reports
-    // whose byte 0 is 0xFF while more follow and 0x04 for the last.
-    void libMessage(int dev) {
-        Dev& d = devs[dev];
-        std::vector<uint8_t> p = std::move(d.acc);
-        d.acc.clear();
-        d.mode = Dev::Mode::Idle;
-        if (p.size() < 2) return;
-        const size_t len = (static_cast<size_t>(p[0]) << 8) | p[1];
-        if (len + 2 > p.size()) return;  // malformed: the reader ignores it
-        std::vector<uint8_t> body(p.begin() + 2, p.begin() + 2 + static_cast<std::ptrdiff_t>(len));
-        if (take(body, Fault::HidVanish)) {
-            model.recordCommand(body);
-            vanish(dev);
-            return;
-        }
-        if (take(body, Fault::Silence)) {
-            model.recordCommand(body);
-            return;
-        }
-        const std::vector<uint8_t> reply = runModel(body);
-        std::vector<uint8_t> msg{static_cast<uint8_t>(reply.size() >> 8), static_cast<uint8_t>(reply.size() & 0xFF)};
-        msg.insert(msg.end(), reply.begin(), reply.end());
-        const size_t chunk = static_cast<size_t>(d.conf.reportLength - 1);
-        std::vector<std::vector<uint8_t>> reports;
-        for (size_t off = 0; off < msg.size(); off += chunk) {
-            std::vector<uint8_t> r(chunk + 1, 0x00);
-            const size_t n = std::min(chunk, msg.size() - off);
-            r[0] = off + n < msg.size() ? 0xFF : 0x04;
-            std::copy_n(msg.begin() + static_cast<std::ptrdiff_t>(off), n, r.begin() + 1);
-            reports.push_back(std::move(r));
-        }
-        if (take(body, Fault::HidBadMarker)) reports[0][0] = 0x00;
-        if (take(body, Fault::HidMissingReport)) reports.pop_back();
-        deliver(dev, std::move(reports), take(body, Fault::SlowReply));
-    }
-
-    // Whole-frame framing (the library's framed transmit and the program's
-    // own transport): report id 0, frame bytes, 0xFF after the frame's end.
-    void framedCommand(int dev) {
-        Dev& d = devs[dev];
-        std::vector<uint8_t> frame(d.acc.begin(), d.acc.begin() + static_cast<std::ptrdiff_t>(d.need));
-        d.acc.clear();
-        d.mode = Dev::Mode::Idle;
-        std::vector<uint8_t> body(frame.begin() + 3, frame.end() - 2);
-        if (take(body, Fault::HidVanish)) {
-            model.recordCommand(body);
-            vanish(dev);
-            return;
-        }
-        if (!frameCrcOk(frame)) {
-            sendReport(dev, controlReport(dev, {kNak}));
-            return;
-        }
-        if (take(body, Fault::Silence)) {
-            model.recordCommand(body);
-            return;
-        }
-        if (take(body, Fault::Nak)) {
-            model.recordCommand(body);
-            sendReport(dev, controlReport(dev, {kNak}));
-            return;
-        }
-        std::vector<uint8_t> reply = buildFrame(runModel(body));
-        if (take(body, Fault::BadCrc)) reply.back() ^= 0x5A;
-        const size_t chunk = static_cast<size_t>(d.conf.reportLength - 1);
-        std::vector<std::vector<uint8_t>> reports;
-        for (size_t off = 0; off < reply.size(); off += chunk) {
-            std::vector<uint8_t> r(chunk + 1, 0xFF);
-            r[0] = 0x00;
-            const size_t n = std::min(chunk, reply.size() - off);
-            std::copy_n(reply.begin() + static_cast<std::ptrdiff_t>(off), n, r.begin() + 1);
-            reports.push_back(std::move(r));
-        }
-        if (take(body, Fault::HidMissingReport)) reports.pop_back();
-        sendReport(dev, controlReport(dev, {kAck}));
-        d.awaitingAck = true;
-        deliver(dev, std::move(reports), take(body, Fault::SlowReply));
-    }
-
-    void hidReport(int dev, const std::vector<uint8_t>& r) {
-        Dev& d = devs[dev];
-        if (d.rx.size() >= 2 * kHidRxKeep) d.rx.erase(d.rx.begin(), d.rx.end() - kHidRxKeep);
-        d.rx.push_back(r);
-        if (r.size() < 2) return;
-        const auto now = Clock::now();
-        if (d.mode != Dev::Mode::Idle && now - d.last > std::chrono::seconds(2)) {
-            d.mode = Dev::Mode::Idle;
-            d.acc.clear();
-        }
-        d.last = now;
-        if (d.mode == Dev::Mode::LibMessage) {
-            d.acc.insert(d.acc.end(), r.begin() + 1, r.end());
-            if (r[0] == 0x04) libMessage(dev);
-            return;
-        }
-        if (d.mode == Dev::Mode::Frame) {
-            d.acc.insert(d.acc.end(), r.begin() + 1, r.end());
-            if (d.acc.size() >= d.need) framedCommand(dev);
-            return;
-        }
-        if (d.conf.framing == HidDeviceSpec::Framing::Library && (r[0] == 0xFF || r[0] == 0x04)) {
-            d.acc.assign(r.begin() + 1, r.end());
-            if (r[0] == 0x04) libMessage(dev);
-            else d.mode = Dev::Mode::LibMessage;
-            return;
-        }
-        if (r[0] != 0x00) return;
-        if (r[1] == kAck) {
-            d.awaitingAck = false;
-            return;
-        }
-        if (r[1] == kDle && r.size() > 2 && r[2] == kEot) {
-            cancelTimers(dev);
-            d.awaitingAck = false;
-            sendReport(dev, controlReport(dev, {kAck}));
-            return;
-        }
-        if (r[1] == kStx && r.size() >= 4) {
-            d.need = ((static_cast<size_t>(r[2]) << 8) | r[3]) + 5;
-            if (d.need < 8) return;
-            d.acc.assign(r.begin() + 1, r.end());
-            if (d.acc.size() >= d.need) framedCommand(dev);
-            else d.mode = Dev::Mode::Frame;
-        }
-    }
-
-    int findDev(const std::string& path) const {
-        for (size_t i = 0; i < devs.size(); ++i)
-            if (devs[i].conf.path == path) return static_cast<int>(i);
-        return -1;
-    }
 
     void connMessage(Conn& c, uint8_t type, const std::vector<uint8_t>& payload) {
         namespace w = z60::hid::wire;
@@ -637,18 +339,7 @@ struct Simulator::Impl {
                     if (ev & (POLLIN | POLLHUP | POLLERR)) connReadable(*c);
                 }
             }
-            // Due timers (they may add new ones).
-            const auto now = Clock::now();
-            std::vector<Timed> due;
-            for (auto it = timers.begin(); it != timers.end();) {
-                if (it->due <= now) {
-                    due.push_back(std::move(*it));
-                    it = timers.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            for (auto& t : due) t.fn();
+            runDueTimers();
             reapConns();
         }
     }
