@@ -5,9 +5,10 @@
 // hands it to the window: 'P'/'N', CM, PM, ST1, ST0, then the data. The
 // magnetic decoders, which take the body with a separate reply length, get
 // it with the lengths their callers can pass (the body's length + 2, + 1 and
-// + 3; 0 and 2 as a read without reply stores them). Whatever differs per
-// window family, ticked track or display option is run for each value in
-// turn, so one input always takes the same path through all of them.
+// + 3; 0 and 2 as a read without reply stores them). The character read
+// takes its tracks from the reply's PM, which echoes the read's selector.
+// Whatever else differs per window family, ticked track or display option
+// is run for each value in turn, so one input always takes the same path.
 //
 // Rows (the selector byte of each seed; new decoders are added at the end):
 //   0  reader status 'C' '1' '1'                readerctl::readerStatusText
@@ -20,7 +21,7 @@
 //   7  configuration A3h '0'                    readerctl::storeConfigBytes, configTexts
 //   8  versions, counters, serial number        readerctl::replyDataText
 //   9  magnetic character read '6' '1'..'7'     parseTrackReadReply, sectionStarts, showAsciiRead,
-//                                               readCycleHasResults (every track combination)
+//                                               readCycleHasResults (the tracks of the PM byte)
 //  10  magnetic binary read '6' ...             binaryReplyDigits, trackErrorText, binaryErrorKind
 //  11  magnetic write result '7' '9'            decodeWriteResult, countWriteResult,
 //                                               evaluateAutoTestWrite (every ticking, both families)
@@ -37,7 +38,7 @@
 //  21  second window's RF status 93h '2'        cardStatusBoxText93
 //  22  second window's Mifare 93h '3'           mifareReply, mifareResultText, mifareCells, decodeValue93
 //  23  EEPROM read A0h '0'                      eeprom::readImageReply, decode (both languages), encode
-//  24  script trace of a reply                  script::receiveLine, replyPart, dataRows
+//  24  script trace of a reply                  script::receiveLine, replyPart (its data rows)
 //  25  negative reply (ST1 ST0)                 negativeReplyText, ShowNegativeReply
 //  26  IC auto-move step                        automove::judge
 //
@@ -133,22 +134,35 @@ void dataText(const Reply& r) {
     check(size_t(text.size()) == r.data().size());
 }
 
+// The tracks a character read asked for, as its reply's PM echoes the
+// selector ('1' .. '7'); any other PM stands for the tracks of its low bits
+// (all three when none is set).
+std::vector<int> tracksOfReply(const Reply& r) {
+    static const int kMasks[] = {1, 2, 4, 3, 5, 6, 7};
+    const uint8_t pm = r.at(2);
+    const int mask = pm >= '1' && pm <= '7' ? kMasks[pm - '1'] : (pm & 7 ? pm & 7 : 7);
+    return tickedTracks(mask & 1, mask & 2, mask & 4);
+}
+
 void characterRead(const Reply& r) {
-    for (int len : replyLengths(r)) {
-        for (int mask = 1; mask <= 7; ++mask) {
-            const std::vector<int> tracks = tickedTracks(mask & 1, mask & 2, mask & 4);
-            const auto sections = parseTrackReadReply(r.body, len, tracks);
-            check(sections.size() == tracks.size());
-            sectionStarts(r.body, len, 3);
-            readCycleHasResults(true, r.body, len, tracks);
-            for (int opt = 0; opt < 5; ++opt) {
-                const bool valid = opt < 4;
-                const AsciiDisplayOptions options{bool(opt & 1), bool(opt & 2)};
-                Boxes boxes;
-                TrackStatistics stats(QStringLiteral("0Bit"));
-                Flag readError = 0;
-                showAsciiRead(tracks, r.body, len, valid, options, boxes, stats, readError);
-            }
+    const std::vector<int> tracks = tracksOfReply(r);
+    const std::vector<int> lens = replyLengths(r);
+    for (size_t k = 0; k < lens.size(); ++k) {
+        const int len = lens[k];
+        check(parseTrackReadReply(r.body, len, tracks).size() == tracks.size());
+        sectionStarts(r.body, len, 3);
+        readCycleHasResults(true, r.body, len, tracks);
+        // Each display of the read panel (binary digits only with the
+        // reply's own length: the conversion is the costly part), and a
+        // reply not marked valid.
+        for (int opt = 0; opt < 5; ++opt) {
+            const bool valid = opt < 4;
+            const AsciiDisplayOptions options{bool(opt & 1), bool(opt & 2)};
+            if (options.binary && k != 0) continue;
+            Boxes boxes;
+            TrackStatistics stats(QStringLiteral("0Bit"));
+            Flag readError = 0;
+            showAsciiRead(tracks, r.body, len, valid, options, boxes, stats, readError);
         }
     }
 }
@@ -262,7 +276,6 @@ void scriptTrace(const Reply& r) {
     const QDateTime when(QDate(2016, 10, 19), QTime(9, 5, 7, 45));
     script::receiveLine(r);
     script::replyPart(r, when);
-    script::dataRows(r.body.data(), int(r.body.size()), 10);
 }
 
 void negativeReply(const Reply& r) {
