@@ -3,6 +3,8 @@
 
 #include "exchange/helpers.h"
 
+#include <algorithm>
+
 namespace z60app::eeprom {
 
 namespace {
@@ -168,6 +170,15 @@ Encoded encode(const Choices& choices) {
     for (int b = 19; b <= 30; ++b) out.cells[size_t(b)] = QStringLiteral("30");
     const int volts = choices.index[kVoltageList] + kVoltageMin;
     out.cells[kImageBytes - 1] = PadHexByte(QString::number(volts, 16).toUpper());
+    return out;
+}
+
+ReadImage readImageReply(const Reply& reply) {
+    ReadImage out;
+    const std::vector<uint8_t> data = reply.data();
+    const size_t cells = std::min(data.size(), size_t(kImageBytes));
+    for (size_t i = 0; i < cells; ++i) out.cells << hexByte(data[i]);
+    for (int k = 0; k < kImageBytes; ++k) out.image[size_t(k)] = reply.at(size_t(5 + k));
     return out;
 }
 

@@ -5,6 +5,8 @@
 // in and out.
 #pragma once
 
+#include "exchange/command_window.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -80,6 +82,15 @@ struct Encoded {
 };
 // Every list is checked before any cell text is made.
 Encoded encode(const Choices& choices);
+
+// What a read reply (A0h '0') brings: the cell texts of its data bytes, at
+// most kImageBytes, and the image of reply bytes 5 to 36 as the reply came
+// (00h where the reply ends before a byte, which the decoder then rejects).
+struct ReadImage {
+    QStringList cells;
+    Image image{};
+};
+ReadImage readImageReply(const Reply& reply);
 
 // Two upper-case hexadecimal digits.
 QString hexByte(uint8_t b);

@@ -260,13 +260,9 @@ void EepromEditor::readImage() {
     ctx_.run(
         0xA0, '0', [] { return kBlock; },
         [this](const Reply& reply) {
-            const std::vector<uint8_t> data = reply.data();
-            const size_t cells = std::min(data.size(), size_t(kImageBytes));
-            for (size_t i = 0; i < cells; ++i) grid_->setCellText(int(i), hexByte(data[i]));
-            // The reply as it came: past its end the buffer reads 00h.
-            Image image{};
-            for (int k = 0; k < kImageBytes; ++k) image[size_t(k)] = reply.at(size_t(5 + k));
-            decodeImage(image);
+            const ReadImage read = readImageReply(reply);
+            for (int i = 0; i < read.cells.size(); ++i) grid_->setCellText(i, read.cells[i]);
+            decodeImage(read.image);
             if (paramsValid_) messageBox(QStringLiteral("读数据成功"), QStringLiteral("读数据"), Icon::Information);
         },
         editorSteps());

@@ -172,3 +172,24 @@ TEST(EepromCodec, ImageText) {
     for (const QString& t : bad) EXPECT_EQ(parseImageText(t), std::nullopt) << t.toStdString();
     EXPECT_EQ(hexByte(0x05), "05");
 }
+
+TEST(EepromCodec, ReadReplyCellsAndImage) {
+    const Image im = sample();
+    const std::vector<uint8_t> header{'P', 0xA0, '0', '0', '0'};
+    struct Case {
+        const char* name;
+        size_t dataBytes;   // of the sample image, then one extra byte past it
+        int cells;
+    };
+    const Case cases[] = {{"header only", 0, 0}, {"short", 10, 10}, {"whole", 32, 32}, {"longer", 33, 32}};
+    for (const Case& c : cases) {
+        z60app::Reply reply{header};
+        for (size_t k = 0; k < c.dataBytes; ++k) reply.body.push_back(k < im.size() ? im[k] : 0x77);
+        const ReadImage read = readImageReply(reply);
+        ASSERT_EQ(read.cells.size(), c.cells) << c.name;
+        for (int k = 0; k < c.cells; ++k) EXPECT_EQ(read.cells[k], hexByte(im[size_t(k)])) << c.name;
+        // Past the reply's end the image holds 00h, which the decoder rejects.
+        for (size_t k = 0; k < im.size(); ++k)
+            EXPECT_EQ(read.image[k], k < c.dataBytes ? im[k] : 0x00) << c.name << " byte " << k;
+    }
+}
