@@ -4,13 +4,13 @@
 #include "platform/modal.h"
 #include "platform/platform.h"
 #include "platform/save_text.h"
+#include "script/script_file.h"
 #include "script/script_run.h"
 #include "widgets/named_controls.h"
 #include "widgets/text_fit.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,13 +19,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace z60app {
 
@@ -42,35 +37,6 @@ QStringList itemsOf(const QListWidget* list) {
     out.reserve(list->count());
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
     return out;
-}
-
-// The whole file at `path`; 0 or errno.
-int readWhole(const QString& path, QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int err = 0;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-        bytes.append(buf, qsizetype(n));
-    }
-    ::close(fd);
-    return err;
-}
-
-// A script file's text: UTF-8 when the bytes are valid UTF-8, else the
-// program's code page.
-QString scriptFileText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-    return bytesToText(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 } // namespace
@@ -250,11 +216,11 @@ void CommandLineWindow::loadScript() {
                                                      profile_.loadFilterName + QStringLiteral(" (*.[Tt][Xx][Tt])"));
     if (path.isEmpty()) return;
     QByteArray bytes;
-    if (const int err = readWhole(path, bytes); err != 0) {
+    if (const int err = script::readScriptFile(path, bytes); err != 0) {
         ShowFileError(err);
         return;
     }
-    setScriptText(trimBlanks(scriptFileText(bytes)));
+    setScriptText(script::loadedScriptText(bytes));
 }
 
 void CommandLineWindow::clearData() { back_->clear(); }

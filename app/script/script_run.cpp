@@ -42,8 +42,17 @@ void ScriptRun::load() {
 
 // ---------------------------------------------------------------- the box
 
+// The box's text as it was typed or loaded, lines ended by LF. Not
+// toPlainText: that also turns a no-break space (A0h) into a blank, which
+// would start a pair in a script line.
+QString ScriptRun::boxText() const {
+    QString t = c_.script->document()->toRawText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return t;
+}
+
 QString ScriptRun::scriptText() const {
-    QString t = c_.script->toPlainText();
+    QString t = boxText();
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return t;
 }
@@ -63,9 +72,9 @@ void ScriptRun::tidyScript() {
     if (tidy != now) setScriptText(tidy);
 }
 
-int32_t ScriptRun::lineCount() const { return int32_t(scriptLines(c_.script->toPlainText()).size()); }
+int32_t ScriptRun::lineCount() const { return int32_t(scriptLines(boxText()).size()); }
 
-QString ScriptRun::line(int32_t index) const { return GetTextBoxLine(c_.script->toPlainText(), index); }
+QString ScriptRun::line(int32_t index) const { return GetTextBoxLine(boxText(), index); }
 
 void ScriptRun::highlightLine(int k) {
     const QTextBlock block = c_.script->document()->findBlockByNumber(k);

@@ -111,6 +111,7 @@ private:
     bool readRepeat();
     void gateBox();
     void tidyScript();   // TextIfOkBtn_fun on the box
+    QString boxText() const;   // the box as typed or loaded, lines ended by LF
     int32_t lineCount() const;
     QString line(int32_t index) const;
     int32_t passesShown() const;

@@ -742,11 +742,17 @@ TEST_F(CommandLineFixture, SaveAndLoadScriptsByFullPath) {
             ASSERT_TRUE(cp.open(QIODevice::WriteOnly));
             cp.write("  C\xE9$41\r\nC11  \r\n");
             cp.close();
+            // A no-break space stays itself in the box (a blank would start a pair).
+            QFile nbsp(dir + "/nbsp.txt");
+            ASSERT_TRUE(nbsp.open(QIODevice::WriteOnly));
+            nbsp.write("C\xA0" "41\r\nC12");
+            nbsp.close();
             const struct {
                 QString file;
                 QString script;
             } loads[] = {
                 {dir + "/blanks.txt", "C11\r\n\r\n C12 \r\nC$a0é"},
+                {dir + "/nbsp.txt", QString::fromUtf8("C\u00a041\r\nC12")},
                 {dir + "/cp.TxT", "Cé$41\r\nC11  \r\n"},
             };
             for (const auto& l : loads) {
