@@ -115,7 +115,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     soak::Sampler sampler(units);
-    sampler.beforeReading = [&] { sim.clearCommandLog(); };
+    sampler.beforeReading = [&] {
+        sim.clearCommandLog();
+        sim.clearSerialRx();
+        sim.clearHidRx();
+    };
     const auto t0 = soak::Steady::now();
     sampler.begin();
     for (long i = 0; i < units; ++i) {

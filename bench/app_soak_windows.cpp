@@ -122,7 +122,11 @@ soak::Run magneticRun(z60app::MainWindow& w, z60sim::Simulator& sim, CountingPro
     qsizetype recordChars = 0;
 
     soak::Sampler sampler(cycles);
-    sampler.beforeReading = [&] { sim.clearCommandLog(); };
+    sampler.beforeReading = [&] {
+        sim.clearCommandLog();
+        sim.clearSerialRx();
+        sim.clearHidRx();
+    };
     const auto t0 = soak::Steady::now();
     sampler.begin();
     (write ? test->writeButton() : test->readButton())->click();
@@ -169,7 +173,11 @@ soak::Run autoMoveRun(z60app::MainWindow& w, z60sim::Simulator& sim, CountingPro
     PauseWatchingClock clock;
     z60app::setClock(&clock);
     soak::Sampler sampler(cycles);
-    sampler.beforeReading = [&] { sim.clearCommandLog(); };
+    sampler.beforeReading = [&] {
+        sim.clearCommandLog();
+        sim.clearSerialRx();
+        sim.clearHidRx();
+    };
     // A pause of 100 ms begins every cycle, and one ends the run.
     long pauses = 0;
     clock.onPause = [&](int ms) {

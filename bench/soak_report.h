@@ -89,7 +89,9 @@ public:
     }
 
     long window() const { return window_; }
-    // Runs before each reading (emptying records that are not the road's).
+    // Runs before each reading and every 500 units: empties records that are
+    // not the road's (the simulator's), so that they never come near their
+    // own limits and their size does not show up as the road's.
     std::function<void()> beforeReading;
 
     void begin() { last_ = Steady::now(); }
@@ -100,7 +102,8 @@ public:
         Window* w = index >= window_ && index < 2 * window_ ? &start : index >= units_ - window_ ? &end : nullptr;
         if (w && timed) w->ms.push_back(std::chrono::duration<double, std::milli>(now - last_).count());
         if (index == 2 * window_ - 1) read(start);
-        if (index == units_ - 1) read(end);
+        else if (index == units_ - 1) read(end);
+        else if (index % 500 == 499 && beforeReading) beforeReading();
         last_ = Steady::now();
     }
 
@@ -152,29 +155,29 @@ struct Run {
 };
 
 inline void printHeader() {
-    std::printf("%-40s %-6s %6s %11s %11s %12s %12s\n", "run", "window", "units", "median ms", "mean ms",
+    std::printf("%-42s %-6s %6s %11s %11s %12s %12s\n", "run", "window", "units", "median ms", "mean ms",
                 "descriptors", "resident kB");
 }
 
 // Prints the run's rows and its verdict; true when it passed.
 inline bool print(const Run& r) {
     auto row = [&](const char* label, const char* which, const Window& w) {
-        std::printf("%-40s %-6s %6zu %11.4f %11.4f %12d %12ld\n", label, which, w.ms.size(), w.median(), w.mean(),
+        std::printf("%-42s %-6s %6zu %11.4f %11.4f %12d %12ld\n", label, which, w.ms.size(), w.median(), w.mean(),
                     w.descriptors, w.residentKb);
     };
     row(r.name.c_str(), "start", r.start);
     row("", "end", r.end);
     const double med = r.start.median() > 0 ? r.end.median() / r.start.median() : 0;
     const double mean = r.start.mean() > 0 ? r.end.mean() / r.start.mean() : 0;
-    std::printf("%-40s %-6s %6s %10.2fx %10.2fx %+12d %+12ld\n", "", "change", "", med, mean,
+    std::printf("%-42s %-6s %6s %10.2fx %10.2fx %+12d %+12ld\n", "", "change", "", med, mean,
                 r.end.descriptors - r.start.descriptors, r.end.residentKb - r.start.residentKb);
-    std::printf("%-40s %ld %ss in %.1f s; limits: descriptors flat, resident memory within %+ld kB, "
+    std::printf("%-42s %ld %ss in %.1f s; limits: descriptors flat, resident memory within %+ld kB, "
                 "median time x%.2f\n",
                 "", r.units, r.unit.c_str(), r.seconds, r.limits.residentGrowthKb, r.limits.timeFactor);
-    if (!r.note.empty()) std::printf("%-40s %s\n", "", r.note.c_str());
+    if (!r.note.empty()) std::printf("%-42s %s\n", "", r.note.c_str());
     const auto why = r.verdict();
-    for (const auto& w : why) std::printf("%-40s FAIL: %s\n", "", w.c_str());
-    if (why.empty()) std::printf("%-40s pass\n", "");
+    for (const auto& w : why) std::printf("%-42s FAIL: %s\n", "", w.c_str());
+    if (why.empty()) std::printf("%-42s pass\n", "");
     return why.empty();
 }
 

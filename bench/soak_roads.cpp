@@ -87,8 +87,11 @@ soak::Run soakRoad(Road& road, z60sim::Simulator& sim, long units) {
     }
 
     soak::Sampler sampler(units);
-    // The simulator's record of received commands is not the road's.
-    sampler.beforeReading = [&] { sim.clearCommandLog(); };
+    sampler.beforeReading = [&] {
+        sim.clearCommandLog();
+        sim.clearSerialRx();
+        sim.clearHidRx();
+    };
     const auto t0 = soak::Steady::now();
     sampler.begin();
     for (long i = 0; i < units; ++i) {
