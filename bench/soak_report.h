@@ -6,6 +6,9 @@
 // A run of N units is measured over units [W, 2W) (the first W warm up) and
 // [N-W, N), W = 1,000 (less for short runs). Descriptors and resident memory
 // are read once each window has ended, the time spent reading them left out.
+// Each unit's time is taken twice: the time that passed, and the processor
+// time of the thread that runs it. The limit is judged on the second: the
+// machine's other work moves the first far more than a slower road would.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace soak {
@@ -26,9 +30,16 @@ using Steady = std::chrono::steady_clock;
 
 // Limits of a run: the descriptors may not grow at all.
 struct Limits {
-    double timeFactor = 1.5;  // median time per unit, end window over start window
+    double timeFactor = 1.5;  // median processor time per unit, end window over start window
     long residentGrowthKb = 1024;
 };
+
+// Processor time of the calling thread, in milliseconds.
+inline double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 inline long residentKb() {
     std::ifstream f("/proc/self/status");
@@ -63,16 +74,18 @@ inline int settledOpenDescriptors() {
 }
 
 struct Window {
-    std::vector<double> ms;  // time of each timed unit
+    std::vector<double> ms;     // time that passed in each timed unit
+    std::vector<double> cpuMs;  // the thread's processor time in each
     int descriptors = -1;
     long residentKb = -1;
 
-    double median() const {
-        if (ms.empty()) return 0;
-        std::vector<double> v = ms;
+    static double medianOf(std::vector<double> v) {
+        if (v.empty()) return 0;
         std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
         return v[v.size() / 2];
     }
+    double median() const { return medianOf(ms); }
+    double cpuMedian() const { return medianOf(cpuMs); }
     double mean() const {
         double s = 0;
         for (double x : ms) s += x;
@@ -84,8 +97,10 @@ struct Window {
 class Sampler {
 public:
     explicit Sampler(long units, long window = 1000) : units_(units), window_(std::min(window, units / 3)) {
-        start.ms.reserve(size_t(window_));
-        end.ms.reserve(size_t(window_));
+        for (Window* w : {&start, &end}) {
+            w->ms.reserve(size_t(window_));
+            w->cpuMs.reserve(size_t(window_));
+        }
     }
 
     long window() const { return window_; }
@@ -94,17 +109,25 @@ public:
     // own limits and their size does not show up as the road's.
     std::function<void()> beforeReading;
 
-    void begin() { last_ = Steady::now(); }
+    void begin() {
+        last_ = Steady::now();
+        lastCpu_ = threadCpuMs();
+    }
     // Unit `index` (0-based) has ended; an untimed one (a fault and its
     // reconnection) is left out of the times.
     void ended(long index, bool timed = true) {
         const auto now = Steady::now();
+        const double cpu = threadCpuMs();
         Window* w = index >= window_ && index < 2 * window_ ? &start : index >= units_ - window_ ? &end : nullptr;
-        if (w && timed) w->ms.push_back(std::chrono::duration<double, std::milli>(now - last_).count());
+        if (w && timed) {
+            w->ms.push_back(std::chrono::duration<double, std::milli>(now - last_).count());
+            w->cpuMs.push_back(cpu - lastCpu_);
+        }
         if (index == 2 * window_ - 1) read(start);
         else if (index == units_ - 1) read(end);
         else if (index % 500 == 499 && beforeReading) beforeReading();
         last_ = Steady::now();
+        lastCpu_ = threadCpuMs();
     }
 
     Window start, end;
@@ -117,6 +140,7 @@ private:
     }
     long units_, window_;
     Steady::time_point last_{};
+    double lastCpu_ = 0;
 };
 
 // One row group of the table; `errors` are the wrong outcomes the run met.
@@ -145,9 +169,9 @@ struct Run {
                           end.residentKb - start.residentKb, limits.residentGrowthKb);
             why.push_back(line);
         }
-        if (!start.ms.empty() && end.median() > limits.timeFactor * start.median()) {
-            std::snprintf(line, sizeof line, "median time per %s x%.2f (limit x%.2f)", unit.c_str(),
-                          end.median() / start.median(), limits.timeFactor);
+        if (!start.cpuMs.empty() && end.cpuMedian() > limits.timeFactor * start.cpuMedian()) {
+            std::snprintf(line, sizeof line, "median processor time per %s x%.2f (limit x%.2f)", unit.c_str(),
+                          end.cpuMedian() / start.cpuMedian(), limits.timeFactor);
             why.push_back(line);
         }
         return why;
@@ -155,24 +179,25 @@ struct Run {
 };
 
 inline void printHeader() {
-    std::printf("%-42s %-6s %6s %11s %11s %12s %12s\n", "run", "window", "units", "median ms", "mean ms",
-                "descriptors", "resident kB");
+    std::printf("%-42s %-6s %6s %11s %11s %11s %12s %12s\n", "run", "window", "units", "median ms", "mean ms",
+                "CPU med ms", "descriptors", "resident kB");
 }
 
 // Prints the run's rows and its verdict; true when it passed.
 inline bool print(const Run& r) {
     auto row = [&](const char* label, const char* which, const Window& w) {
-        std::printf("%-42s %-6s %6zu %11.4f %11.4f %12d %12ld\n", label, which, w.ms.size(), w.median(), w.mean(),
-                    w.descriptors, w.residentKb);
+        std::printf("%-42s %-6s %6zu %11.4f %11.4f %11.4f %12d %12ld\n", label, which, w.ms.size(), w.median(),
+                    w.mean(), w.cpuMedian(), w.descriptors, w.residentKb);
     };
     row(r.name.c_str(), "start", r.start);
     row("", "end", r.end);
     const double med = r.start.median() > 0 ? r.end.median() / r.start.median() : 0;
     const double mean = r.start.mean() > 0 ? r.end.mean() / r.start.mean() : 0;
-    std::printf("%-42s %-6s %6s %10.2fx %10.2fx %+12d %+12ld\n", "", "change", "", med, mean,
+    const double cpu = r.start.cpuMedian() > 0 ? r.end.cpuMedian() / r.start.cpuMedian() : 0;
+    std::printf("%-42s %-6s %6s %10.2fx %10.2fx %10.2fx %+12d %+12ld\n", "", "change", "", med, mean, cpu,
                 r.end.descriptors - r.start.descriptors, r.end.residentKb - r.start.residentKb);
     std::printf("%-42s %ld %ss in %.1f s; limits: descriptors flat, resident memory within %+ld kB, "
-                "median time x%.2f\n",
+                "median processor time x%.2f\n",
                 "", r.units, r.unit.c_str(), r.seconds, r.limits.residentGrowthKb, r.limits.timeFactor);
     if (!r.note.empty()) std::printf("%-42s %s\n", "", r.note.c_str());
     const auto why = r.verdict();
