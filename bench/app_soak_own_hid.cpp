@@ -1,0 +1,172 @@
+// Soak of the program's own HID transport (USBMainForm's road) against the
+// in-process simulator's own-framing device: 100,000 status frames through
+// HidTransport::transferFrame on the reader found by FindHidDevice. Every
+// 1,000th frame meets a fault, the kinds in turn, and must end as the
+// transport documents: no acknowledgement (NoAck) for silence, a NAK and a
+// device that went; a failed reply (ReplyFailed) for a bad CRC and a reply
+// whose report never comes. After NoAck the reader is looked for again, as
+// HidExecuteCommand does after dropping it; a device that went is absent
+// for one discovery. A wrong outcome, a wrong status reply, or growing
+// descriptors, memory or time per frame fail the soak (exit 1).
+//
+// The wait for one report is 250 ms here (the program's is 11 s), so the
+// 40 faults that wait cost 10 s.
+//
+//   app_soak_own_hid [--cycles N]      (N frames, default 100000)
+#include "soak_report.h"
+
+#include "exchange/command_window.h"
+#include "exchange/hid_transport.h"
+#include "simulator.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long kFaultEvery = 1000;
+constexpr int kReadTimeoutMs = 250;
+constexpr const char* kOwnDevice = "sim-hid-1";
+
+// Counts the trace lines; keeps none of them.
+struct CountingTrace : z60app::HidTraceSink {
+    long lines = 0;
+    void addTraceLine(const QString&) override { ++lines; }
+    void clearTrace() override {}
+    int traceLineCount() const override { return 0; }
+    QString recordLimitText() const override { return QStringLiteral("3"); }
+    void setReaderLabel(const QString&) override {}
+    void setBytesSent(const QString&) override {}
+    void setBytesReceived(const QString&) override {}
+};
+
+using Outcome = z60app::HidTransferOutcome;
+
+const char* name(Outcome o) {
+    switch (o) {
+    case Outcome::Replied: return "Replied";
+    case Outcome::NoAck: return "NoAck";
+    case Outcome::ReplyFailed: return "ReplyFailed";
+    }
+    return "?";
+}
+
+struct FaultCase {
+    const char* name;
+    std::function<void()> arm;
+    Outcome expected;
+    bool gone = false;  // the device left: absent for one discovery
+    int met = 0, asDocumented = 0;
+    double seconds = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const long units = soak::cyclesOption(argc, argv, 100000);
+
+    z60sim::SimOptions opts;
+    opts.serial = false;
+    z60sim::Simulator sim(opts);
+    sim.start();
+    setenv("ORV_Z60_HID_SOCKET", sim.socketPath().c_str(), 1);
+
+    z60app::HidTransport& hid = z60app::hidTransport();
+    CountingTrace trace;
+    auto connect = [&] {
+        const bool found = hid.FindHidDevice(&trace) != 0;
+        hid.readTimeoutMs = kReadTimeoutMs;
+        return found;
+    };
+    auto status = [&](z60app::Reply& reply) {
+        std::vector<uint8_t> image = z60app::buildFrameImage('1', '1');
+        return hid.transferFrame(image, reply, &trace);
+    };
+    auto arm = [&](z60sim::Fault f) { return [&sim, f] { sim.armFault(f); }; };
+    std::vector<FaultCase> faults = {
+        {"silence", arm(z60sim::Fault::Silence), Outcome::NoAck},
+        {"NAK", arm(z60sim::Fault::Nak), Outcome::NoAck},
+        {"bad CRC", arm(z60sim::Fault::BadCrc), Outcome::ReplyFailed},
+        {"report missing", arm(z60sim::Fault::HidMissingReport), Outcome::ReplyFailed},
+        {"device gone", arm(z60sim::Fault::HidVanish), Outcome::NoAck, true},
+    };
+
+    std::printf("%ld status frames through HidTransport::transferFrame, a fault every %ld (in turn)\n", units,
+                kFaultEvery);
+    soak::Run run;
+    run.name = "own HID transferFrame (HID socket)";
+    run.unit = "exchange";
+    run.units = units;
+    run.limits.residentGrowthKb = 1024;
+    long wrong = 0;
+    auto error = [&](long i, const std::string& what) {
+        if (++wrong <= 10) run.errors.push_back("exchange " + std::to_string(i) + ": " + what);
+    };
+
+    z60app::Reply reference;
+    if (!connect() || status(reference) != Outcome::Replied || !reference.positive()) {
+        std::printf("the simulator's own-framing device did not answer\n");
+        return 1;
+    }
+    soak::Sampler sampler(units);
+    sampler.beforeReading = [&] {
+        sim.clearCommandLog();
+        sim.clearSerialRx();
+        sim.clearHidRx();
+    };
+    const auto t0 = soak::Steady::now();
+    sampler.begin();
+    for (long i = 0; i < units; ++i) {
+        z60app::Reply reply;
+        const bool fault = i % kFaultEvery == kFaultEvery - 1;
+        if (!fault) {
+            const Outcome o = status(reply);
+            if (o != Outcome::Replied || reply.body != reference.body)
+                error(i, std::string("status ") + name(o) + ", " + std::to_string(reply.body.size()) + " body bytes");
+        } else {
+            FaultCase& f = faults[size_t(i / kFaultEvery) % faults.size()];
+            const auto f0 = soak::Steady::now();
+            f.arm();
+            const Outcome o = status(reply);
+            std::string what;
+            auto wrongBecause = [&](const std::string& why) { what += (what.empty() ? f.name : ";") + (" " + why); };
+            if (o != f.expected) wrongBecause(std::string(name(o)) + ", expected " + name(f.expected));
+            if (!reply.body.empty()) wrongBecause("the reply was filled in");
+            if (f.gone) {
+                sim.setHidPresent(kOwnDevice, false);
+                const bool foundAbsent = connect();
+                sim.setHidPresent(kOwnDevice, true);
+                if (foundAbsent) wrongBecause("the absent device was found");
+            }
+            // After NoAck the reader is forgotten and looked for again.
+            if (o == Outcome::NoAck && !connect()) wrongBecause("the reader was not found again");
+            ++f.met;
+            if (what.empty()) ++f.asDocumented;
+            else error(i, what);
+            f.seconds += std::chrono::duration<double>(soak::Steady::now() - f0).count();
+        }
+        sampler.ended(i, !fault);
+    }
+    run.seconds = std::chrono::duration<double>(soak::Steady::now() - t0).count();
+    hid.closeDevice();
+    run.start = sampler.start;
+    run.end = sampler.end;
+    if (wrong > 10) run.errors.push_back(std::to_string(wrong - 10) + " more wrong exchanges");
+    std::string note = "faults as documented:";
+    for (const auto& f : faults) {
+        char part[160];
+        std::snprintf(part, sizeof part, " %s %d/%d (%.1f s);", f.name, f.asDocumented, f.met, f.seconds);
+        note += part;
+    }
+    note.pop_back();
+    run.note = note + "; " + std::to_string(trace.lines) + " trace lines";
+    const int rc = soak::report({run});
+    sim.stop();
+    return rc;
+}
