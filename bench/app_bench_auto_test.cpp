@@ -68,8 +68,10 @@ private:
 class YesPrompter : public z60app::Prompter {
 public:
     z60app::Answer show(const QString& text, const QString&, z60app::Icon, z60app::Buttons buttons) override {
-        if (buttons != z60app::Buttons::YesNo) std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return buttons == z60app::Buttons::YesNo ? z60app::Answer::Yes : z60app::Answer::Ok;
+        // The write question has No as its default button.
+        const bool question = buttons == z60app::Buttons::YesNo || buttons == z60app::Buttons::YesNoNoDefault;
+        if (!question) std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        return question ? z60app::Answer::Yes : z60app::Answer::Ok;
     }
 };
 
