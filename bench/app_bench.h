@@ -1,9 +1,12 @@
-// What the window benches share: a clock whose waits take no time, the
-// resident memory and open descriptors, and RS232MainForm opened on the
-// in-process simulator.
+// What the window benches share: clocks whose waits take no time, the
+// resident memory and open descriptors, a trace that keeps nothing, and
+// RS232MainForm opened on the in-process simulator.
 #pragma once
 
 #include "simulator.h"
+#include "soak_report.h"
+
+#include "exchange/hid_transport.h"
 
 #include "main/main_window.h"
 #include "platform/platform.h"
@@ -11,17 +14,16 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
+#include <deque>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace bench {
 
@@ -49,38 +51,72 @@ public:
     std::function<void()> afterTimer;
 };
 
-inline long residentKb() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
+// The process's resident memory and open descriptors, as the soak benches
+// read them.
+using soak::openDescriptors;
+using soak::residentKb;
+using soak::settledOpenDescriptors;
 
-// Descriptors this process holds open.
-inline int openDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        closedir(d);
-        --n;  // the directory's own
+// The magnetic auto test's clock: waits return at once; its timers run in
+// arming order when the bench lets them (runNext).
+class QueuedTimerClock : public ZeroWaitClock {
+public:
+    z60app::TimerId singleShot(int, QObject* context, std::function<void()> fn) override {
+        timers.push_back({++last, context, std::move(fn)});
+        return last;
     }
-    return n;
-}
+    void cancelTimer(z60app::TimerId id) override {
+        std::erase_if(timers, [id](const Timer& t) { return t.id == id; });
+    }
+    void pause(int, const bool*) override { QCoreApplication::processEvents(); }
+    bool runNext() {
+        while (!timers.empty()) {
+            Timer t = std::move(timers.front());
+            timers.pop_front();
+            if (!t.context) continue;
+            t.fn();
+            return true;
+        }
+        return false;
+    }
 
-// The simulator shares the process; its side of closed connections goes a
-// moment later, so the count is read once it stops moving.
-inline int settledOpenDescriptors() {
-    int last = openDescriptors();
-    for (int stable = 0, i = 0; stable < 3 && i < 300; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const int now = openDescriptors();
-        stable = now == last ? stable + 1 : 0;
-        last = now;
+private:
+    struct Timer {
+        z60app::TimerId id;
+        QPointer<QObject> context;
+        std::function<void()> fn;
+    };
+    std::deque<Timer> timers;
+    z60app::TimerId last = 0;
+};
+
+// The IC auto-move test's clock: waits return at once and timers never
+// fire; every pause is told to the bench, then runs the pending events once.
+class PauseWatchingClock : public ZeroWaitClock {
+public:
+    z60app::TimerId singleShot(int, QObject*, std::function<void()>) override { return 0; }
+    void cancelTimer(z60app::TimerId) override {}
+    void pause(int ms, const bool* stop) override {
+        if (onPause) onPause(ms);
+        if (stop && *stop) return;
+        QCoreApplication::processEvents();
     }
-    return last;
-}
+    std::function<void(int ms)> onPause;
+};
+
+// A trace of the program's own HID road (or a window built on it) that
+// keeps nothing.
+template <class Sink = z60app::HidTraceSink>
+class NullTrace : public Sink {
+public:
+    void addTraceLine(const QString&) override {}
+    void clearTrace() override {}
+    int traceLineCount() const override { return 0; }
+    QString recordLimitText() const override { return QStringLiteral("3"); }
+    void setReaderLabel(const QString&) override {}
+    void setBytesSent(const QString&) override {}
+    void setBytesReceived(const QString&) override {}
+};
 
 inline int& offscreenUnlessSet(int& argc) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -18,51 +18,17 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <string>
 
 namespace {
 
 using bench::residentKb;
 using bench::Steady;
-
-// Waits return at once; timers run in arming order when the bench lets them.
-class ZeroClock : public bench::ZeroWaitClock {
-public:
-    z60app::TimerId singleShot(int, QObject* context, std::function<void()> fn) override {
-        timers.push_back({++last, context, std::move(fn)});
-        return last;
-    }
-    void cancelTimer(z60app::TimerId id) override {
-        std::erase_if(timers, [id](const Timer& t) { return t.id == id; });
-    }
-    void pause(int, const bool*) override { QCoreApplication::processEvents(); }
-    bool runNext() {
-        while (!timers.empty()) {
-            Timer t = std::move(timers.front());
-            timers.pop_front();
-            if (!t.context) continue;
-            t.fn();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    struct Timer {
-        z60app::TimerId id;
-        QPointer<QObject> context;
-        std::function<void()> fn;
-    };
-    std::deque<Timer> timers;
-    z60app::TimerId last = 0;
-};
 
 // Answers Yes to the write question; any other box would be a failure of the run.
 class YesPrompter : public z60app::Prompter {
@@ -89,7 +55,7 @@ int descriptors() {
 int main(int argc, char** argv) {
     bench::SimulatedProgram program(argc, argv);
     z60sim::Simulator& sim = program.sim;
-    ZeroClock clock;
+    bench::QueuedTimerClock clock;
     z60app::setClock(&clock);
     YesPrompter prompter;
     z60app::setPrompter(&prompter);

@@ -43,20 +43,6 @@ namespace {
 using bench::residentKb;
 using bench::Steady;
 
-// Waits return at once; a pause runs the pending events once and tells the
-// bench that a pause came.
-class ZeroClock : public bench::ZeroWaitClock {
-public:
-    z60app::TimerId singleShot(int, QObject*, std::function<void()>) override { return 0; }
-    void cancelTimer(z60app::TimerId) override {}
-    void pause(int ms, const bool* stop) override {
-        if (onPause) onPause(ms);
-        if (stop && *stop) return;
-        QCoreApplication::processEvents();
-    }
-    std::function<void(int ms)> onPause;
-};
-
 // Any box is a failure of the run: shown on standard error.
 class FailingPrompter : public z60app::Prompter {
 public:
@@ -107,7 +93,7 @@ int main(int argc, char** argv) {
     z60sim::Simulator& sim = program.sim;
     sim.control("remove");
     sim.control("insert ic cpu-t0");
-    ZeroClock clock;
+    bench::PauseWatchingClock clock;
     z60app::setClock(&clock);
     FailingPrompter prompter;
     z60app::setPrompter(&prompter);

@@ -276,15 +276,8 @@ struct HidCost {
     int failures = 0;
 };
 
-class NullScriptWindow : public z60app::ScriptWindowSink {
+class NullScriptWindow : public bench::NullTrace<z60app::ScriptWindowSink> {
 public:
-    void addTraceLine(const QString&) override {}
-    void clearTrace() override {}
-    int traceLineCount() const override { return 0; }
-    QString recordLimitText() const override { return QStringLiteral("3"); }
-    void setReaderLabel(const QString&) override {}
-    void setBytesSent(const QString&) override {}
-    void setBytesReceived(const QString&) override {}
     void addBackLines(const QStringList&) override {}
     int backLineCount() const override { return 0; }
     void clearBackList() override {}

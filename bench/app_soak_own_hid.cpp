@@ -13,6 +13,7 @@
 // 40 faults that wait cost 10 s.
 //
 //   app_soak_own_hid [--cycles N]      (N frames, default 100000)
+#include "app_bench.h"
 #include "soak_report.h"
 
 #include "exchange/command_window.h"
@@ -34,15 +35,9 @@ constexpr int kReadTimeoutMs = 250;
 constexpr const char* kOwnDevice = "sim-hid-1";
 
 // Counts the trace lines; keeps none of them.
-struct CountingTrace : z60app::HidTraceSink {
+struct CountingTrace : bench::NullTrace<> {
     long lines = 0;
     void addTraceLine(const QString&) override { ++lines; }
-    void clearTrace() override {}
-    int traceLineCount() const override { return 0; }
-    QString recordLimitText() const override { return QStringLiteral("3"); }
-    void setReaderLabel(const QString&) override {}
-    void setBytesSent(const QString&) override {}
-    void setBytesReceived(const QString&) override {}
 };
 
 using Outcome = z60app::HidTransferOutcome;
@@ -104,10 +99,6 @@ int main(int argc, char** argv) {
     run.unit = "exchange";
     run.units = units;
     run.limits.residentGrowthKb = 1024;
-    long wrong = 0;
-    auto error = [&](long i, const std::string& what) {
-        if (++wrong <= 10) run.errors.push_back("exchange " + std::to_string(i) + ": " + what);
-    };
 
     z60app::Reply reference;
     if (!connect() || status(reference) != Outcome::Replied || !reference.positive()) {
@@ -115,11 +106,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     soak::Sampler sampler(units);
-    sampler.beforeReading = [&] {
-        sim.clearCommandLog();
-        sim.clearSerialRx();
-        sim.clearHidRx();
-    };
+    sampler.beforeReading = [&] { soak::emptySimulatorRecords(sim); };
     const auto t0 = soak::Steady::now();
     sampler.begin();
     for (long i = 0; i < units; ++i) {
@@ -128,7 +115,7 @@ int main(int argc, char** argv) {
         if (!fault) {
             const Outcome o = status(reply);
             if (o != Outcome::Replied || reply.body != reference.body)
-                error(i, std::string("status ") + name(o) + ", " + std::to_string(reply.body.size()) + " body bytes");
+                run.wrongUnit(i, std::string("status ") + name(o) + ", " + std::to_string(reply.body.size()) + " body bytes");
         } else {
             FaultCase& f = faults[size_t(i / kFaultEvery) % faults.size()];
             const auto f0 = soak::Steady::now();
@@ -148,7 +135,7 @@ int main(int argc, char** argv) {
             if (o == Outcome::NoAck && !connect()) wrongBecause("the reader was not found again");
             ++f.met;
             if (what.empty()) ++f.asDocumented;
-            else error(i, what);
+            else run.wrongUnit(i, what);
             f.seconds += std::chrono::duration<double>(soak::Steady::now() - f0).count();
         }
         sampler.ended(i, !fault);
@@ -157,15 +144,7 @@ int main(int argc, char** argv) {
     hid.closeDevice();
     run.start = sampler.start;
     run.end = sampler.end;
-    if (wrong > 10) run.errors.push_back(std::to_string(wrong - 10) + " more wrong exchanges");
-    std::string note = "faults as documented:";
-    for (const auto& f : faults) {
-        char part[160];
-        std::snprintf(part, sizeof part, " %s %d/%d (%.1f s);", f.name, f.asDocumented, f.met, f.seconds);
-        note += part;
-    }
-    note.pop_back();
-    run.note = note + "; " + std::to_string(trace.lines) + " trace lines";
+    run.note = soak::faultsNote(faults) + "; " + std::to_string(trace.lines) + " trace lines";
     const int rc = soak::report({run});
     sim.stop();
     return rc;

@@ -28,64 +28,15 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <string>
 
 namespace {
 
 constexpr long kRecordEmptiedEvery = 1000;
-
-// The magnetic test's clock: waits return at once; its timers run in arming
-// order when the bench lets them.
-class QueuedTimerClock : public bench::ZeroWaitClock {
-public:
-    z60app::TimerId singleShot(int, QObject* context, std::function<void()> fn) override {
-        timers.push_back({++last, context, std::move(fn)});
-        return last;
-    }
-    void cancelTimer(z60app::TimerId id) override {
-        std::erase_if(timers, [id](const Timer& t) { return t.id == id; });
-    }
-    void pause(int, const bool*) override { QCoreApplication::processEvents(); }
-    bool runNext() {
-        while (!timers.empty()) {
-            Timer t = std::move(timers.front());
-            timers.pop_front();
-            if (!t.context) continue;
-            t.fn();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    struct Timer {
-        z60app::TimerId id;
-        QPointer<QObject> context;
-        std::function<void()> fn;
-    };
-    std::deque<Timer> timers;
-    z60app::TimerId last = 0;
-};
-
-// The auto-move test's clock: waits return at once; every pause is told to
-// the bench, then runs the pending events once.
-class PauseWatchingClock : public bench::ZeroWaitClock {
-public:
-    z60app::TimerId singleShot(int, QObject*, std::function<void()>) override { return 0; }
-    void cancelTimer(z60app::TimerId) override {}
-    void pause(int ms, const bool* stop) override {
-        if (onPause) onPause(ms);
-        if (stop && *stop) return;
-        QCoreApplication::processEvents();
-    }
-    std::function<void(int ms)> onPause;
-};
 
 // Answers Yes to the magnetic write question; every other box is a fault of
 // the run.
@@ -107,7 +58,7 @@ soak::Run magneticRun(z60app::MainWindow& w, z60sim::Simulator& sim, CountingPro
     run.unit = "cycle";
     run.units = cycles;
     run.limits.residentGrowthKb = 2048;
-    QueuedTimerClock clock;
+    bench::QueuedTimerClock clock;
     z60app::setClock(&clock);
     auto* test = w.findChild<z60app::MagneticAutoTest*>();
     test->countBox()->setText(QString::number(cycles));
@@ -122,11 +73,7 @@ soak::Run magneticRun(z60app::MainWindow& w, z60sim::Simulator& sim, CountingPro
     qsizetype recordChars = 0;
 
     soak::Sampler sampler(cycles);
-    sampler.beforeReading = [&] {
-        sim.clearCommandLog();
-        sim.clearSerialRx();
-        sim.clearHidRx();
-    };
+    sampler.beforeReading = [&] { soak::emptySimulatorRecords(sim); };
     const auto t0 = soak::Steady::now();
     sampler.begin();
     (write ? test->writeButton() : test->readButton())->click();
@@ -170,14 +117,10 @@ soak::Run autoMoveRun(z60app::MainWindow& w, z60sim::Simulator& sim, CountingPro
     w.clearRecordUnlessKept();
     const int boxesBefore = prompter.shown;
 
-    PauseWatchingClock clock;
+    bench::PauseWatchingClock clock;
     z60app::setClock(&clock);
     soak::Sampler sampler(cycles);
-    sampler.beforeReading = [&] {
-        sim.clearCommandLog();
-        sim.clearSerialRx();
-        sim.clearHidRx();
-    };
+    sampler.beforeReading = [&] { soak::emptySimulatorRecords(sim); };
     // A pause of 100 ms begins every cycle, and one ends the run.
     long pauses = 0;
     clock.onPause = [&](int ms) {

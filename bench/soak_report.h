@@ -1,7 +1,8 @@
 // What the soak benches share: the figures of a window of exchanges or
 // cycles near the start of a run and of one at its end (time per unit,
 // open descriptors, resident memory), the limits their difference must keep
-// and the table they are printed in. No Qt here: soak_roads uses it too.
+// and the table they are printed in; the resident memory and descriptor
+// counts the window benches read too. No Qt here: soak_roads uses it too.
 //
 // A run of N units is measured over units [W, 2W) (the first W warm up) and
 // [N-W, N), W = 1,000 (less for short runs). Descriptors and resident memory
@@ -10,6 +11,8 @@
 // time of the thread that runs it. The limit is judged on the second: the
 // machine's other work moves the first far more than a slower road would.
 #pragma once
+
+#include "simulator.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +52,7 @@ inline long residentKb() {
     return 0;
 }
 
+// Descriptors this process holds open.
 inline int openDescriptors() {
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
@@ -71,6 +75,14 @@ inline int settledOpenDescriptors() {
         last = now;
     }
     return last;
+}
+
+// Empties the in-process simulator's own records (the Sampler's
+// beforeReading of every soak).
+inline void emptySimulatorRecords(z60sim::Simulator& sim) {
+    sim.clearCommandLog();
+    sim.clearSerialRx();
+    sim.clearHidRx();
 }
 
 struct Window {
@@ -153,10 +165,18 @@ struct Run {
     Limits limits;
     std::vector<std::string> errors;
     std::string note;  // printed under the rows
+    long wrongUnits = 0;
+
+    // A unit that ended wrong: the first ten are told among the errors, the
+    // rest only counted.
+    void wrongUnit(long index, const std::string& what) {
+        if (++wrongUnits <= 10) errors.push_back(unit + " " + std::to_string(index) + ": " + what);
+    }
 
     // The reasons the run fails, empty when it passes.
     std::vector<std::string> verdict() const {
         std::vector<std::string> why = errors;
+        if (wrongUnits > 10) why.push_back(std::to_string(wrongUnits - 10) + " more wrong " + unit + "s");
         char line[200];
         if (start.ms.empty() || end.ms.empty() || start.descriptors < 0 || end.descriptors < 0)
             why.push_back("a window was not measured");
@@ -214,6 +234,20 @@ inline int report(const std::vector<Run>& runs) {
     for (const auto& r : runs) ok = print(r) && ok;
     std::printf("\nsoak %s\n", ok ? "passed" : "FAILED");
     return ok ? 0 : 1;
+}
+
+// The note of a run's fault kinds (each with name, met, asDocumented and
+// seconds): "faults as documented: silence 20/20 (5.0 s); ...".
+template <class Faults>
+std::string faultsNote(const Faults& faults) {
+    std::string note = "faults as documented:";
+    for (const auto& f : faults) {
+        char part[160];
+        std::snprintf(part, sizeof part, " %s %d/%d (%.1f s);", f.name, f.asDocumented, f.met, f.seconds);
+        note += part;
+    }
+    note.pop_back();
+    return note;
 }
 
 // --cycles N (or --cycles=N): the units of each run; `fallback` otherwise.

@@ -71,10 +71,6 @@ soak::Run soakRoad(Road& road, z60sim::Simulator& sim, long units) {
     run.unit = "exchange";
     run.units = units;
     run.limits.residentGrowthKb = 1024;
-    long wrong = 0;
-    auto error = [&](long i, const std::string& what) {
-        if (++wrong <= 10) run.errors.push_back("exchange " + std::to_string(i) + ": " + what);
-    };
     if (!road.connect()) {
         run.errors.push_back("could not connect");
         return run;
@@ -87,11 +83,7 @@ soak::Run soakRoad(Road& road, z60sim::Simulator& sim, long units) {
     }
 
     soak::Sampler sampler(units);
-    sampler.beforeReading = [&] {
-        sim.clearCommandLog();
-        sim.clearSerialRx();
-        sim.clearHidRx();
-    };
+    sampler.beforeReading = [&] { soak::emptySimulatorRecords(sim); };
     const auto t0 = soak::Steady::now();
     sampler.begin();
     for (long i = 0; i < units; ++i) {
@@ -100,7 +92,7 @@ soak::Run soakRoad(Road& road, z60sim::Simulator& sim, long units) {
         if (!fault) {
             const int32_t r = road.status(o);
             if (r != 0 || o.reType != reference.reType || o.st1 != reference.st1 || o.st0 != reference.st0)
-                error(i, "status result " + std::to_string(r) + " ReType " + hex(o.reType) + " ST1 " + hex(o.st1) +
+                run.wrongUnit(i, "status result " + std::to_string(r) + " ReType " + hex(o.reType) + " ST1 " + hex(o.st1) +
                              " ST0 " + hex(o.st0));
         } else {
             FaultCase& f = road.faults[size_t(i / kFaultEvery) % road.faults.size()];
@@ -116,7 +108,7 @@ soak::Run soakRoad(Road& road, z60sim::Simulator& sim, long units) {
                 wrongHere += (wrongHere.empty() ? std::string(f.name) + ": " : std::string("; ")) + a;
             ++f.met;
             if (wrongHere.empty()) ++f.asDocumented;
-            else error(i, wrongHere);
+            else run.wrongUnit(i, wrongHere);
             f.seconds += std::chrono::duration<double>(soak::Steady::now() - f0).count();
         }
         sampler.ended(i, !fault);
@@ -125,15 +117,7 @@ soak::Run soakRoad(Road& road, z60sim::Simulator& sim, long units) {
     road.disconnect();
     run.start = sampler.start;
     run.end = sampler.end;
-    if (wrong > 10) run.errors.push_back(std::to_string(wrong - 10) + " more wrong exchanges");
-    std::string note = "faults as documented:";
-    for (const auto& f : road.faults) {
-        char part[160];
-        std::snprintf(part, sizeof part, " %s %d/%d (%.1f s);", f.name, f.asDocumented, f.met, f.seconds);
-        note += part;
-    }
-    note.pop_back();
-    run.note = note;
+    run.note = soak::faultsNote(road.faults);
     return run;
 }
 
@@ -251,6 +235,11 @@ int main(int argc, char** argv) {
         int fds[2];
         if (::pipe(fds) != 0) return 2;
         c.pid = ::fork();
+        if (c.pid < 0) {  // the road does not run: the soak fails below
+            ::close(fds[0]);
+            ::close(fds[1]);
+            continue;
+        }
         if (c.pid == 0) {
             ::dup2(fds[1], STDOUT_FILENO);
             ::close(fds[0]);
@@ -264,13 +253,17 @@ int main(int argc, char** argv) {
     }
     int rc = 0;
     for (auto& c : children) {
+        if (c.pid < 0) {
+            std::printf("\nthe %s road could not be started\n", c.road);
+            rc = 1;
+            continue;
+        }
         char buf[4096];
         ssize_t n;
         while ((n = ::read(c.out, buf, sizeof buf)) > 0) std::fwrite(buf, 1, size_t(n), stdout);
         ::close(c.out);
         int status = 0;
-        ::waitpid(c.pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
+        if (::waitpid(c.pid, &status, 0) != c.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
     }
     std::printf("\nroads %s\n", rc == 0 ? "passed" : "FAILED");
     return rc;
