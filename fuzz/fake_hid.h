@@ -36,7 +36,22 @@ struct FakeHid {
         static FakeHid state;
         return state;
     }
+    // The state back to the start, for a new run.
+    static FakeHid& fresh() { return current() = FakeHid{}; }
 };
+
+// A vendor-defined interface (usage page FF00h, usage 1) as it is listed.
+inline z60::hid::DeviceInfo hidDevice(const char* path, uint16_t vid, uint16_t pid, int inLen, int outLen) {
+    z60::hid::DeviceInfo d;
+    d.path = path;
+    d.vendorId = vid;
+    d.productId = pid;
+    d.usagePage = 0xFF00;
+    d.usage = 0x01;
+    d.inputReportLength = inLen;
+    d.outputReportLength = outLen;
+    return d;
+}
 
 class FakeDevice : public z60::hid::Device {
 public:
@@ -113,5 +128,10 @@ public:
     }
     const char* name() const override { return "fuzz"; }
 };
+
+// Every backend the code under test makes is the fake one from now on.
+inline void useFakeBackend() {
+    z60::hid::setBackendFactory([] { return std::make_unique<FakeBackend>(); });
+}
 
 } // namespace z60fuzz

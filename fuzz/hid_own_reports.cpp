@@ -70,15 +70,7 @@ public:
 };
 
 z60::hid::DeviceInfo device(const char* path, uint16_t vid, uint16_t pid, int len) {
-    z60::hid::DeviceInfo d;
-    d.path = path;
-    d.vendorId = vid;
-    d.productId = pid;
-    d.usagePage = 0xFF00;
-    d.usage = 0x01;
-    d.inputReportLength = len;
-    d.outputReportLength = len;
-    return d;
+    return z60fuzz::hidDevice(path, vid, pid, len, len);
 }
 
 // F2 LEN 'C' CM PM data, two CRC places: a command frame of n bytes.
@@ -100,7 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static QCoreApplication app(argc, argv);
     static SilentPrompter prompter;
     setPrompter(&prompter);
-    z60::hid::setBackendFactory([] { return std::make_unique<z60fuzz::FakeBackend>(); });
+    z60fuzz::useFakeBackend();
     // First use of the transport, the app state and the system texts.
     hidTransport().reset();
     resetAppState();
@@ -110,8 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     z60fuzz::FuzzInput in(data, size);
-    z60fuzz::FakeHid& fake = z60fuzz::FakeHid::current();
-    fake = z60fuzz::FakeHid{};
+    z60fuzz::FakeHid& fake = z60fuzz::FakeHid::fresh();
     resetAppState();
     HidTransport& hid = hidTransport();
     hid.reset();

@@ -7,38 +7,19 @@
 // languages. A broken rule stops the run (trap), as a crash does.
 #include "eeprom/eeprom_codec.h"
 #include "eeprom/para_file.h"
-
-#include <QCoreApplication>
-#include <QFile>
+#include "qt_files.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
 using namespace z60app::eeprom;
 
-// The folder of the file each run writes; removed when the process ends.
-std::string g_dir;
-
-QString filePath(const char* name) { return QString::fromStdString(g_dir) + QLatin1Char('/') + QLatin1String(name); }
-
-void require(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using z60fuzz::require;
 
 void checkFile(const QByteArray& bytes) {
-    const QString path = filePath("para.TXT");
-    {
-        QFile f(path);
-        require(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        require(f.write(bytes) == bytes.size());
-    }
+    const QString path = z60fuzz::writeRunFile("para.TXT", bytes);
     const ParaFileRead read = readParaFile(path);
     require(read.error == 0);
     const QString& line = read.lastLine;
@@ -64,23 +45,8 @@ void checkFile(const QByteArray& bytes) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static int qtArgc = 1;
-    static char name[] = "fuzz_para_file";
-    static char* qtArgv[] = {name, nullptr};
-    (void)argc;
-    (void)argv;
-    // The application lives as long as the process: destroyed at exit, it
-    // would outlive Qt's own globals.
-    static QCoreApplication* app = new QCoreApplication(qtArgc, qtArgv);
-    (void)app;
-    std::string pattern = std::filesystem::temp_directory_path() / "z60fuzz-XXXXXX";
-    if (!::mkdtemp(pattern.data())) __builtin_trap();
-    g_dir = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    });
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    z60fuzz::startWithRunFolder("fuzz_para_file");
     // Warm-up: the codec's tables and texts on their first use.
     checkFile(QByteArray("4B56333045554846333930363131313239383730303030303030303030303064\r\n"));
     return 0;

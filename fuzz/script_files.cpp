@@ -14,35 +14,21 @@
 // A broken rule of these functions stops the run (trap), as a crash does.
 #include "exchange/helpers.h"
 #include "fuzz_input.h"
+#include "qt_files.h"
 #include "script/script_file.h"
 #include "script/script_parse.h"
-
-#include <QCoreApplication>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
 using namespace z60app;
 using namespace z60app::script;
 
-// The folder of the file each run writes; removed when the process ends.
-std::string g_dir;
-
-QString filePath(const char* name) { return QString::fromStdString(g_dir) + QLatin1Char('/') + QLatin1String(name); }
-
-void require(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using z60fuzz::require;
 
 QByteArray bytesOf(const std::vector<uint8_t>& v) {
     return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
@@ -107,12 +93,7 @@ void checkCodePage(const std::vector<uint8_t>& raw, const QString& text) {
 }
 
 void checkFile(const QByteArray& bytes) {
-    const QString path = filePath("script.TXT");
-    {
-        QFile f(path);
-        require(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        require(f.write(bytes) == bytes.size());
-    }
+    const QString path = z60fuzz::writeRunFile("script.TXT", bytes);
     QByteArray read;
     require(readScriptFile(path, read) == 0 && read == bytes);
     // Every byte is in the text: as UTF-8 (an initial byte order mark
@@ -129,23 +110,8 @@ void checkFile(const QByteArray& bytes) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static int qtArgc = 1;
-    static char name[] = "fuzz_script_files";
-    static char* qtArgv[] = {name, nullptr};
-    (void)argc;
-    (void)argv;
-    // The application lives as long as the process: destroyed at exit, it
-    // would outlive Qt's own globals.
-    static QCoreApplication* app = new QCoreApplication(qtArgc, qtArgv);
-    (void)app;
-    std::string pattern = std::filesystem::temp_directory_path() / "z60fuzz-XXXXXX";
-    if (!::mkdtemp(pattern.data())) __builtin_trap();
-    g_dir = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    });
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    z60fuzz::startWithRunFolder("fuzz_script_files");
     // Warm-up: the decoders' and the code page's first use.
     checkFile(QByteArray("C11\r\n\xE9"));
     return 0;

@@ -41,28 +41,19 @@ void checkTail(const uint8_t* recData, int32_t recLen, int32_t maxLen) {
 }
 
 z60::hid::DeviceInfo device(const char* path, uint16_t pid, int inLen, int outLen) {
-    z60::hid::DeviceInfo d;
-    d.path = path;
-    d.vendorId = z60::hid::libraryVendorId();
-    d.productId = pid;
-    d.usagePage = 0xFF00;
-    d.usage = 0x01;
-    d.inputReportLength = inLen;
-    d.outputReportLength = outLen;
-    return d;
+    return z60fuzz::hidDevice(path, z60::hid::libraryVendorId(), pid, inLen, outLen);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    z60::hid::setBackendFactory([] { return std::make_unique<z60fuzz::FakeBackend>(); });
+    z60fuzz::useFakeBackend();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     z60fuzz::FuzzInput in(data, size);
-    z60fuzz::FakeHid& fake = z60fuzz::FakeHid::current();
-    fake = z60fuzz::FakeHid{};
+    z60fuzz::FakeHid& fake = z60fuzz::FakeHid::fresh();
 
     const uint8_t setup = in.byte();
     static const int kLengths[4][2] = {{64, 64}, {64, 64}, {8, 64}, {65, 65}};
