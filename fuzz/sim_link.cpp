@@ -6,8 +6,10 @@
 // Input layout (every read past the end gives 0 or an empty piece):
 //   byte 0       the part: % 3 = 0 serial link, 1 HID link, 2 command dispatch
 // Serial link (0):
-//   byte         fault armed for the next commands: % 14 = 0 none, else one of
-//                kFaults below (for 1 to 4 commands, bits 4-5)
+//   byte         fault armed for the next commands: the whole byte % 14 = 0
+//                none, else one of kFaults below; bits 4-5 of the same byte
+//                + 1 the commands it lasts (so they move the choice too: a
+//                slow reply for 2 commands is 17h, not 19h)
 //   byte         bit 0 set: the line runs at another rate (the reader hears noise)
 //   then pieces  [gap][n][n bytes]: the clock moves gap x 10 ms (the reader
 //                forgets a frame begun 500 ms before), then the n bytes arrive

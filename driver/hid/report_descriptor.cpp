@@ -4,6 +4,7 @@
 #include "hid_backend.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -38,7 +39,12 @@ struct KindTotals {
 
     void add(const Globals& g, uint32_t flags, const LocalUsages& usages) {
         const uint64_t count = g.reportCount;
-        bits[g.reportId] += static_cast<uint64_t>(g.reportSize) * count;
+        // One field is below 2^64 bits; a sum that would pass it stays at the
+        // top (far too long all the same) instead of wrapping round.
+        uint64_t& total = bits[g.reportId];
+        const uint64_t field = static_cast<uint64_t>(g.reportSize) * count;
+        total = field > std::numeric_limits<uint64_t>::max() - total ? std::numeric_limits<uint64_t>::max()
+                                                                      : total + field;
         if ((flags & 0x01) != 0 || count == 0)  // constant: padding, no capability
             return;
         const bool variable = (flags & 0x02) != 0;
@@ -60,7 +66,7 @@ struct KindTotals {
     bool length(int& out) const {
         uint64_t best = 0;
         for (const auto& [id, n] : bits)
-            best = std::max(best, (n + 7) / 8);
+            best = std::max(best, n / 8 + (n % 8 != 0));  // n + 7 could wrap
         if (best > 0xFFFF)
             return false;
         out = bits.empty() ? 0 : static_cast<int>(best + 1);

@@ -83,7 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TruncatedLongItem", {0xFE, 0x05, 0x10, 0x01}, false, 0, 0},
         Case{"PopWithoutPush", {0xB4}, false, 0, 0},
         Case{"EndCollectionWithoutCollection", {0xC0}, false, 0, 0},
-        Case{"ReportIdZero", {0x85, 0x00}, false, 0, 0}),
+        Case{"ReportIdZero", {0x85, 0x00}, false, 0, 0},
+        // 64 bits, then four fields of 2^31 x 2^31 bits: 2^64 bits more,
+        // which must not wrap round to the first field's 64.
+        Case{"BitCountPastTwoToThe64",
+             {0x75, 0x08, 0x95, 0x08, 0x81, 0x02, 0x77, 0x00, 0x00, 0x00, 0x80, 0x97, 0x00, 0x00, 0x00, 0x80,
+              0x81, 0x02, 0x81, 0x02, 0x81, 0x02, 0x81, 0x02},
+             false, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DescriptorUsage, TopCollectionUsageAndIds) {
