@@ -33,7 +33,12 @@ using Steady = std::chrono::steady_clock;
 
 // Limits of a run: the descriptors may not grow at all.
 struct Limits {
-    double timeFactor = 1.5;  // median processor time per unit, end window over start window
+    // Median processor time per unit, end window over start window. On a
+    // busy 8-core machine the median of 1,000 sub-millisecond units steps
+    // between levels up to 2.1x apart for thousands of units at a time, with
+    // no trend; a per-unit cost that grows with the units run goes far past
+    // this.
+    double timeFactor = 2.5;
     long residentGrowthKb = 1024;
 };
 
