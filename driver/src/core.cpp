@@ -1,6 +1,7 @@
-// Handle table, clock, CRC and the process-wide wait state.
+// Handle table, clock, CRC, the turns of the exchanges and the wait state.
 #include "internal.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -51,9 +52,18 @@ bool crcMatches(const uint8_t* frame, size_t n) {
 
 // ---- reply outputs ----------------------------------------------------------
 
+namespace {
+// The data pointer is needed only when there are data bytes.
+bool dataUsable(int32_t dataLen, const uint8_t* data) {
+    return dataLen <= 0 || data != nullptr;
+}
+} // namespace
+
 int32_t exeCommandExport(Exchange exchange, bool shortBodyHasNoData, int32_t handle, uint8_t cm, uint8_t pm,
                          int32_t dataLen, const uint8_t* data, uint8_t* reType, uint8_t* st1, uint8_t* st0,
                          int32_t* recLen, uint8_t* recData) {
+    if (!dataUsable(dataLen, data) || !reType || !st1 || !st0 || !recLen || !recData)
+        return -1;  // as for a bad handle: nothing sent, nothing written
     Reply r;
     if (exchange(handle, cm, pm, dataLen, data, reType, r) != 0)
         return -1;
@@ -72,6 +82,8 @@ int32_t exeCommandExport(Exchange exchange, bool shortBodyHasNoData, int32_t han
 int32_t transmitExport(Exchange exchange, int32_t handle, uint8_t cm, uint8_t pm, int32_t dataLen,
                        const uint8_t* data, uint8_t* reType, uint8_t* reCM, uint8_t* rePM, uint8_t* st1,
                        uint8_t* st0, int32_t* recLen, uint8_t* recData) {
+    if (!dataUsable(dataLen, data) || !reType || !reCM || !rePM || !st1 || !st0 || !recLen || !recData)
+        return -1;  // as for a bad handle: nothing sent, nothing written
     Reply r;
     if (exchange(handle, cm, pm, dataLen, data, reType, r) != 0)
         return -1;
@@ -155,20 +167,39 @@ std::shared_ptr<UsbDevice> findUsb(int32_t handle) { return find(handle, &Entry:
 std::shared_ptr<SerialPort> takeSerial(int32_t handle) { return find(handle, &Entry::serial, true); }
 std::shared_ptr<UsbDevice> takeUsb(int32_t handle) { return find(handle, &Entry::usb, true); }
 
-// ---- shared wait state ------------------------------------------------------
+// ---- turns and wait state ----------------------------------------------------
 
 namespace {
-std::atomic<uint64_t> waitState{0};
+// A ticket lock: turns are served in the order they were drawn, so a caller
+// that loops over exchanges cannot keep another one waiting for ever.
+std::mutex turnMutex;
+std::condition_variable turnServed;
+uint64_t nextTicket = 0;
+uint64_t serving = 0;
+} // namespace
+
+ExchangeTurn::ExchangeTurn() {
+    std::unique_lock lock(turnMutex);
+    const uint64_t ticket = nextTicket++;
+    turnServed.wait(lock, [ticket] { return serving == ticket; });
+}
+
+ExchangeTurn::~ExchangeTurn() {
+    {
+        std::lock_guard lock(turnMutex);
+        ++serving;
+    }
+    turnServed.notify_all();
 }
 
 std::atomic<uint8_t> cancelRequested{0};
 std::atomic<int32_t> deviceHandle{0};
 
-void setWait(uint32_t limitMs, uint32_t startTick) {
+void SerialPort::setWait(uint32_t limitMs, uint32_t startTick) {
     waitState.store((static_cast<uint64_t>(limitMs) << 32) | startTick);
 }
 
-void loadWait(uint32_t& limitMs, uint32_t& startTick) {
+void SerialPort::loadWait(uint32_t& limitMs, uint32_t& startTick) const {
     const uint64_t v = waitState.load();
     limitMs = static_cast<uint32_t>(v >> 32);
     startTick = static_cast<uint32_t>(v);

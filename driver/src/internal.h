@@ -1,5 +1,6 @@
 // Internal pieces of the driver library: the handle table, the clock, the
-// wait state shared by the serial exchanges and CancelCommand, and the CRC.
+// turns of the exchanges, the wait state shared by a serial exchange and
+// CancelCommand, and the CRC.
 #pragma once
 
 #include "hid_backend.h"
@@ -32,6 +33,12 @@ struct SerialPort {
     // Bumped by every CancelCommand: its purge discards what a waiting
     // exchange has received so far.
     std::atomic<uint32_t> cancelGen{0};
+    // Limit and start of the wait under way on this port, kept together so a
+    // reader never sees the limit of one wait with the start of another. A
+    // CancelCommand on the port replaces them with its own.
+    std::atomic<uint64_t> waitState{0};
+    void setWait(uint32_t limitMs, uint32_t startTick);
+    void loadWait(uint32_t& limitMs, uint32_t& startTick) const;
 
     SerialPort() = default;
     SerialPort(const SerialPort&) = delete;
@@ -61,11 +68,21 @@ std::shared_ptr<UsbDevice> findUsb(int32_t handle);  // also returns dead device
 std::shared_ptr<SerialPort> takeSerial(int32_t handle);
 std::shared_ptr<UsbDevice> takeUsb(int32_t handle);
 
-// ---- state shared by the serial waits ------------------------------------
-// Limit and start of the wait under way, kept together so a reader never
-// sees the limit of one wait with the start of another.
-void setWait(uint32_t limitMs, uint32_t startTick);
-void loadWait(uint32_t& limitMs, uint32_t& startTick);
+// ---- turns of the exchanges -----------------------------------------------
+// One exchange at a time in the process, on either road: a caller whose
+// exchange would overlap another one waits until that one has ended, in the
+// order the callers came, and then runs with its own limits. CancelCommand
+// and the report, open and close functions take no turn.
+class ExchangeTurn {
+public:
+    ExchangeTurn();
+    ~ExchangeTurn();
+    ExchangeTurn(const ExchangeTurn&) = delete;
+    ExchangeTurn& operator=(const ExchangeTurn&) = delete;
+};
+
+// Set by a successful CancelCommand, consumed by the next serial exchange
+// whose reply does not come.
 extern std::atomic<uint8_t> cancelRequested;
 
 // ---- USB -----------------------------------------------------------------

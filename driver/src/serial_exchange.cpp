@@ -2,9 +2,10 @@
 //
 // Waits poll the line instead of spinning: arriving bytes move into the
 // exchange's own buffer and the wait polls only for more. The limit and start
-// of the wait under way are shared with CancelCommand, which may run on
-// another thread: it wakes the waiting exchange, discards what the exchange
-// had received and replaces its limit with its own.
+// of the wait under way on a port are shared with CancelCommand, which may run
+// on another thread: it wakes the exchange waiting on that port, discards what
+// the exchange had received and replaces its limit with its own. Exchanges
+// take turns (one at a time in the process); a cancel takes none.
 #include "internal.h"
 #include "orv_z60n.h"
 
@@ -97,7 +98,7 @@ bool readLine(WaitContext& w) {
 // before. False on time-out: also when the bytes came in at the last moment
 // but the limit has passed.
 bool waitFor(WaitContext& w, size_t want, uint32_t limitMs) {
-    setWait(limitMs, tickMs());
+    w.port.setWait(limitMs, tickMs());
     bool lineGone = false;
     uint32_t limit = 0, start = 0;
     for (;;) {
@@ -110,7 +111,7 @@ bool waitFor(WaitContext& w, size_t want, uint32_t limitMs) {
         }
         if (w.rx.count() >= want)
             break;
-        loadWait(limit, start);
+        w.port.loadWait(limit, start);
         const uint32_t elapsed = tickMs() - start;
         if (elapsed > limit)
             break;
@@ -145,7 +146,7 @@ bool waitFor(WaitContext& w, size_t want, uint32_t limitMs) {
             }
         }
     }
-    loadWait(limit, start);
+    w.port.loadWait(limit, start);
     return tickMs() - start <= limit;
 }
 
@@ -159,6 +160,7 @@ int32_t exchange(int32_t handle, uint8_t cm, uint8_t pm, int32_t dataLen, const 
         *reType = ORV_RETYPE_LINE_ERROR;
         return -1;
     }
+    const ExchangeTurn turn;
     uint8_t frame[kWorkBuffer];
     const size_t frameLen = buildFrame(cm, pm, dataLen, data, frame);
 
@@ -230,7 +232,7 @@ int32_t cancel(int32_t handle) {
         port->cancelGen.fetch_add(1);
         port->cancelling.store(true);
     }
-    setWait(kCancelWaitMs, tickMs());
+    port->setWait(kCancelWaitMs, tickMs());
     port->wake();
 
     purge(*port);

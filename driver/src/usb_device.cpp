@@ -122,6 +122,8 @@ extern "C" ORV_API int32_t ORVZ60UClose(int32_t handle) {
 }
 
 extern "C" ORV_API int32_t GetDeviceCapabilities(int32_t, int32_t* inputLen, int32_t* outputLen) {
+    if (!inputLen || !outputLen)
+        return -1;
     auto d = orv::findUsb(orv::deviceHandle.load());
     if (!d || d->dead.load())
         return -1;
@@ -131,9 +133,13 @@ extern "C" ORV_API int32_t GetDeviceCapabilities(int32_t, int32_t* inputLen, int
 }
 
 extern "C" ORV_API int32_t ReadReport(int32_t handle, uint8_t* buffer, int32_t) {
+    if (!buffer)
+        return -1;  // before any transfer: the handle stays usable
     return orv::readReport(handle, buffer, orv::kReportLength);
 }
 
 extern "C" ORV_API int32_t WriteReport(int32_t handle, const uint8_t* buffer, int32_t) {
+    if (!buffer)
+        return -1;  // before any transfer: the handle stays usable
     return orv::writeReport(handle, buffer);
 }

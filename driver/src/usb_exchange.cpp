@@ -94,6 +94,7 @@ int32_t exeCommand(int32_t handle, uint8_t cm, uint8_t pm, int32_t dataLen, cons
                    uint8_t* reType, Reply& out) {
     if (!mayStart(handle, dataLen, reType))
         return -1;
+    const ExchangeTurn turn;
     // The message is the command frame without its start byte and CRC.
     uint8_t frame[kWorkBuffer];
     const size_t frameLen = buildFrame(cm, pm, dataLen, data, frame);
@@ -123,6 +124,7 @@ int32_t framedTransmit(int32_t handle, uint8_t cm, uint8_t pm, int32_t dataLen, 
                        uint8_t* reType, Reply& out) {
     if (!mayStart(handle, dataLen, reType))
         return -1;
+    const ExchangeTurn turn;
     uint8_t frame[kWorkBuffer];
     const size_t frameLen = buildFrame(cm, pm, dataLen, data, frame);
     if (sendReports(handle, frame, frameLen, kFramedFraming) != 0)

@@ -384,3 +384,97 @@ TEST(SerialShortBody, HeaderAnnouncingMoreThan1019IsFormatError) {
 }
 
 } // namespace
+
+// ---- several callers ------------------------------------------------------------
+
+// Two readers on two ports, each driven by its own thread: exchanges take
+// turns, and every one runs under its own limits. The reader on COM1 is
+// silent after its ACK; the one on COM2 answers while a second thread keeps
+// it busy with one exchange after another.
+class TwoPorts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        second.start();
+        silent.env.setPort(2, second.serialPath());
+        hSilent = ORVZ60ROpenWithBaut("COM1", 115200);
+        hBusy = ORVZ60ROpenWithBaut("COM2", 115200);
+        ASSERT_GT(hSilent, 0);
+        ASSERT_GT(hBusy, 0);
+        silent.sim.armFault(Fault::AckThenSilence);
+    }
+    void TearDown() override {
+        EXPECT_EQ(ORVZ60RClose(hSilent), 0);
+        EXPECT_EQ(ORVZ60RClose(hBusy), 0);
+    }
+
+    // Keeps COM2 busy until `stop`; every exchange must succeed, and none may
+    // take longer than its own limits plus one whole turn of the other port.
+    void keepBusy(const std::atomic<bool>& stop) {
+        while (!stop.load()) {
+            Outputs o;
+            const auto t0 = Clock::now();
+            const int32_t r = serialExe(hBusy, '1', '1', {}, o);
+            const long long took = msSince(t0);
+            std::lock_guard lock(busyMutex);
+            ++busyRuns;
+            if (r != 0 || o.reType != 'P')
+                ++busyFailures;
+            busyLongest = std::max(busyLongest, took);
+        }
+    }
+
+    z60test::SimReader silent;  // COM1
+    z60sim::Simulator second;   // COM2
+    int32_t hSilent = 0, hBusy = 0;
+    std::mutex busyMutex;
+    int busyRuns = 0, busyFailures = 0;
+    long long busyLongest = 0;
+};
+
+TEST_F(TwoPorts, SilentReaderTimesOutWhileAnotherPortIsBusy) {
+    std::atomic<bool> stop{false};
+    std::thread busy([&] { keepBusy(stop); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    Outputs o;
+    const auto t0 = Clock::now();
+    const int32_t r = serialExe(hSilent, '1', '1', {}, o);
+    const long long took = msSince(t0);
+    stop = true;
+    busy.join();
+
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(o.reType, 0x30);
+    EXPECT_GE(took, 7000);
+    EXPECT_LE(took, 12000) << "8000 ms for the reply, after at most one exchange of the other port";
+    EXPECT_GT(busyRuns, 1);
+    EXPECT_EQ(busyFailures, 0);
+    EXPECT_LE(busyLongest, 12000) << "an exchange waited for the silent one's turn, then ran at once";
+}
+
+TEST_F(TwoPorts, CancelFromThirdThreadEndsTheSilentExchange) {
+    std::atomic<bool> stop{false};
+    std::thread busy([&] { keepBusy(stop); });
+    std::atomic<int32_t> cancelResult{99};
+    std::atomic<long long> cancelAt{0};
+    const auto t0 = Clock::now();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        cancelAt = msSince(t0);
+        cancelResult = CancelCommand(hSilent);
+    });
+
+    Outputs o;
+    const int32_t r = serialExe(hSilent, '1', '1', {}, o);
+    const long long ended = msSince(t0);
+    canceller.join();
+    stop = true;
+    busy.join();
+
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(cancelResult.load(), 0);
+    EXPECT_EQ(o.reType, 0x20);
+    EXPECT_GE(ended - cancelAt.load(), 800);
+    EXPECT_LE(ended - cancelAt.load(), 3000);
+    EXPECT_EQ(busyFailures, 0);
+}
