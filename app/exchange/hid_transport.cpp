@@ -501,6 +501,9 @@ bool discoverReader(HidTraceSink* trace, const QString& notFoundLabel, HidTraceS
     return false;
 }
 
+// After a report the device refused to take: what follows it is not waited for.
+void traceUnwritten(HidTraceSink& t) { t.addTraceLine(QStringLiteral("  Report not written: exchange ended")); }
+
 // A frame image the transport can send: F2 and the two length bytes at
 // least, and no more than the 1024-byte frame buffer and its spare byte.
 void checkImageSize(size_t n) {
@@ -534,14 +537,20 @@ HidTransferOutcome HidTransport::transferFrame(std::vector<uint8_t>& image, Repl
     image[size_t(n - 2)] = uint8_t(ShiftRight8(crc));
     image[size_t(n - 1)] = uint8_t(crc & 0xFF);
 
-    for (int offset = 0; offset < n; offset += 64) {
+    bool written = true;
+    for (int offset = 0; written && offset < n; offset += 64) {
         OutputReport.fill(0xFF);
         OutputReport[0] = 0;
         const int count = std::min(64, n - offset);
         std::copy(image.begin() + offset, image.begin() + offset + count, OutputReport.begin() + 1);
-        WriteHidReport(OutputReport, trace);
+        written = WriteHidReport(OutputReport, trace);
     }
     if (afterSend) afterSend();
+    // A frame the device did not take cannot be acknowledged: no wait for it.
+    if (!written) {
+        traceUnwritten(t);
+        return HidTransferOutcome::NoAck;
+    }
 
     // Only a report that arrived and holds 06h is an acknowledgement: after
     // a time-out InputReport still holds the previous report.
@@ -571,7 +580,11 @@ HidTransferOutcome HidTransport::transferFrame(std::vector<uint8_t>& image, Repl
     const int32_t expected = (int32_t(frame[total - 2]) << 8) | frame[total - 1];
     const bool crcOk = CrcOfBytes(frame, total - 2) == expected;
     BuildAckReport();
-    WriteHidReport(OutputReport, trace);
+    if (!WriteHidReport(OutputReport, trace)) {
+        // The reader never hears that its reply arrived: the link is gone.
+        traceUnwritten(t);
+        return HidTransferOutcome::NoAck;
+    }
     if (!crcOk) {
         t.addTraceLine(QStringLiteral("  Reply CRC error: reply refused"));
         return HidTransferOutcome::ReplyFailed;
@@ -582,8 +595,8 @@ HidTransferOutcome HidTransport::transferFrame(std::vector<uint8_t>& image, Repl
 
 void HidTransport::sendCancel(HidTraceSink* trace) {
     BuildCancelReport();
-    WriteHidReport(OutputReport, trace);
-    ReadHidReport(trace);
+    if (WriteHidReport(OutputReport, trace)) ReadHidReport(trace);
+    else traceUnwritten(sinkOf(trace));
 }
 
 int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* trace) {

@@ -72,8 +72,9 @@ enum class HidReadOutcome { Received, Timeout, Failed, Refused };
 
 // How one frame's transfer ended: a reply came and passed its checks; the
 // reader did not acknowledge the frame (a timed-out or failed read counts
-// as none); or the acknowledged frame's reply was missing, too long or
-// damaged.
+// as none) or the device refused a report of the frame or of the host's
+// acknowledgement (the link is gone); or the acknowledged frame's reply was
+// missing, too long or damaged.
 enum class HidTransferOutcome { Replied, NoAck, ReplyFailed };
 
 // The transport's state (module USBExCommandBas): one instance for the run,
@@ -118,14 +119,16 @@ public:
     // writes the CRC into its last two bytes, sends it in 65-byte reports,
     // calls `afterSend` (when set), reads the acknowledgement, reassembles
     // the reply frame (bounded by its length field, at most 1019 body
-    // bytes), acknowledges it and checks its CRC. Replied: reply.body holds
-    // the reply body. NoAck / ReplyFailed: reply untouched. Every step is
+    // bytes), acknowledges it and checks its CRC. A report the device
+    // refuses ends the transfer at once (NoAck; afterSend still runs when it
+    // was one of the frame's). Replied: reply.body holds the reply body.
+    // NoAck / ReplyFailed: reply untouched. Every step is
     // traced into `trace`. Throws DataError for an image shorter than 3
     // bytes or longer than 1025.
     HidTransferOutcome transferFrame(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* trace,
                                      const std::function<void()>& afterSend = {});
-    // Tells the reader to cancel: the cancel report (00 10 04 FF...), then
-    // one read whose content is not looked at.
+    // Tells the reader to cancel: the cancel report (00 10 04 FF...), then,
+    // when the device took it, one read whose content is not looked at.
     void sendCancel(HidTraceSink* trace);
     void ShowApiResult(const QString& callName, HidTraceSink* trace);
     static QString FormatSystemMessage(int32_t code);
@@ -174,9 +177,9 @@ void HidDropReader(HidTraceSink* labelSink);
 //   0  : reply received (positive or negative); reply.body = the reply body
 //        (LEN bytes), reply.len() = LEN + 2.
 //   -1 : gate "请先连接读写器" (no reader / reader lost), no acknowledgement
-//        ("Infomation" box, reader forgotten), or a failed reply (report
-//        missing or read error, length field above 1019, CRC mismatch);
-//        reply untouched.
+//        or a report the device refused ("Infomation" box, reader
+//        forgotten), or a failed reply (report missing or read error,
+//        length field above 1019, CRC mismatch); reply untouched.
 int HidExecuteCommand(std::vector<uint8_t>& image, Reply& reply, HidTraceSink* trace);
 
 // Connect button of USBMainForm ("连接读写器").

@@ -5,12 +5,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <functional>
 #include <optional>
 #include <cstring>
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace z60app {
@@ -18,24 +19,42 @@ namespace z60app {
 namespace {
 
 // Writes the bytes to `path`, replacing a file of that name; 0 or errno.
+// The bytes go into a new file beside the old one, which takes its place
+// only once every byte is written and on the disk: a full disk or an I/O
+// error leaves the old file as it was and removes the new one.
 int writeWhole(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
+    // What writing the old file in place would refuse, with the system's
+    // error number (QSaveFile tells these in words only).
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (::access(name.constData(), W_OK) != 0) return errno;
+    }
+    QSaveFile file(path);
+    // A folder that takes no new file can still have its file rewritten in
+    // place, as before.
+    file.setDirectWriteFallback(true);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) return errno != 0 ? errno : EIO;
+    // Written on the descriptor itself so that a failure keeps its error
+    // number; the new file is discarded when `file` goes without commit().
+    const int fd = file.handle();
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
-    int err = 0;
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0) {
             if (errno == EINTR) continue;
-            err = errno;
-            break;
+            return errno;
         }
         p += n;
         left -= n;
     }
-    if (::close(fd) != 0 && err == 0) err = errno;
-    return err;
+    if (::fsync(fd) != 0) return errno;
+    errno = 0;
+    if (!file.commit()) return errno != 0 ? errno : EIO;
+    return 0;
 }
 
 void saveAs(QWidget*, const std::function<QString()>& text, bool list) {

@@ -11,8 +11,9 @@ class QWidget;
 namespace z60app {
 
 // Writes `text` as it stands (line ends included) to the file the operator
-// chooses; Cancel writes nothing and shows nothing. A failure shows the
-// system's error number and text.
+// chooses; Cancel writes nothing and shows nothing. A file of that name is
+// replaced only by a complete new one: a failure leaves it as it was and
+// shows the system's error number and text.
 void SaveTextAs(QWidget* owner, const QString& text);
 // The same, with the text built only once the dialog and the confirmation
 // box have closed (a test running meanwhile may change what is saved).
