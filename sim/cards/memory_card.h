@@ -55,13 +55,13 @@ struct PowerSession {
     void off() { *this = PowerSession{}; }
 };
 
-// The PSC error counter: one set bit per try left. A wrong PSC clears the
-// highest set bit; the right one restores every try, unless none was left.
+// The PSC error counter, kept in a byte of the chip: one set bit per try
+// left. A wrong PSC clears the highest set bit; the right one restores every
+// try, unless none was left. The answer that empties the counter says so.
 class PscCounter {
 public:
-    explicit PscCounter(uint8_t full) : full_(full), bits_(full) {}
+    PscCounter(uint8_t full, uint8_t& bits) : full_(full), bits_(bits) {}
 
-    uint8_t bits() const { return bits_; }
     // Presents a PSC whose comparison gave `right`; sets `verified` to the outcome.
     StatusWord present(bool right, bool& verified) {
         verified = false;
@@ -79,11 +79,14 @@ public:
 
 private:
     uint8_t full_;
-    uint8_t bits_;
+    uint8_t& bits_;
 };
 
 // What the SLE4442 and SLE4428 share: a PSC of `PscBytes` bytes with its
-// error counter, and the power session in which a verification counts.
+// error counter, and the power session in which a verification counts. Each
+// chip keeps the counter and the PSC where its data sheet puts them (the
+// SLE4442 in its security memory, the SLE4428 in the last three bytes of
+// its main memory): securityByte(0) is the counter, 1..PscBytes the PSC.
 template <size_t PscBytes>
 class PscGuardedChip : public ContactChip {
 public:
@@ -93,16 +96,25 @@ public:
     void powerOn() { session_.on(); }
     bool powered() const { return session_.powered; }
     bool verified() const { return session_.verified; }
-    uint8_t errorCounter() const { return counter_.bits(); }
-    const Psc& psc() const { return psc_; }
+    uint8_t errorCounter() const { return byteAt(0); }
+    Psc psc() const {
+        Psc p{};
+        for (size_t i = 0; i < PscBytes; ++i) p[i] = byteAt(i + 1);
+        return p;
+    }
 
-    CardAnswer verify(const Psc& psc) { return counter_.present(psc == psc_, session_.verified); }
+    CardAnswer verify(const Psc& psc) {
+        PscCounter counter(full_, securityByte(0));
+        return counter.present(psc == this->psc(), session_.verified);
+    }
 
 protected:
-    PscGuardedChip(const Psc& factoryPsc, uint8_t fullCounter) : psc_(factoryPsc), counter_(fullCounter) {}
+    explicit PscGuardedChip(uint8_t fullCounter) : full_(fullCounter) {}
 
-    Psc psc_;
-    PscCounter counter_;
+    virtual uint8_t& securityByte(size_t i) = 0;
+    uint8_t byteAt(size_t i) const { return const_cast<PscGuardedChip*>(this)->securityByte(i); }
+
+    uint8_t full_;
     PowerSession session_;
 };
 

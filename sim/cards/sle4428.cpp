@@ -9,8 +9,10 @@ namespace {
 constexpr uint8_t kRead = 0xB0, kWrite = 0xD0, kVerify = 0x20, kChange = 0x24;
 } // namespace
 
-Sle4428::Sle4428() : PscGuardedChip(kFactoryPsc, kFullCounter) {
+Sle4428::Sle4428() : PscGuardedChip(kFullCounter) {
     memory_.fill(0xFF);
+    memory_[kCounterAt] = kFullCounter;
+    std::copy(kFactoryPsc.begin(), kFactoryPsc.end(), memory_.begin() + kPscAt);
     protection_.fill(0xFF);
 }
 
@@ -44,7 +46,11 @@ CardAnswer Sle4428::apdu(const MemoryApdu& a) {
 CardAnswer Sle4428::readMain(size_t address, uint8_t length) const {
     if (address + length > kMemory) return StatusWord::WrongParameter;
     if (length == 0) return StatusWord::WrongLength;
-    return CardAnswer({memory_.begin() + long(address), memory_.begin() + long(address + length)}, StatusWord::Ok);
+    std::vector<uint8_t> data(memory_.begin() + long(address), memory_.begin() + long(address + length));
+    // Until the PSC is verified its bytes read as FFh.
+    for (size_t at = std::max(address, kPscAt); !session_.verified && at < address + length; ++at)
+        data[at - address] = 0xFF;
+    return CardAnswer(std::move(data), StatusWord::Ok);
 }
 
 CardAnswer Sle4428::readProtection(uint8_t from, uint8_t length) const {
@@ -60,11 +66,12 @@ CardAnswer Sle4428::write(WriteMode mode, size_t address, const std::vector<uint
     for (size_t i = 0; i < data.size(); ++i) {
         const size_t at = address + i;
         const bool change = memory_[at] != data[i];
+        if (change && at == kCounterAt) return StatusWord::Failed;
         // A protected byte may be "written" with the value it holds; in mode 2 every byte must match.
         if (change && (mode == WriteMode::Protect || isProtected(at))) return StatusWord::Failed;
     }
     for (size_t i = 0; i < data.size(); ++i) {
-        if (mode != WriteMode::Protect) memory_[address + i] = data[i];
+        if (mode != WriteMode::Protect && address + i != kCounterAt) memory_[address + i] = data[i];
         if (mode != WriteMode::Data) protect(address + i);
     }
     return StatusWord::Ok;
@@ -72,8 +79,7 @@ CardAnswer Sle4428::write(WriteMode mode, size_t address, const std::vector<uint
 
 CardAnswer Sle4428::changePsc(const Psc& psc) {
     if (!session_.verified) return StatusWord::Failed;
-    psc_ = psc;
-    return StatusWord::Ok;
+    return write(WriteMode::Data, kPscAt, {psc.begin(), psc.end()});
 }
 
 } // namespace z60sim

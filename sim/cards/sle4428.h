@@ -1,7 +1,10 @@
 // The SLE4428 memory card: 1024 bytes of main memory, each with a protection
-// bit of its own, and a two-byte PSC with eight tries. Writes need the PSC
-// verified in the current power session; a protection bit, once cleared,
-// stays cleared.
+// bit of its own. The last three bytes are the security bytes: 3FDh the error
+// counter (eight tries, one bit each), 3FEh-3FFh the PSC. Writes need the
+// PSC verified in the current power session; a protection bit, once cleared,
+// stays cleared. The counter always reads as it stands; the PSC reads FF FF
+// until it is verified, and a verified session changes it by writing
+// 3FEh-3FFh like any other bytes. Only verification changes the counter.
 #pragma once
 
 #include "cards/memory_card.h"
@@ -17,6 +20,8 @@ public:
     static constexpr size_t kProtectionBytes = kMemory / 8;
     static constexpr Psc kFactoryPsc{0xFF, 0xFF};
     static constexpr uint8_t kFullCounter = 0xFF;  // eight tries
+    static constexpr size_t kCounterAt = 0x3FD;
+    static constexpr size_t kPscAt = 0x3FE;
     // P1 of a protection read: the protection bits as 128 bytes.
     static constexpr uint8_t kProtectionArea = 0x10;
 
@@ -46,6 +51,7 @@ public:
     CardAnswer changePsc(const Psc& psc);
 
 private:
+    uint8_t& securityByte(size_t i) override { return memory_[kCounterAt + i]; }
     void protect(size_t address) { protection_[address / 8] &= uint8_t(~(1u << (address % 8))); }
 
     std::array<uint8_t, kMemory> memory_{};

@@ -9,7 +9,8 @@ namespace {
 constexpr uint8_t kRead = 0xB0, kWrite = 0xD0, kVerify = 0x20;
 } // namespace
 
-Sle4442::Sle4442() : PscGuardedChip(kFactoryPsc, kFullCounter) {
+Sle4442::Sle4442() : PscGuardedChip(kFullCounter) {
+    security_ = {kFullCounter, kFactoryPsc[0], kFactoryPsc[1], kFactoryPsc[2]};
     memory_.fill(0xFF);
     const uint8_t head[] = {0xA2, 0x13, 0x10, 0x91};
     std::copy(std::begin(head), std::end(head), memory_.begin());
@@ -18,8 +19,8 @@ Sle4442::Sle4442() : PscGuardedChip(kFactoryPsc, kFullCounter) {
 
 std::array<uint8_t, 4> Sle4442::securityMemory() const {
     // Until the PSC is verified the card shows its error counter only.
-    if (!session_.verified) return {counter_.bits(), 0, 0, 0};
-    return {counter_.bits(), psc_[0], psc_[1], psc_[2]};
+    if (!session_.verified) return {security_[0], 0, 0, 0};
+    return security_;
 }
 
 CardAnswer Sle4442::apdu(const MemoryApdu& a) {
@@ -76,7 +77,7 @@ CardAnswer Sle4442::write(uint8_t area, uint8_t address, const std::vector<uint8
         for (size_t i = 0; i < data.size(); ++i) protection_[address + i] &= data[i];  // one way: bits only clear
         break;
     default:
-        for (size_t i = 0; i < data.size(); ++i) psc_[address - 1 + i] = data[i];
+        std::copy(data.begin(), data.end(), security_.begin() + address);
         break;
     }
     return StatusWord::Ok;

@@ -44,8 +44,11 @@ private:
     }
     std::array<uint8_t, 4> securityMemory() const;
 
+    uint8_t& securityByte(size_t i) override { return security_[i]; }
+
     std::array<uint8_t, kMemory> memory_{};
     std::array<uint8_t, 4> protection_{};
+    std::array<uint8_t, 4> security_{};  // the error counter, then the PSC
 };
 
 } // namespace z60sim

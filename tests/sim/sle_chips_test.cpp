@@ -223,3 +223,29 @@ TEST(BareChip, AnswersItsCodeOnly) {
     chip.powerOff();
     EXPECT_EQ(chip.clone()->typeCode(), "21");
 }
+
+TEST(Sle4428, ErrorCounterAndPscAreTheLastThreeBytesOfTheMemory) {
+    Sle4428 chip;
+    chip.powerOn();
+    const Case steps[] = {
+        {"before verification: the counter, the PSC hidden as FFh", "00B003FC04", "FFFFFFFF9000"},
+        {"a wrong PSC shows in 3FDh", "00200000020000", "6F01"},
+        {"one try gone", "00B003FD03", "7FFFFF9000"},
+        {"right PSC", "0020000002FFFF", "9000"},
+        {"every try back, the PSC shown", "00B003FD03", "FFFFFF9000"},
+        {"a write of 3FEh-3FFh changes the PSC", "00D003FE021234", "9000"},
+        {"the new PSC shows", "00B003FE02", "12349000"},
+        {"an ordinary write leaves the counter alone", "00D003FD0100", "6F00"},
+        {"the counter kept", "00B003FD01", "FF9000"},
+    };
+    for (const auto& s : steps) EXPECT_EQ(send(chip, s.apdu), s.answer) << s.name;
+    EXPECT_EQ(chip.psc(), (Sle4428::Psc{0x12, 0x34}));
+
+    chip.powerOff();
+    chip.powerOn();
+    EXPECT_EQ(send(chip, "00B003FD03"), "FFFFFF9000");  // hidden again in a new session
+    EXPECT_EQ(send(chip, "0020000002FFFF"), "6F01");
+    EXPECT_EQ(send(chip, "00B003FD01"), "7F9000");
+    EXPECT_EQ(send(chip, "00200000021234"), "9000");
+    EXPECT_EQ(send(chip, "00B003FD03"), "FF12349000");
+}
