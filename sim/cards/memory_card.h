@@ -19,7 +19,7 @@ enum class StatusWord : uint16_t {
     Ok = 0x9000,
     WrongLength = 0x6700,     // P3 0, or data that P3 does not count
     WrongParameter = 0x6B00,  // bad P1/P2, or a range past the memory
-    Failed = 0x6F00,          // not verified, a protected byte, a mode-2 mismatch: nothing written
+    Failed = 0x6F00,          // not verified (nothing written), a protected byte or a mode-2 mismatch (see writeOutcome)
     WrongPsc = 0x6F01,        // the PSC did not match; tries remain
     Locked = 0x6F02,          // no tries left: the PSC is locked for good
     WrongIns = 0x6D00,
@@ -42,6 +42,13 @@ struct CardAnswer {
         return b;
     }
 };
+
+// The chips write byte by byte: a protected byte stays as it was while its
+// neighbours in the same write are written. They have no answer of their own
+// for such a write; the reader's, for both SLE chips: 9000 when every byte
+// the write names holds its data afterwards (and, for a protecting write, is
+// protected), 6F00 when one does not, the other bytes written all the same.
+inline StatusWord writeOutcome(bool everyByteTook) { return everyByteTook ? StatusWord::Ok : StatusWord::Failed; }
 
 // The supply and what the card remembers only while it lasts.
 struct PowerSession {

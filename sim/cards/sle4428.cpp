@@ -63,18 +63,29 @@ CardAnswer Sle4428::write(WriteMode mode, size_t address, const std::vector<uint
     if (address + data.size() > kMemory || uint8_t(mode) > 2) return StatusWord::WrongParameter;
     if (data.empty()) return StatusWord::WrongLength;
     if (!session_.verified) return StatusWord::Failed;
+    bool everyByteTook = true;
     for (size_t i = 0; i < data.size(); ++i) {
         const size_t at = address + i;
-        const bool change = memory_[at] != data[i];
-        if (change && at == kCounterAt) return StatusWord::Failed;
-        // A protected byte may be "written" with the value it holds; in mode 2 every byte must match.
-        if (change && (mode == WriteMode::Protect || isProtected(at))) return StatusWord::Failed;
+        // Only verification changes the error counter.
+        const bool free = !isProtected(at) && at != kCounterAt;
+        switch (mode) {
+        case WriteMode::Data:
+            if (free) memory_[at] = data[i];
+            break;
+        case WriteMode::DataProtect:
+            if (free) {
+                memory_[at] = data[i];
+                protect(at);
+            }
+            break;
+        case WriteMode::Protect:
+            // Compared byte by byte: a byte that equals its data is protected.
+            if (memory_[at] == data[i]) protect(at);
+            break;
+        }
+        everyByteTook = everyByteTook && memory_[at] == data[i] && (mode == WriteMode::Data || isProtected(at));
     }
-    for (size_t i = 0; i < data.size(); ++i) {
-        if (mode != WriteMode::Protect && address + i != kCounterAt) memory_[address + i] = data[i];
-        if (mode != WriteMode::Data) protect(address + i);
-    }
-    return StatusWord::Ok;
+    return writeOutcome(everyByteTook);
 }
 
 CardAnswer Sle4428::changePsc(const Psc& psc) {

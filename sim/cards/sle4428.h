@@ -29,7 +29,7 @@ public:
     enum class WriteMode : uint8_t {
         Data = 0,         // writes the data
         DataProtect = 1,  // writes the data and protects the bytes written
-        Protect = 2,      // protects the bytes that equal the data; any other byte refuses the whole write
+        Protect = 2,      // protects each byte that equals its data, leaves the others as they are
     };
 
     // A fresh card: every byte FFh and writable.

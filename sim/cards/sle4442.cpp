@@ -67,12 +67,15 @@ CardAnswer Sle4442::write(uint8_t area, uint8_t address, const std::vector<uint8
     if (data.empty()) return StatusWord::WrongLength;
     if (!session_.verified) return StatusWord::Failed;
     switch (area) {
-    case Main:
-        // A protected byte may be "written" with the value it holds; any change refuses the whole write.
-        for (size_t i = 0; i < data.size(); ++i)
-            if (!writable(address + i) && memory_[address + i] != data[i]) return StatusWord::Failed;
-        std::copy(data.begin(), data.end(), memory_.begin() + address);
-        break;
+    case Main: {
+        bool everyByteTook = true;
+        for (size_t i = 0; i < data.size(); ++i) {
+            uint8_t& byte = memory_[address + i];
+            if (writable(address + i)) byte = data[i];
+            everyByteTook = everyByteTook && byte == data[i];
+        }
+        return writeOutcome(everyByteTook);
+    }
     case Protection:
         for (size_t i = 0; i < data.size(); ++i) protection_[address + i] &= data[i];  // one way: bits only clear
         break;
