@@ -159,7 +159,7 @@ TEST_F(ChipPanelTest, At24RoundTripInTwoByteModeAt0120) {
 TEST_F(ChipPanelTest, At24OneByteModeSendsAhZeroAndLongTransfers) {
     for (Family f : kFamilies) {
         openWindow(f);
-        cardAtContacts("24c64");
+        cardAtContacts("24c16");  // a chip that takes one address byte
         clickOption("At24CXXOption1");
         set("IC24XXADD1", "01");
         clickOption("At24CXXOption0");   // back to one byte: the box is disabled, keeps its text

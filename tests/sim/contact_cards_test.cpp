@@ -142,14 +142,17 @@ TEST(SimContactCards, At24cxxOneAndTwoByteAddresses) {
                 {'U', '3', "00B00120", "N04"},
                 {'U', '1', "", "P02:"},
                 {'U', '2', "", "P02:10"},
-                // One address byte: AH must be 00h.
+                // One address byte on a chip that takes two: AH goes into the
+                // device-select byte, which the 24C64 does not acknowledge.
                 {'U', '0', "3031", "P02:"},
                 {'U', '2', "", "P02:01"},
-                {'U', '3', "00B0012004", "P02:6B00"},
+                {'U', '3', "00B0012004", "P02:6F00"},
+                // AL is taken as the high address byte, the first data byte as the low one.
                 {'U', '3', "00D0002002AABB", "P02:9000"},
-                {'U', '3', "00B0001F04", "P02:FFAABBFF9000"},
-                // Powering again with two bytes reaches 0120h as before.
+                // Powering again with two bytes: BB landed at 00AAh, nothing at 0020h.
                 {'U', '0', "3032", "P02:"},
+                {'U', '3', "00B0002002", "P02:FFFF9000"},
+                {'U', '3', "00B000AA01", "P02:BB9000"},
                 {'U', '3', "00B0012004", "P02:DEADBEEF9000"},
             });
     auto small = readerWith(std::make_unique<At24cxx>(1));  // 24C01, 128 bytes

@@ -109,9 +109,13 @@ TEST(At24cxx, MemoryRules) {
         {"the last bytes of a 24C64", 7, 2, {{"00D01FFE021234", "9000"}, {"00B01FFE02", "12349000"}}},
         {"past the end", 7, 2,
          {{"00B01FFF02", "6B00"}, {"00B0200001", "6B00"}, {"00D01FFF021234", "6B00"}, {"00B01FFF01", "FF9000"}}},
-        {"one-byte mode takes AH 00h only", 7, 1,
-         {{"00B0012001", "6B00"}, {"00D0010001AA", "6B00"}, {"00D0002001AA", "9000"}, {"00B0002001", "AA9000"}}},
         {"a 24C01 in one-byte mode", 1, 1, {{"00B0007F01", "FF9000"}, {"00B0008001", "6B00"}, {"00B0000081", "6B00"}}},
+        {"a 24C16 reaches its last page through the device select", 5, 1,
+         {{"00D007FE021234", "9000"}, {"00B007FE02", "12349000"}, {"00B0080001", "6B00"}}},
+        {"a 24C04 takes A8 in the device select", 3, 1, {{"00D0010001AA", "9000"}, {"00B000FF02", "FFAA9000"}}},
+        {"a write of many pages lands where it was asked", 2, 1,
+         {{"00D0000612" "0102030405060708090A0B0C0D0E0F101112", "9000"},
+          {"00B0000014", "FFFFFFFFFFFF0102030405060708090A0B0C0D0E9000"}}},
         {"reads longer than the grid", 7, 2, {{"00B0000081", blank(0x81) + "9000"}, {"00B00000FF", blank(0xFF) + "9000"}}},
         {"lengths", 7, 2,
          {{"00B0000000", "6700"},
@@ -137,6 +141,57 @@ TEST(At24cxx, MemoryRules) {
             if (s.command.substr(2, 2) == "D0" && s.answer == "9000") written += (s.command.size() - 10) / 2;
         EXPECT_LE(changed, written);
     }
+}
+
+TEST(At24cxx, PageWriteWrapsWithinThePage) {
+    const struct {
+        int model;
+        size_t page;
+    } cases[] = {{1, 8}, {2, 8}, {3, 16}, {4, 16}, {5, 16}, {6, 32}, {7, 32}, {8, 64}, {9, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        At24cxx chip(c.model);
+        EXPECT_EQ(chip.pageSize(), c.page);
+        // Two bytes more than the page from its second byte: the last three wrap to the page's start.
+        std::vector<uint8_t> bytes(size_t(chip.wordAddressBytes()), 0x00);
+        bytes.back() = 0x01;
+        for (size_t i = 0; i < c.page + 2; ++i) bytes.push_back(uint8_t(0x80 + i));
+        chip.busWrite(0, bytes);
+        EXPECT_EQ(chip.memory()[0], uint8_t(0x80 + c.page - 1));
+        EXPECT_EQ(chip.memory()[1], uint8_t(0x80 + c.page));
+        EXPECT_EQ(chip.memory()[2], uint8_t(0x80 + c.page + 1));
+        EXPECT_EQ(chip.memory()[3], 0x82);
+        EXPECT_EQ(chip.memory()[c.page], 0xFF);  // the next page untouched
+    }
+}
+
+TEST(At24cxx, TheWrongWordAddressWidth) {
+    // A 24C02 driven with two address bytes: AH is the address, AL the first data byte.
+    At24cxx small(2);
+    ASSERT_TRUE(small.powerOn(2));
+    chiptest::runScript({{"00D0001002DEAD", "9000"},
+                         // the read's AL goes to the page buffer only: it starts one byte on
+                         {"00B0001003", "DEADFF9000"}},
+                        memorySender(small));
+    EXPECT_EQ(chiptest::hex({small.memory().begin(), small.memory().begin() + 4}), "10DEADFF");
+
+    // A 24C64 driven with one: AL is the high address byte, the first data byte the low one.
+    At24cxx large(7);
+    for (size_t i = 0; i < 8; ++i) large.memory()[i] = uint8_t(0x10 + i);
+    ASSERT_TRUE(large.powerOn(1));
+    chiptest::runScript({// no complete address: reads go on from where the chip stands (0 at first)
+                         {"00B0004002", "10119000"},
+                         {"00B0004002", "12139000"},
+                         {"00D0002003AABBCC", "9000"},
+                         // AH 01 goes into the device select, which the 24C64 does not acknowledge
+                         {"00B0010001", "6F00"},
+                         {"00D0010001AA", "6F00"},
+                         {"00B0080001", "6B00"}},
+                        memorySender(large));
+    EXPECT_EQ(large.memory()[0x20], 0xFF);
+    EXPECT_EQ(large.memory()[0xAA], 0xBB);
+    EXPECT_EQ(large.memory()[0xAB], 0xCC);
+    EXPECT_EQ(large.memory()[0x100], 0xFF);
 }
 
 namespace {
