@@ -164,14 +164,17 @@ TEST(SimContactCards, At24cxxOneAndTwoByteAddresses) {
 }
 
 TEST(SimContactCards, At88sc1608PasswordsZonesAndFuses) {
-    auto m = readerWith(std::make_unique<At88sc1608>());
-    const std::string reset = atStation(hexOf(At88sc1608::answerToReset()));
+    auto chip = std::make_unique<At88sc1608>();
+    // Zones 0 and 1 need their read password to read and their write password to write.
+    chip->setAccess(0, 0x3F, 0);
+    chip->setAccess(1, 0x3F, 1);
+    auto m = readerWith(std::move(chip));
+    const std::string reset = atStation("3BB2110010800001");
     std::vector<Step> steps{
         {'@', '0', "", "P02:"},
         {kType, '0', "", "P02:3531"},
         {kAtmel, '3', "04B0300004", "N65"},
         {kAtmel, '0', "34", reset.c_str()},
-        // Zone 1 read refused until its read password is verified.
         {kAtmel, '3', "04B0300004", "P02:6F00"},
         {kAtmel, '3', "0420300003FFFFFF", "P02:9000"},
         {kAtmel, '3', "04B0300004", "P02:FFFFFFFF9000"},
@@ -179,20 +182,25 @@ TEST(SimContactCards, At88sc1608PasswordsZonesAndFuses) {
         {kAtmel, '3', "0420400003FFFFFF", "P02:9000"},
         {kAtmel, '3', "04D0300002AABB", "P02:9000"},
         {kAtmel, '3', "04B0300004", "P02:AABBFFFF9000"},
+        {kAtmel, '3', "04B0320001", "P02:FF9000"},    // zone 2 is open
         {kAtmel, '3', "00B0300004", "P02:6E00"},
         {kAtmel, '3', "04B0390001", "P02:6B00"},
         // A reset ends the verifications.
         {kAtmel, '0', "34", reset.c_str()},
         {kAtmel, '3', "04B0300004", "P02:6F00"},
     };
-    // Zone 2's write password: eight wrong tries, then none left, the right one too.
-    for (int i = 0; i < 8; ++i) steps.push_back({kAtmel, '3', "0420410003000000", "P02:6F01"});
+    // Set 1's write password: the eighth wrong try empties its counter and says so.
+    for (int i = 0; i < 7; ++i) steps.push_back({kAtmel, '3', "0420410003000000", "P02:6F01"});
     steps.push_back({kAtmel, '3', "0420410003000000", "P02:6F02"});
     steps.push_back({kAtmel, '3', "0420410003FFFFFF", "P02:6F02"});
-    // The settings zone is read freely and written while PER is intact.
+    // The configuration zone: its counters read freely; writes and fuses need the secure code.
     steps.insert(steps.end(), {
-                                  {kAtmel, '3', "04D0380001AA", "P02:9000"},
-                                  {kAtmel, '3', "04B0380002", "P02:AAFF9000"},
+                                  {kAtmel, '3', "04B0384801", "P02:009000"},
+                                  {kAtmel, '3', "04D0381801AA", "P02:6F00"},
+                                  {kAtmel, '3', "04D1000000", "P02:6F00"},
+                                  {kAtmel, '3', "0420470003FFFFFF", "P02:9000"},
+                                  {kAtmel, '3', "04D0381801AA", "P02:9000"},
+                                  {kAtmel, '3', "04B0381802", "P02:AAFF9000"},
                                   {kAtmel, '3', "04B1000003", "P02:0700009000"},
                                   {kAtmel, '3', "04D1000000", "P02:9000"},
                                   {kAtmel, '3', "04B1000003", "P02:0600009000"},
@@ -200,8 +208,8 @@ TEST(SimContactCards, At88sc1608PasswordsZonesAndFuses) {
                                   {kAtmel, '3', "04D1000000", "P02:9000"},
                                   {kAtmel, '3', "04B1000003", "P02:0000009000"},
                                   {kAtmel, '3', "04D1000000", "P02:6F00"},
-                                  {kAtmel, '3', "04D0380001BB", "P02:6F00"},
-                                  {kAtmel, '3', "04B0380002", "P02:AAFF9000"},
+                                  {kAtmel, '3', "04D0381801BB", "P02:6F00"},
+                                  {kAtmel, '3', "04B0381802", "P02:AAFF9000"},
                               });
     run(*m, steps);
 }
