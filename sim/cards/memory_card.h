@@ -110,6 +110,12 @@ public:
         return p;
     }
 
+    // The card as a test or the control input needs it: another PSC, a used counter.
+    void setPsc(const Psc& psc) {
+        for (size_t i = 0; i < PscBytes; ++i) securityByte(i + 1) = psc[i];
+    }
+    void setErrorCounter(uint8_t bits) { securityByte(0) = bits; }
+
     CardAnswer verify(const Psc& psc) {
         PscCounter counter(full_, securityByte(0));
         return counter.present(psc == this->psc(), session_.verified);

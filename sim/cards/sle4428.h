@@ -40,6 +40,8 @@ public:
 
     const std::array<uint8_t, kMemory>& memory() const { return memory_; }
     bool isProtected(size_t address) const { return !((protection_[address / 8] >> (address % 8)) & 1); }
+    // Clears the protection bit of a byte, for good.
+    void protect(size_t address) { protection_[address / 8] &= uint8_t(~(1u << (address % 8))); }
 
     // One memory-card command (the reader makes sure the card is powered).
     CardAnswer apdu(const MemoryApdu& a);
@@ -52,7 +54,6 @@ public:
 
 private:
     uint8_t& securityByte(size_t i) override { return memory_[kCounterAt + i]; }
-    void protect(size_t address) { protection_[address / 8] &= uint8_t(~(1u << (address % 8))); }
 
     std::array<uint8_t, kMemory> memory_{};
     std::array<uint8_t, kProtectionBytes> protection_{};

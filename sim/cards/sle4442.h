@@ -28,6 +28,9 @@ public:
     // Protection bits, byte j bit i for address 8j+i; 1 writable.
     const std::array<uint8_t, 4>& protection() const { return protection_; }
 
+    // Clears the protection bit of a byte 00-1F (the control input's used cards).
+    void protect(size_t address) { protection_[address / 8] &= uint8_t(~(1u << (address % 8))); }
+
     // One memory-card command (the reader makes sure the card is powered).
     CardAnswer apdu(const MemoryApdu& a);
 

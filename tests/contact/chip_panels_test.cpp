@@ -4,7 +4,6 @@
 // run by emitting their clicked signal.
 #include "contact_fixture.h"
 
-#include "cards/at88sc1608.h"
 #include "contact/at88sc1608_panel.h"
 #include "contact/contact_profile.h"
 
@@ -410,13 +409,9 @@ TEST_F(ChipPanelTest, At88sc1608HandlersAgainstTheSimulator) {
     for (Family f : kFamilies) {
         const bool usb = f == Family::Usb;
         openWindow(f);
-        cardAtContacts("at88sc1608");
-        // Zones 1 and 2 need their read password to read and their write password to write.
-        model([](z60sim::ReaderModel& m) {
-            auto& chip = dynamic_cast<z60sim::At88sc1608&>(*m.state.card.contact);
-            chip.setAccess(0, 0x3F, 0);
-            chip.setAccess(1, 0x3F, 1);
-        });
+        // Zones 1 and 2 need their read password to read and their write password
+        // to write (access registers 3Fh, password sets 0 and 1).
+        cardAtContacts("at88sc1608 config=20:3ff83ff9");
         emitClicked("ATC1608RESET");
         EXPECT_EQ(lastCommand(), commandBody(0x91, '0', {'4'}));
         expectBox(usb ? "复位命令成功" : "Success", usb ? "复位命令" : "OK");
