@@ -256,6 +256,8 @@ TEST(SimContactCards, CpuCardResetsAndApdus) {
     EXPECT_EQ(fci.substr(fci.size() - 4), "9000");
     run(*t0, {
                  {'I', '9', "00C0000018", "P02:6985"},  // nothing pending any more
+                 // The card's procedure bytes 6Cxx come up as they are: the reader re-sends nothing.
+                 {'I', '9', "0084000010", "P02:6C08"},
                  {'I', '9', "00B2010C00", "P02:6D00"},
                  {'I', '9', "00A40000021234", "P02:6A82"},
                  {'I', '1', "", "P02:"},
@@ -287,7 +289,8 @@ TEST(SimContactCards, CpuCardResetsAndApdus) {
                   {'I', '8', "", "N65"},
               });
     const std::string isoAtr = dataOf(send(*iso, 'I', '0', "33"));
-    EXPECT_EQ(isoAtr.substr(0, 6), "3B7B96");  // TA1 outside what EMV allows
+    // TS, T0, TA1 96h (outside what EMV takes in specific mode), TB1, TC1, TD1 (T=0, TA2 follows), TA2 80h.
+    EXPECT_EQ(isoAtr.substr(0, 14), "3BFB9600001080");
     EXPECT_EQ(dataOf(send(*iso, 'I', '9', "0084000004")).size(), 2u * (4 + 2));
     EXPECT_EQ(send(*iso, 'I', '0', "30"), "N69");
     EXPECT_EQ(send(*iso, 'I', '9', "0084000004"), "N65");
