@@ -418,7 +418,7 @@ std::string insert(Simulator& sim, const std::vector<std::string>& words) {
         if (!inReader(m.state.position)) answer = "entry prohibited: the card stays out";
         else
             answer = std::string(cardKindName(m.state.card.kind)) + " card" + (hico ? " (high coercivity)" : "") +
-                     (m.state.card.contact ? " (" + chipName(*m.state.card.contact) + ")" : "") +
+                     (m.state.card.contact ? " (" + m.state.card.contact->name() + ")" : "") +
                      (m.state.card.rf ? " (" + rfChipLine(*m.state.card.rf) + ")" : "") + " at " +
                      positionName(m.state.position);
     });
@@ -577,10 +577,9 @@ std::string status(Simulator& sim) {
     sim.withModel([&](ReaderModel& m) {
         o << "card: " << cardKindName(m.state.card.kind) << " at " << positionName(m.state.position) << "\n";
         const ContactChip* chip = m.state.card.contact.get();
-        const auto powered = chip ? chipPowered(*chip) : std::nullopt;
-        o << "ic: " << (chip ? chipName(*chip) : "no chip") << ", contacts "
+        o << "ic: " << (chip ? chip->name() : "no chip") << ", contacts "
           << (m.state.contact.engaged ? "engaged" : "released");
-        if (powered) o << ", power " << (*powered ? "on" : "off");
+        if (chip) o << ", power " << (chip->powered() ? "on" : "off");
         o << "\n" << rfLine(m) << "\n" << samLine(m) << "\n";
     });
     sim.withModel([&](ReaderModel& m) { o << eepromLines(m.state.eeprom) << "\n"; });

@@ -26,6 +26,11 @@ std::optional<int> At24cxx::modelForName(std::string_view name) {
 
 std::string At24cxx::typeCode() const { return std::string("2") + char('0' + model_); }
 
+std::string At24cxx::name() const {
+    const size_t kbit = size() / 128;
+    return std::string("24C") + (kbit < 10 ? "0" : "") + std::to_string(kbit);
+}
+
 size_t At24cxx::pageSize() const {
     if (model_ <= 2) return 8;
     if (model_ <= 5) return 16;
@@ -88,11 +93,9 @@ ResponseApdu At24cxx::command(const MemoryApdu& a) {
     const bool write = a.ins == 0xD0;
     if (!write && a.ins != 0xB0) return ResponseApdu::status(sw::kInsNotSupported);
     const size_t address = size_t(a.p1) << 8 | a.p2;
-    if ((addressBytes_ == 1 && a.p1 > 0x07) || address >= memory_.size())
-        return ResponseApdu::status(sw::kWrongParameters);
+    if (addressBytes_ == 1 && a.p1 > 0x07) return ResponseApdu::status(sw::kWrongParameters);
+    if (auto refusal = rangeRefusal(a, address, memory_.size(), write)) return *refusal;
     const size_t count = a.p3;
-    if (count == 0 || a.data.size() != (write ? count : 0)) return ResponseApdu::status(sw::kWrongLength);
-    if (address + count > memory_.size()) return ResponseApdu::status(sw::kWrongParameters);
 
     // One address byte: AH travels in the device-select byte.
     auto pageBits = [&](size_t at) { return addressBytes_ == 1 ? uint8_t(at >> 8) : uint8_t(0); };

@@ -45,6 +45,8 @@ public:
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<At24cxx>(*this); }
     std::string typeCode() const override;
+    // "24C01" ... "24C256": the size in Kbit.
+    std::string name() const override;
     // The chip forgets its address counter with its supply.
     void powerOff() override {
         powered_ = false;
@@ -77,7 +79,7 @@ public:
     // powered card again changes the width); false, and nothing changes, for
     // another width (the reader's parameter error).
     bool powerOn(int addressBytes);
-    bool powered() const { return powered_; }
+    bool powered() const override { return powered_; }
     // The width of the last power-on (1 before any).
     int addressBytes() const { return addressBytes_; }
     // Bit 4: the power-on width (0 one byte, 1 two bytes); bit 1: the supply

@@ -1,9 +1,8 @@
 #include "cards/at88sc1608.h"
 
-#include "cards/memory_card.h"
+#include "cards/attempt_counter.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace z60sim {
 
@@ -95,7 +94,7 @@ void At88sc1608::setPassword(PasswordKind kind, int set, const Password& value) 
 }
 
 int At88sc1608::passwordTriesLeft(PasswordKind kind, int set) const {
-    return std::popcount(config()[passwordAt(kind, set)]);
+    return AttemptCounter::triesLeft(config()[passwordAt(kind, set)]);
 }
 
 bool At88sc1608::passwordVerified(PasswordKind kind, int set) const { return verified_[verifiedIndex(kind, set)]; }
@@ -105,7 +104,7 @@ void At88sc1608::setAuthValue(const AuthValue& value) {
     std::copy(value.begin(), value.end(), config().begin() + kSecretSeed);
 }
 
-int At88sc1608::authTriesLeft() const { return std::popcount(config()[kAuthCounter]); }
+int At88sc1608::authTriesLeft() const { return AttemptCounter::triesLeft(config()[kAuthCounter]); }
 
 bool At88sc1608::userZoneAllowed(int zone, Access access) const {
     const uint8_t ar = config()[kAccessRegisters + 2 * size_t(zone)];
@@ -145,10 +144,8 @@ ResponseApdu At88sc1608::readWrite(const MemoryApdu& a, Access access) {
     if (zone < 0 || zone > kConfigZone) return ResponseApdu::status(sw::kWrongParameters);
     std::vector<uint8_t>& mem = zones_[size_t(zone)];
     const size_t address = a.p2, count = a.p3;
-    if (address >= mem.size()) return ResponseApdu::status(sw::kWrongParameters);
     const bool write = access == Access::Write;
-    if (count == 0 || a.data.size() != (write ? count : 0)) return ResponseApdu::status(sw::kWrongLength);
-    if (address + count > mem.size()) return ResponseApdu::status(sw::kWrongParameters);
+    if (auto refusal = rangeRefusal(a, address, mem.size(), write)) return *refusal;
 
     const auto first = mem.begin() + std::ptrdiff_t(address);
     if (zone == kConfigZone) {
@@ -172,7 +169,7 @@ ResponseApdu At88sc1608::readWrite(const MemoryApdu& a, Access access) {
 }
 
 ResponseApdu At88sc1608::present(size_t counterAt, bool right, bool& verified) {
-    return ResponseApdu::status(uint16_t(PscCounter(kFullCounter, config()[counterAt]).present(right, verified)));
+    return AttemptCounter(kFullCounter, config()[counterAt]).present(right, verified);
 }
 
 ResponseApdu At88sc1608::command(const MemoryApdu& a) {

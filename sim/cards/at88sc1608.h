@@ -77,13 +77,14 @@ public:
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<At88sc1608>(*this); }
     std::string typeCode() const override { return "51"; }
+    std::string name() const override { return "AT88SC1608"; }
     // Ends the power session: every verification and the authentication.
     void powerOff() override;
 
     // Powers (or resets) the card, ending the verifications of the session
     // before, and gives its answer to reset (configuration bytes 00-07).
     std::vector<uint8_t> reset();
-    bool powered() const { return powered_; }
+    bool powered() const override { return powered_; }
     // The fresh card's: TS 3Bh, T0 B2h (TA1 TB1 TD1, two historical
     // bytes), TA1 11h, TB1 00h, TD1 10h (TA2 follows, T=0), TA2 80h, 00h 01h.
     static const std::vector<uint8_t>& answerToReset();

@@ -110,4 +110,9 @@ CpuCard::CpuCard(Kind kind)
                                     : buildAtr(Protocol::T0, 0x96, text("Z60-CPU-ISO")),
               files(), kind == Kind::T1 ? 0x1111u : 0x1010u, kind == Kind::IsoOnly) {}
 
+std::string CpuCard::name() const {
+    if (protocol() == Protocol::T1) return "CPU T=1";
+    return isoOnly() ? "CPU T=0 ISO only" : "CPU T=0";
+}
+
 } // namespace z60sim

@@ -82,6 +82,8 @@ public:
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<CpuCard>(*this); }
     std::string typeCode() const override { return protocol() == Protocol::T1 ? "11" : "10"; }
+    std::string name() const override;
+    bool powered() const override { return IsoChip::powered(); }
     void powerOff() override { IsoChip::powerOff(); }
 
     // The name of the payment system directory that SELECT by name finds

@@ -37,6 +37,7 @@ public:
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<Sle4428>(*this); }
     std::string typeCode() const override { return "32"; }
+    std::string name() const override { return "SLE4428"; }
 
     const std::array<uint8_t, kMemory>& memory() const { return memory_; }
     bool isProtected(size_t address) const { return !((protection_[address / 8] >> (address % 8)) & 1); }
@@ -44,13 +45,13 @@ public:
     void protect(size_t address) { protection_[address / 8] &= uint8_t(~(1u << (address % 8))); }
 
     // One memory-card command (the reader makes sure the card is powered).
-    CardAnswer apdu(const MemoryApdu& a);
+    ResponseApdu apdu(const MemoryApdu& a) override;
 
-    CardAnswer readMain(size_t address, uint8_t length) const;
+    ResponseApdu readMain(size_t address, uint8_t length) const;
     // The protection bits as bytes: byte i holds bytes 8i..8i+7 in that order (bit 0 the first), 1 writable.
-    CardAnswer readProtection(uint8_t from, uint8_t length) const;
-    CardAnswer write(WriteMode mode, size_t address, const std::vector<uint8_t>& data);
-    CardAnswer changePsc(const Psc& psc);
+    ResponseApdu readProtection(uint8_t from, uint8_t length) const;
+    ResponseApdu write(WriteMode mode, size_t address, const std::vector<uint8_t>& data);
+    ResponseApdu changePsc(const Psc& psc);
 
 private:
     uint8_t& securityByte(size_t i) override { return memory_[kCounterAt + i]; }

@@ -23,6 +23,7 @@ public:
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<Sle4442>(*this); }
     std::string typeCode() const override { return "31"; }
+    std::string name() const override { return "SLE4442"; }
 
     const std::array<uint8_t, kMemory>& memory() const { return memory_; }
     // Protection bits, byte j bit i for address 8j+i; 1 writable.
@@ -32,12 +33,12 @@ public:
     void protect(size_t address) { protection_[address / 8] &= uint8_t(~(1u << (address % 8))); }
 
     // One memory-card command (the reader makes sure the card is powered).
-    CardAnswer apdu(const MemoryApdu& a);
+    ResponseApdu apdu(const MemoryApdu& a) override;
 
     // P1 of reads and writes: the memory area.
     enum Area : uint8_t { Main = 0x00, Protection = 0x01, Security = 0x02 };
-    CardAnswer read(uint8_t area, uint8_t address, uint8_t length) const;
-    CardAnswer write(uint8_t area, uint8_t address, const std::vector<uint8_t>& data);
+    ResponseApdu read(uint8_t area, uint8_t address, uint8_t length) const;
+    ResponseApdu write(uint8_t area, uint8_t address, const std::vector<uint8_t>& data);
 
 private:
     // Whether [address, address + length) lies within the area (a write of the security memory spares the counter).

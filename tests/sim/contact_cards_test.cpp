@@ -103,9 +103,7 @@ TEST(SimContactCards, StationRulesForEveryFamily) {
             EXPECT_EQ(send(*m, cut), "P02:");
             ASSERT_EQ(send(*m, '@', '0'), "P02:");
             expectReply(*m, f.data, "N65");
-            const auto powered = chipPowered(*m->state.card.contact);
-            ASSERT_TRUE(powered.has_value());
-            EXPECT_FALSE(*powered);
+            EXPECT_FALSE(m->state.card.contact->powered());
         }
         // An SLE4442 command does not reach this chip.
         EXPECT_EQ(send(*m, 'R', '0'), "N62");

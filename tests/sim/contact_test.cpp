@@ -169,10 +169,10 @@ TEST(SimContact, ControlInputInsertsIcCardsAndShowsTheStation) {
          "ic: SLE4442, contacts engaged, power on"},
         {" SLE4428", "contact IC card (SLE4428) at entrance", "3332", "ic: SLE4428, contacts released, power off",
          "ic: SLE4428, contacts engaged, power on"},
-        {" 21", "contact IC card (type code 21) at entrance", "3231", "ic: type code 21, contacts released",
-         "ic: type code 21, contacts engaged"},
-        {" 1a", "contact IC card (type code 1A) at entrance", "3141", "ic: type code 1A, contacts released",
-         "ic: type code 1A, contacts engaged"},
+        {" 21", "contact IC card (type code 21) at entrance", "3231", "ic: type code 21, contacts released, power off",
+         "ic: type code 21, contacts engaged, power off"},
+        {" 1a", "contact IC card (type code 1A) at entrance", "3141", "ic: type code 1A, contacts released, power off",
+         "ic: type code 1A, contacts engaged, power off"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chip);
