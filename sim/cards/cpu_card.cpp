@@ -103,12 +103,26 @@ const std::vector<uint8_t>& CpuCard::paymentSystemName() {
     return name;
 }
 
-CpuCard::CpuCard(Kind kind)
-    : IsoChip(kind == Kind::T1 ? Protocol::T1 : Protocol::T0,
-              kind == Kind::T1      ? buildAtr(Protocol::T1, std::nullopt, text("Z60-CPU-T1"))
-              : kind == Kind::T0    ? buildAtr(Protocol::T0, std::nullopt, text("Z60-CPU-T0"))
-                                    : buildAtr(Protocol::T0, 0x96, text("Z60-CPU-ISO")),
-              files(), kind == Kind::T1 ? 0x1111u : 0x1010u, kind == Kind::IsoOnly) {}
+std::vector<uint8_t> CpuCard::atrOf(Kind kind) {
+    switch (kind) {
+    case Kind::T0:
+        return buildAtr(Protocol::T0, std::nullopt, text("Z60-CPU-T0"));
+    case Kind::T1:
+        return buildAtr(Protocol::T1, std::nullopt, text("Z60-CPU-T1"));
+    case Kind::IsoOnly:
+        break;
+    }
+    // Specific mode: TA1 96h (F = 512, D = 32) holds from the answer on, TA2
+    // 80h (T=0, parameters from TA1, mode not changeable). An EMV terminal
+    // takes only TA1 11h-13h in specific mode, so it rejects this card.
+    return buildAtr(Protocol::T0, 0x96, 0x80, text("Z60-CPU-ISO"));
+}
+
+CpuCard::CpuCard(Kind kind) : CpuCard(kind, atrOf(kind)) {}
+
+CpuCard::CpuCard(Kind kind, std::vector<uint8_t> atr)
+    : IsoChip(kind == Kind::T1 ? Protocol::T1 : Protocol::T0, atr, files(), kind == Kind::T1 ? 0x1111u : 0x1010u,
+              !emvAccepts(atr)) {}
 
 std::string CpuCard::name() const {
     if (protocol() == Protocol::T1) return "CPU T=1";

@@ -44,7 +44,8 @@ enum class ResetOption { Emv, Iso };
 
 class IsoChip {
 public:
-    // isoOnly: the chip does not meet EMV, so a cold reset under EMV fails.
+    // isoOnly: an EMV terminal rejects the chip's answer to reset
+    // (emvAccepts), so a cold reset under EMV fails.
     IsoChip(Protocol protocol, std::vector<uint8_t> atr, CardFiles files, uint32_t challengeSeed, bool isoOnly);
 
     // Powers (or re-powers) the chip and gives its ATR; nullopt, and the
@@ -76,9 +77,10 @@ public:
     enum class Kind {
         T0,       // "10", EMV and ISO
         T1,       // "11", EMV and ISO
-        IsoOnly,  // "10", T=0 with a TA1 outside EMV: refuses an EMV cold reset
+        IsoOnly,  // "10", T=0 in specific mode with a TA1 outside EMV: refuses an EMV cold reset
     };
     explicit CpuCard(Kind kind);
+    static std::vector<uint8_t> atrOf(Kind kind);
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<CpuCard>(*this); }
     std::string typeCode() const override { return protocol() == Protocol::T1 ? "11" : "10"; }
@@ -92,6 +94,9 @@ public:
     // The files SELECT finds on the card: the master file 3F00 and the
     // payment system directory (the RF CPU cards carry the same).
     static CardFiles files();
+
+private:
+    CpuCard(Kind kind, std::vector<uint8_t> atr);
 };
 
 } // namespace z60sim
