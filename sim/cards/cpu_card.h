@@ -80,7 +80,6 @@ public:
         IsoOnly,  // "10", T=0 in specific mode with a TA1 outside EMV: refuses an EMV cold reset
     };
     explicit CpuCard(Kind kind);
-    static std::vector<uint8_t> atrOf(Kind kind);
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<CpuCard>(*this); }
     std::string typeCode() const override { return protocol() == Protocol::T1 ? "11" : "10"; }
@@ -96,6 +95,7 @@ public:
     static CardFiles files();
 
 private:
+    static std::vector<uint8_t> atrOf(Kind kind);
     CpuCard(Kind kind, std::vector<uint8_t> atr);
 };
 
