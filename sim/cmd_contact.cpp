@@ -6,10 +6,6 @@
 // state (the contacts) is ReaderState::contact.
 #include "contact.h"
 
-#include "cards/at24cxx.h"
-#include "cards/at45d041.h"
-#include "cards/at88sc1608.h"
-#include "cards/cpu_card.h"
 #include "cards/sle4428.h"
 #include "cards/sle4442.h"
 #include "mechanics.h"
@@ -27,30 +23,6 @@ ContactChip* chipAtContacts(ReaderState& s, const char*& refusal) {
     }
     if (!s.card.contact) refusal = kNoChip;
     return s.card.contact.get();
-}
-
-std::string chipName(const ContactChip& chip) {
-    if (dynamic_cast<const Sle4442*>(&chip)) return "SLE4442";
-    if (dynamic_cast<const Sle4428*>(&chip)) return "SLE4428";
-    if (auto* c = dynamic_cast<const At24cxx*>(&chip)) {
-        const size_t kbit = c->size() / 128;  // 24C01 holds 1 Kbit
-        return std::string("24C") + (kbit < 10 ? "0" : "") + std::to_string(kbit);
-    }
-    if (dynamic_cast<const At88sc1608*>(&chip)) return "AT88SC1608";
-    if (dynamic_cast<const At45d041*>(&chip)) return "AT45D041";
-    if (auto* c = dynamic_cast<const CpuCard*>(&chip))
-        return c->protocol() == Protocol::T1 ? "CPU T=1" : c->isoOnly() ? "CPU T=0 ISO only" : "CPU T=0";
-    return "type code " + chip.typeCode();
-}
-
-std::optional<bool> chipPowered(const ContactChip& chip) {
-    if (auto* c = dynamic_cast<const Sle4442*>(&chip)) return c->powered();
-    if (auto* c = dynamic_cast<const Sle4428*>(&chip)) return c->powered();
-    if (auto* c = dynamic_cast<const At24cxx*>(&chip)) return c->powered();
-    if (auto* c = dynamic_cast<const At88sc1608*>(&chip)) return c->powered();
-    if (auto* c = dynamic_cast<const At45d041*>(&chip)) return c->powered();
-    if (auto* c = dynamic_cast<const CpuCard*>(&chip)) return c->powered();
-    return std::nullopt;
 }
 
 namespace {
@@ -82,24 +54,17 @@ ReplyBody release(ReaderModel& m, const CommandBody& c) {
 ReplyBody slePower(ReaderModel& m, const CommandBody& c) {
     if (!c.data.empty()) return ReplyBody::negative(c, kBadDataLength);
     const char* refusal = nullptr;
-    ContactChip* chip = chipAtContacts(m.state, refusal);
+    SleChip* chip = familyChip<SleChip>(m.state, refusal);
     if (!chip) return ReplyBody::negative(c, refusal);
-    auto* s42 = dynamic_cast<Sle4442*>(chip);
-    auto* s28 = dynamic_cast<Sle4428*>(chip);
-    if (!s42 && !s28) return ReplyBody::negative(c, kOtherFamily);
     switch (c.pm) {
     case '0':
-        if (s42) s42->powerOn();
-        else s28->powerOn();
+        chip->powerOn();
         return contactReply(m.state, c);
     case '1':
         chip->powerOff();
         return contactReply(m.state, c);
-    default: {
-        // The status byte: bit 0 the supply is on, bit 1 the chip is an SLE4428.
-        const bool powered = s42 ? s42->powered() : s28->powered();
-        return contactReply(m.state, c, {uint8_t((powered ? 0x01 : 0) | (s28 ? 0x02 : 0))});
-    }
+    default:
+        return contactReply(m.state, c, {chip->statusByte()});
     }
 }
 

@@ -114,6 +114,10 @@ ReplyBody warmReset(ReaderModel& m, const CommandBody& c) {
 }
 
 // The reply's data are the response APDU: the card's data, then SW1 SW2.
+// The reader passes a T=0 card's procedure bytes up as they come: after
+// 61xx it fetches nothing with GET RESPONSE, after 6Cxx it does not send
+// the command again with P3 = xx; both are left to the host (the reader's
+// choice, not the card's).
 template <IsoChipFinder find>
 ReplyBody exchangeApdu(ReaderModel& m, const CommandBody& c) {
     const char* refusal = nullptr;

@@ -300,6 +300,8 @@ private:
         const uint32_t amount =
             uint32_t(data_[0]) | uint32_t(data_[1]) << 8 | uint32_t(data_[2]) << 16 | uint32_t(data_[3]) << 24;
         if (ins_ == kInitValue) {
+            // The reader writes the value block with the block's own number as
+            // its address byte (its choice: the card takes whatever a write brings).
             // A trailer written as a value block would take the value's bytes as keys and access bits.
             if (MifareClassic::isTrailer(*block)) return say(sw::kExecuteError);
             return say(wordOf(

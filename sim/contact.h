@@ -56,12 +56,6 @@ ReplyBody memoryBlock(ReaderState& s, const CommandBody& c, Answer answer) {
     return contactReply(s, c, answer(*chip, *block));
 }
 
-// For the control input's status: the chip's name ("SLE4442", or "type code CC"
-// for a chip the station knows by its code alone) and whether it is powered
-// (nullopt: a chip without a supply of its own to report).
-std::string chipName(const ContactChip& chip);
-std::optional<bool> chipPowered(const ContactChip& chip);
-
 void registerContactCommands(ReaderModel& m);
 // The 24Cxx 'U', AT88SC1608/AT45D041 91h and CPU card and SAM 'I' commands
 // (cmd_contact_cards.cpp); called by registerContactCommands.

@@ -216,6 +216,145 @@ std::unique_ptr<RfChip> rfChipOf(const std::string& chip, const std::string& uid
     return nullptr;
 }
 
+// ---- the state of a used card: `insert ic|rf CHIP ... NAME=VALUE` ----
+
+// A hexadecimal number of at most `digits` digits; nullopt for anything else.
+std::optional<size_t> hexNumber(const std::string& s, size_t digits) {
+    if (s.empty() || s.size() > digits ||
+        !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c); }))
+        return std::nullopt;
+    return size_t(std::stoul(s, nullptr, 16));
+}
+
+// Exactly `n` bytes in hexadecimal; nullopt for anything else.
+std::optional<std::vector<uint8_t>> hexBytesOf(const std::string& s, size_t n) {
+    auto b = hexBytes(s);
+    if (!b || b->size() != n) return std::nullopt;
+    return b;
+}
+
+// The addresses of "A[-B][,A[-B]...]" (hexadecimal), all below `limit`; nullopt for anything else.
+std::optional<std::vector<size_t>> addressList(const std::string& s, size_t limit) {
+    std::vector<size_t> out;
+    std::istringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const size_t dash = item.find('-');
+        const auto first = hexNumber(item.substr(0, dash), 4);
+        const auto last = dash == std::string::npos ? first : hexNumber(item.substr(dash + 1), 4);
+        if (!first || !last || *first > *last || *last >= limit) return std::nullopt;
+        for (size_t a = *first; a <= *last; ++a) out.push_back(a);
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+// The part before and after the first ':' of "X:Y"; nullopt without one.
+std::optional<std::pair<std::string, std::string>> splitColon(const std::string& s) {
+    const size_t colon = s.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    return std::make_pair(s.substr(0, colon), s.substr(colon + 1));
+}
+
+// The SLE chips: psc=HEX (3 or 2 bytes), counter=HH (the error counter's bits), protect=LIST.
+template <class Chip>
+bool setPsc(ContactChip& c, const std::string& v) {
+    typename Chip::Psc psc{};
+    const auto b = hexBytesOf(v, psc.size());
+    if (!b) return false;
+    std::copy(b->begin(), b->end(), psc.begin());
+    static_cast<Chip&>(c).setPsc(psc);
+    return true;
+}
+
+template <class Chip>
+bool setCounter(ContactChip& c, const std::string& v) {
+    const auto b = hexBytesOf(v, 1);
+    if (b) static_cast<Chip&>(c).setErrorCounter((*b)[0]);
+    return b.has_value();
+}
+
+template <class Chip, size_t kProtectable>
+bool setProtected(ContactChip& c, const std::string& v) {
+    const auto addresses = addressList(v, kProtectable);
+    if (addresses)
+        for (size_t a : *addresses) static_cast<Chip&>(c).protect(a);
+    return addresses.has_value();
+}
+
+// The AT88SC1608: config=AA:HEX (bytes into the configuration zone from AA), fuses=HH.
+bool setConfig(ContactChip& c, const std::string& v) {
+    auto& chip = static_cast<At88sc1608&>(c);
+    const auto parts = splitColon(v);
+    const auto at = parts ? hexNumber(parts->first, 2) : std::nullopt;
+    const auto bytes = parts ? hexBytes(parts->second) : std::nullopt;
+    if (!at || !bytes || bytes->empty() || *at + bytes->size() > chip.config().size()) return false;
+    std::copy(bytes->begin(), bytes->end(), chip.config().begin() + std::ptrdiff_t(*at));
+    return true;
+}
+
+bool setFuses(ContactChip& c, const std::string& v) {
+    const auto b = hexBytesOf(v, 1);
+    if (b) static_cast<At88sc1608&>(c).setFuses((*b)[0]);
+    return b.has_value();
+}
+
+struct IcOption {
+    const char* chip;  // as `insert ic` names it
+    const char* name;
+    bool (*set)(ContactChip&, const std::string& value);
+};
+
+const IcOption kIcOptions[] = {
+    {"sle4442", "psc", setPsc<Sle4442>},
+    {"sle4442", "counter", setCounter<Sle4442>},
+    {"sle4442", "protect", setProtected<Sle4442, Sle4442::kProtected>},
+    {"sle4428", "psc", setPsc<Sle4428>},
+    {"sle4428", "counter", setCounter<Sle4428>},
+    {"sle4428", "protect", setProtected<Sle4428, Sle4428::kMemory>},
+    {"at88sc1608", "config", setConfig},
+    {"at88sc1608", "fuses", setFuses},
+};
+
+const char kIcOptionUsage[] =
+    "usage: insert ic sle4442|sle4428 [psc=HEX] [counter=HH] [protect=A[-B][,...]] | "
+    "insert ic at88sc1608 [config=AA:HEX ...] [fuses=HH] (hexadecimal)";
+const char kRfOptionUsage[] =
+    "usage: insert rf s50|s70 [UID] [keya=S:HEX12] [keyb=S:HEX12] [access=S:HEX6|HEX8] (S: a sector or all)";
+
+// Applies NAME=VALUE options to a fresh contact chip; false for one the chip does not take.
+bool applyIcOptions(ContactChip& chip, std::string name, const std::vector<std::pair<std::string, std::string>>& options) {
+    if (name.empty()) name = "sle4442";
+    for (const auto& [option, value] : options) {
+        const auto it = std::find_if(std::begin(kIcOptions), std::end(kIcOptions),
+                                     [&](const IcOption& o) { return name == o.chip && option == o.name; });
+        if (it == std::end(kIcOptions) || !it->set(chip, value)) return false;
+    }
+    return true;
+}
+
+// keya=S:HEX12, keyb=S:HEX12, access=S:HEX6|HEX8 (bytes 6-8 of the trailer, or 6-9 with the
+// general-purpose byte) for sector S or every sector; false for anything else.
+bool applyMifareOption(MifareClassic& chip, const std::string& option, const std::string& value) {
+    const auto parts = splitColon(value);
+    if (!parts) return false;
+    const auto bytes = hexBytes(parts->second);
+    size_t offset = 0;
+    if (option == "keya" && bytes && bytes->size() == 6) offset = 0;
+    else if (option == "keyb" && bytes && bytes->size() == 6) offset = 10;
+    else if (option == "access" && bytes && (bytes->size() == 3 || bytes->size() == 4)) offset = 6;
+    else return false;
+    const bool all = parts->first == "all";
+    const int sector = all ? 0 : number(parts->first, -1);
+    if (!all && !chip.hasSector(sector)) return false;
+    for (int s = all ? 0 : sector; s <= (all ? chip.sectors() - 1 : sector); ++s) {
+        MifareBlock trailer = chip.block(MifareClassic::trailerOf(s));
+        std::copy(bytes->begin(), bytes->end(), trailer.begin() + std::ptrdiff_t(offset));
+        chip.setBlock(MifareClassic::trailerOf(s), trailer);
+    }
+    return true;
+}
+
 // The card `insert KIND` offers; nullopt for a kind it does not know.
 std::optional<Card> cardOfKind(const std::string& kind) {
     Card card;
@@ -230,14 +369,28 @@ std::optional<Card> cardOfKind(const std::string& kind) {
     return card;
 }
 
-std::string insert(Simulator& sim, const std::string& kind, const std::string& option, const std::string& uid) {
+// insert KIND [CHIP|hico] [UID] [NAME=VALUE ...], the words lower-cased.
+std::string insert(Simulator& sim, const std::vector<std::string>& words) {
+    std::vector<std::string> plain;
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const std::string& w : words) {
+        const size_t eq = w.find('=');
+        if (eq == std::string::npos) plain.push_back(w);
+        else options.emplace_back(w.substr(0, eq), w.substr(eq + 1));
+    }
+    plain.resize(std::max<size_t>(plain.size(), 3));
+    const std::string &kind = plain[0], &option = plain[1], &uid = plain[2];
     auto card = cardOfKind(kind);
     if (!card) return "unknown card kind: " + kind;
+    if (plain.size() > 3) return "usage: insert mag|ic|rf|combo|blank [hico]";
     if (kind == "rf") {
         card->rf.reset(rfChipOf(option, uid));
         if (!card->rf)
             return "usage: insert rf [s50|s70|ul|cpua|cpub] [UID] (UID in hexadecimal: 4 bytes, 7 for ul, 4/7/10 for "
                    "cpua)";
+        auto* mifare = dynamic_cast<MifareClassic*>(card->rf.get());
+        for (const auto& [name, value] : options)
+            if (!mifare || !applyMifareOption(*mifare, name, value)) return kRfOptionUsage;
     } else if (!uid.empty()) {
         return "usage: insert mag|ic|rf|combo|blank [hico]";
     } else if (kind == "ic" && option != "hico") {
@@ -245,8 +398,10 @@ std::string insert(Simulator& sim, const std::string& kind, const std::string& o
         if (!card->contact)
             return "usage: insert ic [sle4442|sle4428|24c01..24c256|at88sc1608|at45d041|cpu-t0|cpu-t1|cpu-iso|CC]"
                    " (CC: a two-digit type code)";
+        if (!applyIcOptions(*card->contact, option, options)) return kIcOptionUsage;
     } else if (!option.empty() && option != "hico")
         return "usage: insert mag|ic|rf|combo|blank [hico]";
+    if (!options.empty() && kind != "ic" && kind != "rf") return "usage: insert mag|ic|rf|combo|blank [hico]";
     const bool hico = option == "hico";
     if (hico) {
         if (!card->stripe) return "hico needs a card with a magnetic stripe (mag or combo)";
@@ -263,7 +418,7 @@ std::string insert(Simulator& sim, const std::string& kind, const std::string& o
         if (!inReader(m.state.position)) answer = "entry prohibited: the card stays out";
         else
             answer = std::string(cardKindName(m.state.card.kind)) + " card" + (hico ? " (high coercivity)" : "") +
-                     (m.state.card.contact ? " (" + chipName(*m.state.card.contact) + ")" : "") +
+                     (m.state.card.contact ? " (" + m.state.card.contact->name() + ")" : "") +
                      (m.state.card.rf ? " (" + rfChipLine(*m.state.card.rf) + ")" : "") + " at " +
                      positionName(m.state.position);
     });
@@ -422,10 +577,9 @@ std::string status(Simulator& sim) {
     sim.withModel([&](ReaderModel& m) {
         o << "card: " << cardKindName(m.state.card.kind) << " at " << positionName(m.state.position) << "\n";
         const ContactChip* chip = m.state.card.contact.get();
-        const auto powered = chip ? chipPowered(*chip) : std::nullopt;
-        o << "ic: " << (chip ? chipName(*chip) : "no chip") << ", contacts "
+        o << "ic: " << (chip ? chip->name() : "no chip") << ", contacts "
           << (m.state.contact.engaged ? "engaged" : "released");
-        if (powered) o << ", power " << (*powered ? "on" : "off");
+        if (chip) o << ", power " << (chip->powered() ? "on" : "off");
         o << "\n" << rfLine(m) << "\n" << samLine(m) << "\n";
     });
     sim.withModel([&](ReaderModel& m) { o << eepromLines(m.state.eeprom) << "\n"; });
@@ -454,9 +608,16 @@ std::string controlHelp() {
            "insert ic [CHIP]                an IC card with that chip: sle4442 (default), sle4428, 24c01...24c256,\n"
            "                                at88sc1608, at45d041, cpu-t0, cpu-t1, cpu-iso (T=0, EMV reset refused),\n"
            "                                or CC (a two-digit type code that only answers the type test)\n"
+           "insert ic CHIP NAME=VALUE ...   a used card, values in hexadecimal: sle4442 and sle4428 take psc=HEX\n"
+           "                                (3 or 2 bytes), counter=HH (the error counter's bits; 00 locked) and\n"
+           "                                protect=A[-B][,...] (bytes to protect); at88sc1608 config=AA:HEX (bytes\n"
+           "                                into the configuration zone from AA; again for more) and fuses=HH\n"
            "insert rf [CHIP] [UID]          an RF card with a fresh chip: s50 (default), s70, ul (Ultralight),\n"
            "                                cpua (Type A CPU), cpub (Type B CPU); UID in hexadecimal (4 bytes,\n"
            "                                7 for ul, 4/7/10 for cpua; default: the chip's own)\n"
+           "insert rf s50|s70 NAME=VALUE... a used Mifare card (after a UID too): keya=S:HEX12, keyb=S:HEX12\n"
+           "                                and access=S:HEX6|HEX8 (trailer bytes 6-8, or 6-9) for sector S (a\n"
+           "                                decimal number) or for all sectors (S: all)\n"
            "rf glitch CC [N]                the next N RF card operations (default 1; 0 disarms) answer status CC\n"
            "sam N t0|t1|none                put a fresh T=0 or T=1 SAM in slot N (1-14), or empty the slot\n"
            "push                            push the card at the entrance in, when the entry mode admits it\n"
@@ -490,7 +651,13 @@ std::string Simulator::control(const std::string& line) {
     if (cmd.empty()) return "";
     if (cmd == "help" || cmd == "?") return controlHelp();
     if (cmd == "status") return status(*this);
-    if (cmd == "insert") return insert(*this, lower(arg), lower(arg2), lower(arg3));
+    if (cmd == "insert") {
+        std::vector<std::string> words;
+        for (std::string w; in >> w;) words.push_back(lower(w));
+        words.insert(words.begin(), {lower(arg), lower(arg2), lower(arg3)});
+        while (!words.empty() && words.back().empty()) words.pop_back();
+        return insert(*this, words);
+    }
     if (cmd == "rf") return rfGlitch(*this, lower(arg), arg2, arg3);
     if (cmd == "push") return push(*this);
     if (cmd == "sam") return sam(*this, arg, lower(arg2));

@@ -5,6 +5,10 @@
 
 namespace z60sim {
 
+namespace {
+constexpr uint16_t kChallengeLength = 8;  // 4 is given too when asked for
+} // namespace
+
 std::vector<uint8_t> tlv(uint16_t tag, const std::vector<uint8_t>& value) {
     std::vector<uint8_t> out;
     if (tag > 0xFF) out.push_back(uint8_t(tag >> 8));
@@ -73,7 +77,13 @@ ResponseApdu ApduEngine::select(uint8_t p1, uint8_t p2, const Body& body) {
 
 ResponseApdu ApduEngine::challenge(uint8_t p1, uint8_t p2, const Body& body) {
     if (p1 != 0 || p2 != 0) return ResponseApdu::status(sw::kWrongParameters);
-    if (!body.data.empty() || (body.ne != 4u && body.ne != 8u)) return ResponseApdu::status(sw::kWrongLength);
+    if (!body.data.empty() || !body.ne) return ResponseApdu::status(sw::kWrongLength);
+    if (*body.ne != 4 && *body.ne != 8) {
+        // T=0: P3 is Le, and a wrong one gets the procedure bytes 6Cxx with
+        // the length to send again (the full challenge, 8 bytes).
+        return ResponseApdu::status(protocol_ == Protocol::T0 ? uint16_t(sw::kWrongLe | kChallengeLength)
+                                                              : sw::kWrongLength);
+    }
     std::vector<uint8_t> bytes(*body.ne);
     for (auto& b : bytes) b = uint8_t(random_() & 0xFF);
     return ResponseApdu::ok(std::move(bytes));

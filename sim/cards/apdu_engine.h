@@ -11,7 +11,9 @@
 // in P3 (SELECT) leaves them pending and answers 61xx; GET RESPONSE then
 // gives Le of them: all that is left 9000, fewer 61 and the rest, more
 // 6Cxx with what is left, nothing pending 6985. Any other command drops
-// what is pending.
+// what is pending. Under T=0 a case 2 command whose P3 (Le, 00h meaning
+// 256) asks for a length the card cannot give answers the procedure bytes
+// 6Cxx with the length it can (GET CHALLENGE: 6C08); under T=1 6700.
 // Checks in this order: CLA outside 00h-0Fh 6E00, an unknown INS 6D00, a
 // body whose length does not fit its Lc (or an extended Lc of 0) 6700, then
 // each command's P1 P2 6B00, data and Le 6700, an unknown file 6A82.

@@ -13,12 +13,13 @@ class At45d041 : public ContactChip {
 public:
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<At45d041>(*this); }
     std::string typeCode() const override { return "41"; }
+    std::string name() const override { return "AT45D041"; }
     void powerOff() override { powered_ = false; }
 
     // Powers (or resets) the card and gives what it answers: its status
     // byte, ready with the density code of 4 Mbit.
     std::vector<uint8_t> reset();
-    bool powered() const { return powered_; }
+    bool powered() const override { return powered_; }
 
     static constexpr uint8_t kStatus = 0x9C;
 

@@ -1,16 +1,36 @@
 // An AT88SC1608 secure memory card (type code "51"): eight user zones of
-// 256 bytes ('0' to '7') and a settings zone of 128 bytes ('8'), sixteen
-// 3-byte passwords (a read and a write password per user zone), an 8-byte
-// authentication value and three one-way fuses. The reader resets it with
-// 91h '0' '4' and sends it CLA 04h blocks:
+// 256 bytes ('0' to '7'), the configuration zone of 128 bytes ('8'), three
+// one-way fuses. The configuration zone, as the chip lays it out:
+//   00-07  answer to reset            08-09  fab code
+//   0A-0B  memory test zone (free)    0C-0F  card manufacturer code
+//   10-17  lot history code           18-1F  identification number
+//   20-2F  access registers: AR z at 20h+2z, PR z at 21h+2z (zone z)
+//   30     authentication attempts counter (AAC)
+//   31-37  cryptogram                 38-3F  secret seed (the authentication value)
+//   40-7F  password sets 0-7, 8 bytes each at 40h+8s: the write password's
+//          attempt counter and its 3 bytes, the read password's counter and
+//          its 3 bytes. Write password 7 is the secure code.
+// An access register's bits are active low (FFh: no protection): bits 7-6
+// the password mode (11 none, 10 the write password to write, 0x also the
+// read or write password to read), bits 5-4 the authentication mode (the
+// same, for the authentication), bit 1 clear: modify forbidden (read-only),
+// bit 0 clear: program only (a write clears bits, never sets them). PR z
+// bits 2-0 name the password set that guards zone z. An attempt counter
+// holds one set bit per try left (8 when full).
+//
+// The reader resets the card with 91h '0' '4' and sends it CLA 04h blocks:
 //   B0 zone addr len      read           D0 zone addr len d..  write
-//   20 30h+z/40h+z 00 03 p1 p2 p3  verify the read/write password of zone z
-//   21 00 00 08 k1..k8    verify the authentication value
-//   D2 00 00 08 k1..k8    replace the authentication value
+//   20 30h+s/40h+s 00 03 p1 p2 p3  verify the read/write password of set s
+//   21 00 00 08 k1..k8    verify the authentication value (compared as sent)
+//   D2 00 00 08 k1..k8    write the authentication value (secret seed)
 //   B1 00 00 03           read the fuses: the fuse byte, 00h, 00h
-//   D1 00 00 00           blow the next intact fuse
-// A fresh card holds FFh everywhere, the default passwords and
-// authentication value below, every fuse intact.
+//   D1 00 00 00           blow the next intact fuse (needs the secure code)
+// The program names the passwords by zone; the reader verifies set s for
+// "zone s+1", which guards that zone unless its PR says otherwise.
+// A fresh card holds FFh in the user zones and the free bytes of the
+// configuration zone, open access registers, PR z naming set z, every
+// password FF FF FF, the authentication value eight FFh, full counters and
+// every fuse intact.
 #pragma once
 
 #include "cards/chip_apdu.h"
@@ -26,10 +46,17 @@ namespace z60sim {
 class At88sc1608 : public ContactChip {
 public:
     static constexpr int kUserZones = 8;
-    static constexpr int kSettingsZone = 8;  // zone code '8'
+    static constexpr int kConfigZone = 8;  // zone code '8'
     static constexpr size_t kUserZoneSize = 256;
-    static constexpr size_t kSettingsZoneSize = 128;
+    static constexpr size_t kConfigZoneSize = 128;
     static constexpr int kTries = 8;  // per password and for the authentication
+    static constexpr int kSecureCodeSet = 7;
+
+    // Where the configuration zone keeps what the chip works by.
+    static constexpr size_t kAccessRegisters = 0x20;
+    static constexpr size_t kAuthCounter = 0x30;
+    static constexpr size_t kSecretSeed = 0x38;
+    static constexpr size_t kPasswordSets = 0x40;
 
     using Password = std::array<uint8_t, 3>;
     using AuthValue = std::array<uint8_t, 8>;
@@ -39,9 +66,9 @@ public:
     static constexpr AuthValue kDefaultAuth{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 
     // Bits of the fuse byte, 1 while the fuse is intact, blown in this order.
-    static constexpr uint8_t kFab = 0x01;
-    static constexpr uint8_t kCma = 0x02;
-    static constexpr uint8_t kPer = 0x04;  // blown: the settings zone is read-only
+    static constexpr uint8_t kFab = 0x01;  // blown: ATR, fab code and lot history fixed
+    static constexpr uint8_t kCma = 0x02;  // blown: the card manufacturer code fixed
+    static constexpr uint8_t kPer = 0x04;  // blown: personalized, the rest of the zone fixed but the passwords
     static constexpr uint8_t kFreshFuses = kFab | kCma | kPer;
 
     enum class PasswordKind { Read, Write };
@@ -50,59 +77,62 @@ public:
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<At88sc1608>(*this); }
     std::string typeCode() const override { return "51"; }
+    std::string name() const override { return "AT88SC1608"; }
     // Ends the power session: every verification and the authentication.
     void powerOff() override;
 
     // Powers (or resets) the card, ending the verifications of the session
-    // before, and gives its answer to reset.
+    // before, and gives its answer to reset (configuration bytes 00-07).
     std::vector<uint8_t> reset();
-    bool powered() const { return powered_; }
+    bool powered() const override { return powered_; }
+    // The fresh card's: TS 3Bh, T0 B2h (TA1 TB1 TD1, two historical
+    // bytes), TA1 11h, TB1 00h, TD1 10h (TA2 follows, T=0), TA2 80h, 00h 01h.
     static const std::vector<uint8_t>& answerToReset();
 
     // One block; the station answers "not powered" itself. CLA other than
-    // 04h 6E00, unknown INS 6D00; then per INS: P1/P2 (zone, password
-    // number, address, fixed 00h) 6B00, P3 and data count 6700, a range
-    // past the zone's end 6B00, access not granted 6F00, a wrong password
-    // or value 6F01, no tries left 6F02. Who may do what is one table (see
-    // the .cpp): reading a user zone needs its read or write password,
-    // writing it its write password, verified since the last reset; the
-    // settings zone is read freely and written while PER is intact.
+    // 04h 6E00, unknown INS 6D00; then per INS: P1/P2 (zone, password set,
+    // address, fixed 00h) 6B00, P3 and data count 6700, a range past the
+    // zone's end 6B00, access not granted 6F00, a wrong password or value
+    // 6F01, the try that empties its counter and any try after 6F02.
     ResponseApdu command(const MemoryApdu& apdu);
 
     // The card's state, for tests and the control input. Zone 0..8.
     std::vector<uint8_t>& zone(int z) { return zones_[size_t(z)]; }
     const std::vector<uint8_t>& zone(int z) const { return zones_[size_t(z)]; }
-    void setPassword(PasswordKind kind, int zone, const Password& value);
-    int passwordTriesLeft(PasswordKind kind, int zone) const;
-    bool passwordVerified(PasswordKind kind, int zone) const;
+    std::vector<uint8_t>& config() { return zones_[kConfigZone]; }
+    const std::vector<uint8_t>& config() const { return zones_[kConfigZone]; }
+    // Zone z's access register and the password set that guards it.
+    void setAccess(int zone, uint8_t accessRegister, int passwordSet);
+    void setPassword(PasswordKind kind, int set, const Password& value);
+    int passwordTriesLeft(PasswordKind kind, int set) const;
+    bool passwordVerified(PasswordKind kind, int set) const;
     void setAuthValue(const AuthValue& value);
-    int authTriesLeft() const { return auth_.triesLeft; }
-    bool authenticated() const { return auth_.verified; }
+    int authTriesLeft() const;
+    bool authenticated() const { return authenticated_; }
     uint8_t fuses() const { return fuses_; }
+    void setFuses(uint8_t fuses) { fuses_ = uint8_t(fuses & kFreshFuses); }
 
 private:
-    template <size_t N>
-    struct Secret {
-        std::array<uint8_t, N> value{};
-        int triesLeft = kTries;
-        bool verified = false;  // in this power session
-    };
     enum class Access { Read, Write };
-
-    bool allowed(int zone, Access access) const;
-    ResponseApdu readWrite(const MemoryApdu& a, Access access);
-    template <size_t N>
-    static ResponseApdu present(Secret<N>& s, const std::vector<uint8_t>& value);
-    static size_t passwordIndex(PasswordKind kind, int zone) {
-        return size_t(kind == PasswordKind::Write) * kUserZones + size_t(zone);
+    // Where the attempt counter of a password is; its 3 bytes follow it.
+    static size_t passwordAt(PasswordKind kind, int set) {
+        return kPasswordSets + size_t(set) * 8 + (kind == PasswordKind::Read ? 4 : 0);
     }
-    Secret<3>& password(PasswordKind kind, int zone) { return passwords_[passwordIndex(kind, zone)]; }
-    const Secret<3>& password(PasswordKind kind, int zone) const { return passwords_[passwordIndex(kind, zone)]; }
+    static size_t verifiedIndex(PasswordKind kind, int set) {
+        return size_t(kind == PasswordKind::Write) * kUserZones + size_t(set);
+    }
+
+    bool userZoneAllowed(int zone, Access access) const;
+    bool configWriteAllowed(size_t address) const;
+    bool secretReadable(size_t address) const;
+    ResponseApdu readWrite(const MemoryApdu& a, Access access);
+    // A password or the authentication value presented: `right` the comparison's outcome.
+    ResponseApdu present(size_t counterAt, bool right, bool& verified);
     void endSession();
 
     std::array<std::vector<uint8_t>, kUserZones + 1> zones_;
-    std::array<Secret<3>, 2 * kUserZones> passwords_;  // read passwords of zones 0..7, then the write passwords
-    Secret<8> auth_;
+    std::array<bool, 2 * kUserZones> verified_{};  // read passwords of sets 0..7, then the write passwords
+    bool authenticated_ = false;
     uint8_t fuses_ = kFreshFuses;
     bool powered_ = false;
 };

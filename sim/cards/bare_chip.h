@@ -15,6 +15,9 @@ public:
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<BareChip>(*this); }
     std::string typeCode() const override { return code_; }
+    std::string name() const override { return "type code " + code_; }
+    // No command reaches it, so it is never powered.
+    bool powered() const override { return false; }
     void powerOff() override {}
 
 private:

@@ -4,6 +4,7 @@
 // by the status word SW1 SW2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -18,7 +19,7 @@ inline constexpr uint16_t kWrongLength = 0x6700;        // L = 0, or P3 not the 
 inline constexpr uint16_t kWrongParameters = 0x6B00;    // P1/P2 (zone, address, range)
 inline constexpr uint16_t kInsNotSupported = 0x6D00;
 inline constexpr uint16_t kClaNotSupported = 0x6E00;
-inline constexpr uint16_t kExecuteError = 0x6F00;       // not allowed now (password, fuse)
+inline constexpr uint16_t kExecuteError = 0x6F00;       // not allowed now (password, fuse, protection)
 inline constexpr uint16_t kPasswordWrong = 0x6F01;      // wrong password, tries left
 inline constexpr uint16_t kPasswordLocked = 0x6F02;     // no tries left
 inline constexpr uint16_t kFileNotFound = 0x6A82;
@@ -56,5 +57,16 @@ struct MemoryApdu {
         return MemoryApdu{bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], {bytes.begin() + 5, bytes.end()}};
     }
 };
+
+// The checks every read or write of `size` bytes from `start` shares, in
+// this order: the start inside the memory (6B00), P3 not 0 and the data
+// count (P3 bytes for a write, none for a read) (6700), the last byte
+// inside (6B00). nullopt when the block passes them.
+inline std::optional<ResponseApdu> rangeRefusal(const MemoryApdu& a, size_t start, size_t size, bool write) {
+    if (start >= size) return ResponseApdu::status(sw::kWrongParameters);
+    if (a.p3 == 0 || a.data.size() != size_t(write ? a.p3 : 0)) return ResponseApdu::status(sw::kWrongLength);
+    if (start + a.p3 > size) return ResponseApdu::status(sw::kWrongParameters);
+    return std::nullopt;
+}
 
 } // namespace z60sim

@@ -1,109 +1,88 @@
-// What the SLE memory-card chip models share (the command block is in
-// chip_apdu.h): the answer (data, then the status word),
-// the status words, the power session and the PSC error counter.
+// What the SLE4442 and SLE4428 chip models share (the command block and the
+// answer are in chip_apdu.h, the error counter in attempt_counter.h): the
+// power session, the PSC with its error counter, and the reader's answer to
+// a write that touches a protected byte.
 #pragma once
 
+#include "cards/attempt_counter.h"
 #include "cards/chip_apdu.h"
 #include "cards/contact_chip.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <utility>
-#include <vector>
 
 namespace z60sim {
 
-// Status words of the memory cards.
-enum class StatusWord : uint16_t {
-    Ok = 0x9000,
-    WrongLength = 0x6700,     // P3 0, or data that P3 does not count
-    WrongParameter = 0x6B00,  // bad P1/P2, or a range past the memory
-    Failed = 0x6F00,          // not verified, a protected byte, a mode-2 mismatch: nothing written
-    WrongPsc = 0x6F01,        // the PSC did not match; tries remain
-    Locked = 0x6F02,          // no tries left: the PSC is locked for good
-    WrongIns = 0x6D00,
-    WrongCla = 0x6E00,
-};
+// The chips write byte by byte: a protected byte stays as it was while its
+// neighbours in the same write are written. They have no answer of their own
+// for such a write; the reader's, for both SLE chips: 9000 when every byte
+// the write names holds its data afterwards (and, for a protecting write, is
+// protected), 6F00 when one does not, the other bytes written all the same.
+inline ResponseApdu writeOutcome(bool everyByteTook) {
+    return everyByteTook ? ResponseApdu::ok({}) : ResponseApdu::status(sw::kExecuteError);
+}
 
-// The card's answer: the data it gives (reads only) and its status word.
-struct CardAnswer {
-    std::vector<uint8_t> data;
-    StatusWord sw = StatusWord::Ok;
-
-    CardAnswer(StatusWord s = StatusWord::Ok) : sw(s) {}  // NOLINT: a bare status word is an answer
-    CardAnswer(std::vector<uint8_t> d, StatusWord s) : data(std::move(d)), sw(s) {}
-
-    // As the reader passes it on: the data, then SW1 SW2.
-    std::vector<uint8_t> bytes() const {
-        std::vector<uint8_t> b = data;
-        b.push_back(uint8_t(uint16_t(sw) >> 8));
-        b.push_back(uint8_t(uint16_t(sw) & 0xFF));
-        return b;
-    }
-};
-
-// The supply and what the card remembers only while it lasts.
-struct PowerSession {
-    bool powered = false;
-    bool verified = false;  // the right PSC was presented since power-on
-
-    void on() {
-        powered = true;
-        verified = false;
-    }
-    void off() { *this = PowerSession{}; }
-};
-
-// The PSC error counter: one set bit per try left. A wrong PSC clears the
-// highest set bit; the right one restores every try, unless none was left.
-class PscCounter {
+// An SLE chip as the reader's 'R' commands find it: the supply, the PSC
+// verified in the power session, the status byte, the command blocks.
+class SleChip : public ContactChip {
 public:
-    explicit PscCounter(uint8_t full) : full_(full), bits_(full) {}
+    void powerOff() override { session_ = Session{}; }
+    void powerOn() { session_ = Session{true, false}; }
+    bool powered() const override { return session_.powered; }
+    bool verified() const { return session_.verified; }
+    // The reader's status byte: bit 0 the supply is on, bit 1 the chip is an SLE4428.
+    uint8_t statusByte() const { return uint8_t((session_.powered ? 0x01 : 0x00) | familyBit_); }
 
-    uint8_t bits() const { return bits_; }
-    // Presents a PSC whose comparison gave `right`; sets `verified` to the outcome.
-    StatusWord present(bool right, bool& verified) {
-        verified = false;
-        if (bits_ == 0) return StatusWord::Locked;
-        if (right) {
-            bits_ = full_;
-            verified = true;
-            return StatusWord::Ok;
-        }
-        uint8_t top = 0x80;
-        while (!(bits_ & top)) top >>= 1;
-        bits_ &= uint8_t(~top);
-        return bits_ == 0 ? StatusWord::Locked : StatusWord::WrongPsc;
-    }
+    // One memory-card command (the reader makes sure the card is powered).
+    virtual ResponseApdu apdu(const MemoryApdu& a) = 0;
+
+protected:
+    explicit SleChip(uint8_t familyBit) : familyBit_(familyBit) {}
+
+    struct Session {
+        bool powered = false;
+        bool verified = false;  // the right PSC was presented since power-on
+    };
+    Session session_;
 
 private:
-    uint8_t full_;
-    uint8_t bits_;
+    uint8_t familyBit_;
 };
 
-// What the SLE4442 and SLE4428 share: a PSC of `PscBytes` bytes with its
-// error counter, and the power session in which a verification counts.
+// A PSC of `PscBytes` bytes with its error counter, kept where the chip's
+// data sheet puts them (the SLE4442 in its security memory, the SLE4428 in
+// the last three bytes of its main memory): securityByte(0) is the counter,
+// 1..PscBytes the PSC.
 template <size_t PscBytes>
-class PscGuardedChip : public ContactChip {
+class PscGuardedChip : public SleChip {
 public:
     using Psc = std::array<uint8_t, PscBytes>;
 
-    void powerOff() override { session_.off(); }
-    void powerOn() { session_.on(); }
-    bool powered() const { return session_.powered; }
-    bool verified() const { return session_.verified; }
-    uint8_t errorCounter() const { return counter_.bits(); }
-    const Psc& psc() const { return psc_; }
+    uint8_t errorCounter() const { return byteAt(0); }
+    Psc psc() const {
+        Psc p{};
+        for (size_t i = 0; i < PscBytes; ++i) p[i] = byteAt(i + 1);
+        return p;
+    }
+    // The card as a test or the control input needs it: another PSC, a used counter.
+    void setPsc(const Psc& psc) {
+        for (size_t i = 0; i < PscBytes; ++i) securityByte(i + 1) = psc[i];
+    }
+    void setErrorCounter(uint8_t bits) { securityByte(0) = bits; }
 
-    CardAnswer verify(const Psc& psc) { return counter_.present(psc == psc_, session_.verified); }
+    ResponseApdu verify(const Psc& psc) {
+        return AttemptCounter(full_, securityByte(0)).present(psc == this->psc(), session_.verified);
+    }
 
 protected:
-    PscGuardedChip(const Psc& factoryPsc, uint8_t fullCounter) : psc_(factoryPsc), counter_(fullCounter) {}
+    PscGuardedChip(uint8_t familyBit, uint8_t fullCounter) : SleChip(familyBit), full_(fullCounter) {}
 
-    Psc psc_;
-    PscCounter counter_;
-    PowerSession session_;
+    virtual uint8_t& securityByte(size_t i) = 0;
+    uint8_t byteAt(size_t i) const { return const_cast<PscGuardedChip*>(this)->securityByte(i); }
+
+private:
+    uint8_t full_;
 };
 
 } // namespace z60sim

@@ -1,5 +1,7 @@
 #include "cards/mifare_classic.h"
 
+#include <algorithm>
+
 namespace z60sim {
 
 namespace {
@@ -160,7 +162,18 @@ RfResult MifareClassic::value(MifareValueOp op, int source, int destination, uin
     if (!v) return RfResult::Malformed;
     const int64_t result = op == MifareValueOp::Increment ? int64_t(*v) + amount : int64_t(*v) - amount;
     if (result < INT32_MIN || result > INT32_MAX) return RfResult::Overflow;
-    memory_[size_t(destination)] = valueBlock(int32_t(result), uint8_t(destination));
+    // The card's operations run through its transfer buffer: increment,
+    // decrement (and restore) load the source block into it with the new
+    // value, transfer writes it to the destination. The address bytes are
+    // never changed by these operations, only by a write: a destination
+    // that is a value block keeps its own; one that is not yet a value
+    // block takes the source's, carried in the buffer with the value (the
+    // operation invents no address of its own).
+    MifareBlock& target = memory_[size_t(destination)];
+    const MifareBlock& addressFrom = valueOf(target) ? target : memory_[size_t(source)];
+    MifareBlock out = valueBlock(int32_t(result), 0);
+    std::copy(addressFrom.begin() + 12, addressFrom.end(), out.begin() + 12);
+    target = out;
     return RfResult::Ok;
 }
 

@@ -18,8 +18,9 @@
 // Value blocks: value (4 bytes, least significant first, signed), its
 // inverse, the value again, then an address byte, its inverse, the address,
 // its inverse. Increment and decrement take the source's value plus or
-// minus the amount and write it to the destination as a value block whose
-// address byte is the destination's block number. A source not in that
+// minus the amount and transfer it to the destination as a value block.
+// Only a write sets the address bytes: the destination keeps its own when
+// it is a value block, else it takes the source's. A source not in that
 // format, or a result outside the signed 32-bit range, changes nothing.
 #pragma once
 

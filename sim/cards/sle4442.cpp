@@ -9,7 +9,8 @@ namespace {
 constexpr uint8_t kRead = 0xB0, kWrite = 0xD0, kVerify = 0x20;
 } // namespace
 
-Sle4442::Sle4442() : PscGuardedChip(kFactoryPsc, kFullCounter) {
+Sle4442::Sle4442() : PscGuardedChip(0x00, kFullCounter) {
+    security_ = {kFullCounter, kFactoryPsc[0], kFactoryPsc[1], kFactoryPsc[2]};
     memory_.fill(0xFF);
     const uint8_t head[] = {0xA2, 0x13, 0x10, 0x91};
     std::copy(std::begin(head), std::end(head), memory_.begin());
@@ -18,26 +19,26 @@ Sle4442::Sle4442() : PscGuardedChip(kFactoryPsc, kFullCounter) {
 
 std::array<uint8_t, 4> Sle4442::securityMemory() const {
     // Until the PSC is verified the card shows its error counter only.
-    if (!session_.verified) return {counter_.bits(), 0, 0, 0};
-    return {counter_.bits(), psc_[0], psc_[1], psc_[2]};
+    if (!session_.verified) return {security_[0], 0, 0, 0};
+    return security_;
 }
 
-CardAnswer Sle4442::apdu(const MemoryApdu& a) {
-    if (a.cla != 0x00) return StatusWord::WrongCla;
+ResponseApdu Sle4442::apdu(const MemoryApdu& a) {
+    if (a.cla != 0x00) return ResponseApdu::status(sw::kClaNotSupported);
     switch (a.ins) {
     case kRead:
-        if (!inRange(a.p1, a.p2, a.p3, false)) return StatusWord::WrongParameter;
-        if (!a.data.empty()) return StatusWord::WrongLength;
+        if (!inRange(a.p1, a.p2, a.p3, false)) return ResponseApdu::status(sw::kWrongParameters);
+        if (!a.data.empty()) return ResponseApdu::status(sw::kWrongLength);
         return read(a.p1, a.p2, a.p3);
     case kWrite:
-        if (!inRange(a.p1, a.p2, a.p3, true)) return StatusWord::WrongParameter;
-        if (a.p3 != a.data.size()) return StatusWord::WrongLength;
+        if (!inRange(a.p1, a.p2, a.p3, true)) return ResponseApdu::status(sw::kWrongParameters);
+        if (a.p3 != a.data.size()) return ResponseApdu::status(sw::kWrongLength);
         return write(a.p1, a.p2, a.data);
     case kVerify:
-        if (a.p1 != 0x03 || a.p2 != 0x01) return StatusWord::WrongParameter;
-        if (a.p3 != 3 || a.data.size() != 3) return StatusWord::WrongLength;
+        if (a.p1 != 0x03 || a.p2 != 0x01) return ResponseApdu::status(sw::kWrongParameters);
+        if (a.p3 != 3 || a.data.size() != 3) return ResponseApdu::status(sw::kWrongLength);
         return verify({a.data[0], a.data[1], a.data[2]});
-    default: return StatusWord::WrongIns;
+    default: return ResponseApdu::status(sw::kInsNotSupported);
     }
 }
 
@@ -52,34 +53,37 @@ bool Sle4442::inRange(uint8_t area, uint8_t address, size_t length, bool writing
     }
 }
 
-CardAnswer Sle4442::read(uint8_t area, uint8_t address, uint8_t length) const {
-    if (!inRange(area, address, length, false)) return StatusWord::WrongParameter;
-    if (length == 0) return StatusWord::WrongLength;
+ResponseApdu Sle4442::read(uint8_t area, uint8_t address, uint8_t length) const {
+    if (!inRange(area, address, length, false)) return ResponseApdu::status(sw::kWrongParameters);
+    if (length == 0) return ResponseApdu::status(sw::kWrongLength);
     // The protection bits read as 4 bytes, byte j bit i for address 8j+i.
     const std::array<uint8_t, 4> small = area == Protection ? protection_ : securityMemory();
     const uint8_t* from = area == Main ? memory_.data() : small.data();
-    return CardAnswer({from + address, from + address + length}, StatusWord::Ok);
+    return ResponseApdu::ok({from + address, from + address + length});
 }
 
-CardAnswer Sle4442::write(uint8_t area, uint8_t address, const std::vector<uint8_t>& data) {
-    if (!inRange(area, address, data.size(), true)) return StatusWord::WrongParameter;
-    if (data.empty()) return StatusWord::WrongLength;
-    if (!session_.verified) return StatusWord::Failed;
+ResponseApdu Sle4442::write(uint8_t area, uint8_t address, const std::vector<uint8_t>& data) {
+    if (!inRange(area, address, data.size(), true)) return ResponseApdu::status(sw::kWrongParameters);
+    if (data.empty()) return ResponseApdu::status(sw::kWrongLength);
+    if (!session_.verified) return ResponseApdu::status(sw::kExecuteError);
     switch (area) {
-    case Main:
-        // A protected byte may be "written" with the value it holds; any change refuses the whole write.
-        for (size_t i = 0; i < data.size(); ++i)
-            if (!writable(address + i) && memory_[address + i] != data[i]) return StatusWord::Failed;
-        std::copy(data.begin(), data.end(), memory_.begin() + address);
-        break;
+    case Main: {
+        bool everyByteTook = true;
+        for (size_t i = 0; i < data.size(); ++i) {
+            uint8_t& byte = memory_[address + i];
+            if (writable(address + i)) byte = data[i];
+            everyByteTook = everyByteTook && byte == data[i];
+        }
+        return writeOutcome(everyByteTook);
+    }
     case Protection:
         for (size_t i = 0; i < data.size(); ++i) protection_[address + i] &= data[i];  // one way: bits only clear
         break;
     default:
-        for (size_t i = 0; i < data.size(); ++i) psc_[address - 1 + i] = data[i];
+        std::copy(data.begin(), data.end(), security_.begin() + address);
         break;
     }
-    return StatusWord::Ok;
+    return ResponseApdu::ok({});
 }
 
 } // namespace z60sim

@@ -23,18 +23,22 @@ public:
 
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<Sle4442>(*this); }
     std::string typeCode() const override { return "31"; }
+    std::string name() const override { return "SLE4442"; }
 
     const std::array<uint8_t, kMemory>& memory() const { return memory_; }
     // Protection bits, byte j bit i for address 8j+i; 1 writable.
     const std::array<uint8_t, 4>& protection() const { return protection_; }
 
+    // Clears the protection bit of a byte 00-1F (the control input's used cards).
+    void protect(size_t address) { protection_[address / 8] &= uint8_t(~(1u << (address % 8))); }
+
     // One memory-card command (the reader makes sure the card is powered).
-    CardAnswer apdu(const MemoryApdu& a);
+    ResponseApdu apdu(const MemoryApdu& a) override;
 
     // P1 of reads and writes: the memory area.
     enum Area : uint8_t { Main = 0x00, Protection = 0x01, Security = 0x02 };
-    CardAnswer read(uint8_t area, uint8_t address, uint8_t length) const;
-    CardAnswer write(uint8_t area, uint8_t address, const std::vector<uint8_t>& data);
+    ResponseApdu read(uint8_t area, uint8_t address, uint8_t length) const;
+    ResponseApdu write(uint8_t area, uint8_t address, const std::vector<uint8_t>& data);
 
 private:
     // Whether [address, address + length) lies within the area (a write of the security memory spares the counter).
@@ -44,8 +48,11 @@ private:
     }
     std::array<uint8_t, 4> securityMemory() const;
 
+    uint8_t& securityByte(size_t i) override { return security_[i]; }
+
     std::array<uint8_t, kMemory> memory_{};
     std::array<uint8_t, 4> protection_{};
+    std::array<uint8_t, 4> security_{};  // the error counter, then the PSC
 };
 
 } // namespace z60sim

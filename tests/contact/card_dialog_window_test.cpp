@@ -1,6 +1,6 @@
 // The CPU card and SAM dialogs on both main windows against the simulator:
 // the openers on SSTab2 page 0 and their gate, a T=0 card's GET RESPONSE
-// chain, a T=1 card, the reader's refusals, APDUs up to the frame's limit
+// chain and its 6Cxx procedure bytes, a T=1 card, the reader's refusals, APDUs up to the frame's limit
 // and the SAM slots.
 #include "contact_fixture.h"
 
@@ -145,6 +145,14 @@ TEST_F(CardDialogWindowTest, T0CardChainsGetResponseAndT1AnswersAtOnce) {
             const QString fci = send(d, "00C0000018");
             EXPECT_EQ(fci.size(), 2 * (24 + 2)) << fci.toStdString();
             EXPECT_TRUE(fci.endsWith("9000")) << fci.toStdString();
+            expectSuccess(usb, "成功", "C-APDU", "C-APDU");
+            // A challenge of a length the card cannot give: its procedure
+            // bytes 6C08 show as they come; asked again with 08 it answers.
+            EXPECT_EQ(send(d, "0084000010"), "6C08");
+            expectSuccess(usb, "成功", "C-APDU", "C-APDU");
+            const QString challenge = send(d, "0084000008");
+            EXPECT_EQ(challenge.size(), 2 * (8 + 2)) << challenge.toStdString();
+            EXPECT_TRUE(challenge.endsWith("9000")) << challenge.toStdString();
             expectSuccess(usb, "成功", "C-APDU", "C-APDU");
 
             // The warm reset repeats the answer to reset.

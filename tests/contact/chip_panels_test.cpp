@@ -159,7 +159,7 @@ TEST_F(ChipPanelTest, At24RoundTripInTwoByteModeAt0120) {
 TEST_F(ChipPanelTest, At24OneByteModeSendsAhZeroAndLongTransfers) {
     for (Family f : kFamilies) {
         openWindow(f);
-        cardAtContacts("24c64");
+        cardAtContacts("24c16");  // a chip that takes one address byte
         clickOption("At24CXXOption1");
         set("IC24XXADD1", "01");
         clickOption("At24CXXOption0");   // back to one byte: the box is disabled, keeps its text
@@ -409,7 +409,9 @@ TEST_F(ChipPanelTest, At88sc1608HandlersAgainstTheSimulator) {
     for (Family f : kFamilies) {
         const bool usb = f == Family::Usb;
         openWindow(f);
-        cardAtContacts("at88sc1608");
+        // Zones 1 and 2 need their read password to read and their write password
+        // to write (access registers 3Fh, password sets 0 and 1).
+        cardAtContacts("at88sc1608 config=20:3ff83ff9");
         emitClicked("ATC1608RESET");
         EXPECT_EQ(lastCommand(), commandBody(0x91, '0', {'4'}));
         expectBox(usb ? "复位命令成功" : "Success", usb ? "复位命令" : "OK");
@@ -422,12 +424,14 @@ TEST_F(ChipPanelTest, At88sc1608HandlersAgainstTheSimulator) {
         expectStatus("Execute Error\r\n6F00");
         EXPECT_EQ(gridTexts(), QStringList(128, QString()));
 
-        // Zone 1's read password tried wrong until the tries run out.
+        // Zone 1's read password tried wrong until the tries run out: the eighth try says so.
         set("ATC1608pass3", "FE");
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 7; ++i) {
             emitClicked("ATC1608PASS");
             expectStatus("Verification Password Error\r\n6F01");
         }
+        emitClicked("ATC1608PASS");
+        expectStatus("Card has been scrapped (password validation error over the number of cards permit error)\r\n6F02");
         EXPECT_EQ(lastCommand(), commandBody(0x91, '3', {0x04, 0x20, 0x30, 0x00, 0x03, 0xFF, 0xFF, 0xFE}));
         emitClicked("ATC1608PASS");
         expectStatus("Card has been scrapped (password validation error over the number of cards permit error)\r\n6F02");
@@ -478,7 +482,8 @@ TEST_F(ChipPanelTest, At88sc1608HandlersAgainstTheSimulator) {
         expectStatus("Parameter(P1/P2) is error and  Command Cannot be Executed\r\n6B00");
         EXPECT_EQ(zones->count(), 9);
 
-        // Authentication with the fresh value, then a new one while PER is intact.
+        // Authentication with the fresh value, then a new one: that needs the
+        // secure code (write password 7, item 15) while PER is intact.
         emitClicked("ATC1608verify");
         EXPECT_EQ(lastCommand(), commandBody(0x91, '3', {0x04, 0x21, 0x00, 0x00, 0x08, 0xFF, 0xFF, 0xFF, 0xFF,
                                                           0xFF, 0xFF, 0xFF, 0xFF}));
@@ -487,11 +492,17 @@ TEST_F(ChipPanelTest, At88sc1608HandlersAgainstTheSimulator) {
         emitClicked("ATC1608Format");
         EXPECT_EQ(lastCommand(), commandBody(0x91, '3', {0x04, 0xD2, 0x00, 0x00, 0x08, 0x01, 0xFF, 0xFF, 0xFF,
                                                           0xFF, 0xFF, 0xFF, 0xFF}));
+        expectStatus("Execute Error\r\n6F00");
+        kinds->setCurrentIndex(15);
+        emitClicked("ATC1608PASS");
+        EXPECT_EQ(lastCommand()[5], 0x47);
+        expectStatus("Execute OK\r\n9000");
+        emitClicked("ATC1608Format");
         expectStatus("Execute OK\r\n9000");
         emitClicked("ATC1608verify");
         expectStatus("Execute OK\r\n9000");
 
-        // The fuses: read as unbroken digits, blown one after another.
+        // The fuses: read as unbroken digits, blown one after another under the secure code.
         cells({"AB"});
         const char* const fuses[] = {"070000", "060000", "040000", "000000"};
         for (const char* digits : fuses) {

@@ -262,6 +262,22 @@ TEST_F(ContactWindowTest, Sle4442Session) {
     }
 }
 
+TEST_F(ContactWindowTest, LockedSle4442RefusesEvenTheRightPsc) {
+    for (Family f : kFamilies) {
+        openWindow(f);
+        insertIc("sle4442 counter=00");
+        click("IRICCONTACT");
+        click("CardPowerUp1");
+        prompter.clear();
+        transmit("SL4442Pass",
+                 "Card has been scrapped (password validation error over the number of cards permit error)\r\n6F02");
+        transmit("SL4442ReadAnquan", "Execute OK\r\n00000000\r\n9000");
+        cells({"11"});
+        set("SL4442Long", "01");
+        transmit("SL4442WriteCenChu", "Execute Error\r\n6F00");
+    }
+}
+
 TEST_F(ContactWindowTest, Sle4428ReadsPscAndTheThreeWriteModes) {
     for (Family f : kFamilies) {
         const bool usb = f == Family::Usb;

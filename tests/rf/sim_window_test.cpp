@@ -262,17 +262,22 @@ TEST_F(RfSimTest, ValueBlocks) {
     EXPECT_EQ(status("SINCRFCmd"), "NAK\r\nFA");
     EXPECT_EQ(cellTexts("SSRFTextLIST", 16), kSixteen);
 
-    // 100 in block 5 (value, inverse, value, address 5), + 100 into block 6.
+    // 100 in block 5 (value, inverse, value, then the address byte 20h as
+    // written), + 100 into block 6: the address bytes travel with the value.
     choose("SBlockNumberCombo", 1);
-    cells("SSRFTextLIST", bytesText("64 00 00 00 9B FF FF FF 64 00 00 00 05 FA 05 FA"));
+    cells("SSRFTextLIST", bytesText("64 00 00 00 9B FF FF FF 64 00 00 00 20 DF 20 DF"));
     ASSERT_EQ(status("SRFwriteBtn"), "OK\r\n00");
     EXPECT_EQ(status("SINCRFCmd"), "OK\r\n00");
-    const QStringList twoHundred = bytesText("C8 00 00 00 37 FF FF FF C8 00 00 00 06 F9 06 F9");
+    const QStringList twoHundred = bytesText("C8 00 00 00 37 FF FF FF C8 00 00 00 20 DF 20 DF");
     EXPECT_EQ(cellTexts("SSRFTextLIST", 16), twoHundred);
     EXPECT_EQ(blockText(cardBlock(6)), twoHundred);
+    // - 30 in place: the block keeps the address it was written with.
+    choose("SDBlockNumberCombo", 1);
     set("SPurseValueText", "30");
     EXPECT_EQ(status("SDECRFCmd"), "OK\r\n00");
-    EXPECT_EQ(cellTexts("SSRFTextLIST", 16), bytesText("46 00 00 00 B9 FF FF FF 46 00 00 00 06 F9 06 F9"));
+    const QStringList seventy = bytesText("46 00 00 00 B9 FF FF FF 46 00 00 00 20 DF 20 DF");
+    EXPECT_EQ(cellTexts("SSRFTextLIST", 16), seventy);
+    EXPECT_EQ(blockText(cardBlock(5)), seventy);
 }
 
 TEST_F(RfSimTest, UltralightPages) {

@@ -209,6 +209,8 @@ struct TestChip : ContactChip {
     explicit TestChip(int v) : value(v) {}
     std::unique_ptr<ContactChip> clone() const override { return std::make_unique<TestChip>(*this); }
     std::string typeCode() const override { return "00"; }
+    std::string name() const override { return "test"; }
+    bool powered() const override { return false; }
     void powerOff() override {}
     int value;
 };

@@ -103,9 +103,7 @@ TEST(SimContactCards, StationRulesForEveryFamily) {
             EXPECT_EQ(send(*m, cut), "P02:");
             ASSERT_EQ(send(*m, '@', '0'), "P02:");
             expectReply(*m, f.data, "N65");
-            const auto powered = chipPowered(*m->state.card.contact);
-            ASSERT_TRUE(powered.has_value());
-            EXPECT_FALSE(*powered);
+            EXPECT_FALSE(m->state.card.contact->powered());
         }
         // An SLE4442 command does not reach this chip.
         EXPECT_EQ(send(*m, 'R', '0'), "N62");
@@ -142,14 +140,17 @@ TEST(SimContactCards, At24cxxOneAndTwoByteAddresses) {
                 {'U', '3', "00B00120", "N04"},
                 {'U', '1', "", "P02:"},
                 {'U', '2', "", "P02:10"},
-                // One address byte: AH must be 00h.
+                // One address byte on a chip that takes two: AH goes into the
+                // device-select byte, which the 24C64 does not acknowledge.
                 {'U', '0', "3031", "P02:"},
                 {'U', '2', "", "P02:01"},
-                {'U', '3', "00B0012004", "P02:6B00"},
+                {'U', '3', "00B0012004", "P02:6F00"},
+                // AL is taken as the high address byte, the first data byte as the low one.
                 {'U', '3', "00D0002002AABB", "P02:9000"},
-                {'U', '3', "00B0001F04", "P02:FFAABBFF9000"},
-                // Powering again with two bytes reaches 0120h as before.
+                // Powering again with two bytes: BB landed at 00AAh, nothing at 0020h.
                 {'U', '0', "3032", "P02:"},
+                {'U', '3', "00B0002002", "P02:FFFF9000"},
+                {'U', '3', "00B000AA01", "P02:BB9000"},
                 {'U', '3', "00B0012004", "P02:DEADBEEF9000"},
             });
     auto small = readerWith(std::make_unique<At24cxx>(1));  // 24C01, 128 bytes
@@ -161,14 +162,17 @@ TEST(SimContactCards, At24cxxOneAndTwoByteAddresses) {
 }
 
 TEST(SimContactCards, At88sc1608PasswordsZonesAndFuses) {
-    auto m = readerWith(std::make_unique<At88sc1608>());
-    const std::string reset = atStation(hexOf(At88sc1608::answerToReset()));
+    auto chip = std::make_unique<At88sc1608>();
+    // Zones 0 and 1 need their read password to read and their write password to write.
+    chip->setAccess(0, 0x3F, 0);
+    chip->setAccess(1, 0x3F, 1);
+    auto m = readerWith(std::move(chip));
+    const std::string reset = atStation("3BB2110010800001");
     std::vector<Step> steps{
         {'@', '0', "", "P02:"},
         {kType, '0', "", "P02:3531"},
         {kAtmel, '3', "04B0300004", "N65"},
         {kAtmel, '0', "34", reset.c_str()},
-        // Zone 1 read refused until its read password is verified.
         {kAtmel, '3', "04B0300004", "P02:6F00"},
         {kAtmel, '3', "0420300003FFFFFF", "P02:9000"},
         {kAtmel, '3', "04B0300004", "P02:FFFFFFFF9000"},
@@ -176,20 +180,25 @@ TEST(SimContactCards, At88sc1608PasswordsZonesAndFuses) {
         {kAtmel, '3', "0420400003FFFFFF", "P02:9000"},
         {kAtmel, '3', "04D0300002AABB", "P02:9000"},
         {kAtmel, '3', "04B0300004", "P02:AABBFFFF9000"},
+        {kAtmel, '3', "04B0320001", "P02:FF9000"},    // zone 2 is open
         {kAtmel, '3', "00B0300004", "P02:6E00"},
         {kAtmel, '3', "04B0390001", "P02:6B00"},
         // A reset ends the verifications.
         {kAtmel, '0', "34", reset.c_str()},
         {kAtmel, '3', "04B0300004", "P02:6F00"},
     };
-    // Zone 2's write password: eight wrong tries, then none left, the right one too.
-    for (int i = 0; i < 8; ++i) steps.push_back({kAtmel, '3', "0420410003000000", "P02:6F01"});
+    // Set 1's write password: the eighth wrong try empties its counter and says so.
+    for (int i = 0; i < 7; ++i) steps.push_back({kAtmel, '3', "0420410003000000", "P02:6F01"});
     steps.push_back({kAtmel, '3', "0420410003000000", "P02:6F02"});
     steps.push_back({kAtmel, '3', "0420410003FFFFFF", "P02:6F02"});
-    // The settings zone is read freely and written while PER is intact.
+    // The configuration zone: its counters read freely; writes and fuses need the secure code.
     steps.insert(steps.end(), {
-                                  {kAtmel, '3', "04D0380001AA", "P02:9000"},
-                                  {kAtmel, '3', "04B0380002", "P02:AAFF9000"},
+                                  {kAtmel, '3', "04B0384801", "P02:009000"},
+                                  {kAtmel, '3', "04D0381801AA", "P02:6F00"},
+                                  {kAtmel, '3', "04D1000000", "P02:6F00"},
+                                  {kAtmel, '3', "0420470003FFFFFF", "P02:9000"},
+                                  {kAtmel, '3', "04D0381801AA", "P02:9000"},
+                                  {kAtmel, '3', "04B0381802", "P02:AAFF9000"},
                                   {kAtmel, '3', "04B1000003", "P02:0700009000"},
                                   {kAtmel, '3', "04D1000000", "P02:9000"},
                                   {kAtmel, '3', "04B1000003", "P02:0600009000"},
@@ -197,8 +206,8 @@ TEST(SimContactCards, At88sc1608PasswordsZonesAndFuses) {
                                   {kAtmel, '3', "04D1000000", "P02:9000"},
                                   {kAtmel, '3', "04B1000003", "P02:0000009000"},
                                   {kAtmel, '3', "04D1000000", "P02:6F00"},
-                                  {kAtmel, '3', "04D0380001BB", "P02:6F00"},
-                                  {kAtmel, '3', "04B0380002", "P02:AAFF9000"},
+                                  {kAtmel, '3', "04D0381801BB", "P02:6F00"},
+                                  {kAtmel, '3', "04B0381802", "P02:AAFF9000"},
                               });
     run(*m, steps);
 }
@@ -245,6 +254,8 @@ TEST(SimContactCards, CpuCardResetsAndApdus) {
     EXPECT_EQ(fci.substr(fci.size() - 4), "9000");
     run(*t0, {
                  {'I', '9', "00C0000018", "P02:6985"},  // nothing pending any more
+                 // The card's procedure bytes 6Cxx come up as they are: the reader re-sends nothing.
+                 {'I', '9', "0084000010", "P02:6C08"},
                  {'I', '9', "00B2010C00", "P02:6D00"},
                  {'I', '9', "00A40000021234", "P02:6A82"},
                  {'I', '1', "", "P02:"},
@@ -276,7 +287,8 @@ TEST(SimContactCards, CpuCardResetsAndApdus) {
                   {'I', '8', "", "N65"},
               });
     const std::string isoAtr = dataOf(send(*iso, 'I', '0', "33"));
-    EXPECT_EQ(isoAtr.substr(0, 6), "3B7B96");  // TA1 outside what EMV allows
+    // TS, T0, TA1 96h (outside what EMV takes in specific mode), TB1, TC1, TD1 (T=0, TA2 follows), TA2 80h.
+    EXPECT_EQ(isoAtr.substr(0, 14), "3BFB9600001080");
     EXPECT_EQ(dataOf(send(*iso, 'I', '9', "0084000004")).size(), 2u * (4 + 2));
     EXPECT_EQ(send(*iso, 'I', '0', "30"), "N69");
     EXPECT_EQ(send(*iso, 'I', '9', "0084000004"), "N65");

@@ -147,8 +147,8 @@ TEST(SimContact, Sle4428ModesInP1) {
                 {'R', '4', "00D0030002AABB", "P02:9000"},  // mode 0 at 0300
                 {'R', '4', "00D0130201CC", "P02:9000"},    // mode 1 at 0302
                 {'R', '4', "00D0230002AABB", "P02:9000"},  // mode 2: equal, protected
-                {'R', '4', "00D0230302FF00", "P02:6F00"},  // mode 2 mismatch at 0304
-                {'R', '4', "00B0106001", "P02:F89000"},
+                {'R', '4', "00D0230302FF00", "P02:6F00"},  // mode 2: 0303 equal and protected, 0304 not
+                {'R', '4', "00B0106001", "P02:F09000"},
                 {'R', '4', "00B0030004", "P02:AABBCCFF9000"},
                 {'R', '4', "00D0030001AB", "P02:6F00"},
                 {'R', '4', "00240100020102", "P02:9000"},
@@ -169,10 +169,10 @@ TEST(SimContact, ControlInputInsertsIcCardsAndShowsTheStation) {
          "ic: SLE4442, contacts engaged, power on"},
         {" SLE4428", "contact IC card (SLE4428) at entrance", "3332", "ic: SLE4428, contacts released, power off",
          "ic: SLE4428, contacts engaged, power on"},
-        {" 21", "contact IC card (type code 21) at entrance", "3231", "ic: type code 21, contacts released",
-         "ic: type code 21, contacts engaged"},
-        {" 1a", "contact IC card (type code 1A) at entrance", "3141", "ic: type code 1A, contacts released",
-         "ic: type code 1A, contacts engaged"},
+        {" 21", "contact IC card (type code 21) at entrance", "3231", "ic: type code 21, contacts released, power off",
+         "ic: type code 21, contacts engaged, power off"},
+        {" 1a", "contact IC card (type code 1A) at entrance", "3141", "ic: type code 1A, contacts released, power off",
+         "ic: type code 1A, contacts engaged, power off"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chip);

@@ -1,6 +1,10 @@
 // The simulator's control commands: the demonstration card, putting cards in
 // and taking them out, and the one help text that both "help" and
 // "z60sim --help" show.
+#include "cards/at88sc1608.h"
+#include "cards/mifare_classic.h"
+#include "cards/sle4428.h"
+#include "cards/sle4442.h"
 #include "control.h"
 #include "simulator.h"
 
@@ -8,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 using namespace z60sim;
 
@@ -217,4 +222,80 @@ TEST(SimControl, InjectedTrackErrorsLastTheirCountOrUntilCleared) {
     sim.control("remove");
     sim.control("insert ic");
     EXPECT_EQ(sim.control("writeerror 2 25"), "the card in the reader has no magnetic stripe");
+}
+
+namespace {
+
+// The chip of the card the control input just inserted, of class Chip.
+template <class Chip>
+const Chip* insertedChip(Simulator& sim, const std::string& insert, std::string& answer) {
+    sim.control("remove");
+    answer = sim.control(insert);
+    const Chip* chip = nullptr;
+    sim.withModel([&](ReaderModel& m) {
+        if constexpr (std::is_base_of_v<ContactChip, Chip>) chip = dynamic_cast<const Chip*>(m.state.card.contact.get());
+        else chip = dynamic_cast<const Chip*>(m.state.card.rf.get());
+    });
+    return chip;
+}
+
+} // namespace
+
+TEST(SimControl, InsertPutsInAUsedCard) {
+    Simulator sim;
+    std::string answer;
+
+    const auto* s42 = insertedChip<Sle4442>(sim, "insert ic sle4442 psc=123456 counter=01 protect=10-12,1f", answer);
+    ASSERT_TRUE(s42) << answer;
+    EXPECT_EQ(answer, "contact IC card (SLE4442) at entrance");
+    EXPECT_EQ(s42->psc(), (Sle4442::Psc{0x12, 0x34, 0x56}));
+    EXPECT_EQ(s42->errorCounter(), 0x01);
+    EXPECT_EQ(s42->protection(), (std::array<uint8_t, 4>{0xF0, 0xFF, 0xF8, 0x7F}));  // 00-03 stay protected
+
+    // A locked card: even the right PSC is refused.
+    auto* locked = const_cast<Sle4442*>(insertedChip<Sle4442>(sim, "insert ic sle4442 counter=00", answer));
+    ASSERT_TRUE(locked) << answer;
+    locked->powerOn();
+    EXPECT_EQ(locked->verify(Sle4442::kFactoryPsc).bytes(), (std::vector<uint8_t>{0x6F, 0x02}));
+
+    const auto* s28 = insertedChip<Sle4428>(sim, "insert ic sle4428 psc=abcd counter=0f protect=3f0-3f2", answer);
+    ASSERT_TRUE(s28) << answer;
+    EXPECT_EQ(s28->psc(), (Sle4428::Psc{0xAB, 0xCD}));
+    EXPECT_EQ(s28->errorCounter(), 0x0F);
+    EXPECT_TRUE(s28->isProtected(0x3F2));
+    EXPECT_FALSE(s28->isProtected(0x3F3));
+    EXPECT_FALSE(s28->isProtected(0x3EF));
+
+    // An AT88SC1608: zone 0 behind password set 0, whose write counter is spent; personalized.
+    const auto* at = insertedChip<At88sc1608>(sim, "insert ic at88sc1608 config=20:3ff8 config=40:00 fuses=03", answer);
+    ASSERT_TRUE(at) << answer;
+    EXPECT_EQ(at->config()[0x20], 0x3F);
+    EXPECT_EQ(at->passwordTriesLeft(At88sc1608::PasswordKind::Write, 0), 0);
+    EXPECT_EQ(at->passwordTriesLeft(At88sc1608::PasswordKind::Read, 0), 8);
+    EXPECT_EQ(at->fuses(), 0x03);
+
+    // Mifare: keys and access bits of one sector or of all.
+    const auto* s50 = insertedChip<MifareClassic>(
+        sim, "insert rf s50 keya=1:a0a1a2a3a4a5 keyb=1:b0b1b2b3b4b5 access=1:787788", answer);
+    ASSERT_TRUE(s50) << answer;
+    EXPECT_EQ(answer, "RF card (S50 UID " + std::string("5A2B7C91") + ") at entrance");
+    const MifareBlock trailer = s50->block(7);
+    EXPECT_EQ(std::vector<uint8_t>(trailer.begin(), trailer.end()),
+              (std::vector<uint8_t>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0x78, 0x77, 0x88, 0x69, 0xB0, 0xB1, 0xB2, 0xB3,
+                                    0xB4, 0xB5}));
+    EXPECT_EQ(s50->block(3), s50->block(11));  // the other sectors as fresh
+    EXPECT_EQ(s50->authenticate(1, MifareKeyType::A, {{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}}), RfResult::Ok);
+
+    const auto* s70 = insertedChip<MifareClassic>(sim, "insert rf s70 11223344 keya=all:010203040506", answer);
+    ASSERT_TRUE(s70) << answer;
+    EXPECT_EQ(s70->uid(), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
+    for (int sector : {0, 31, 39}) EXPECT_EQ(s70->block(MifareClassic::trailerOf(sector))[5], 0x06) << sector;
+
+    for (const char* bad : {"insert ic sle4442 psc=12", "insert ic sle4442 fuses=00", "insert ic sle4442 protect=20",
+                            "insert ic sle4428 protect=400", "insert ic 24c02 psc=1234",
+                            "insert ic at88sc1608 config=7f:0000", "insert rf s50 keya=16:010203040506",
+                            "insert rf ul keya=0:010203040506", "insert rf s50 access=0:7877"}) {
+        sim.control("remove");
+        EXPECT_EQ(sim.control(bad).rfind("usage: insert", 0), 0u) << bad;
+    }
 }

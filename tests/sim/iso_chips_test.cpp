@@ -18,6 +18,7 @@ struct AtrCheck {
     bool t1 = false;
     int ifsc = 32;  // TA3 for T=1
     std::optional<uint8_t> ta1;
+    std::optional<uint8_t> ta2;  // present: specific mode
 };
 
 AtrCheck fault(const char* what) {
@@ -40,6 +41,7 @@ AtrCheck checkAtr(const std::vector<uint8_t>& atr) {
             if (!(y & (1 << bit))) continue;
             if (i >= atr.size()) return fault("interface bytes cut");
             if (bit == 0 && level == 1) r.ta1 = atr[i];
+            if (bit == 0 && level == 2) r.ta2 = atr[i];
             if (bit == 0 && level >= 3 && r.t1) r.ifsc = atr[i];
             if (bit == 3) {
                 const int t = atr[i] & 0x0F;
@@ -76,12 +78,14 @@ TEST(IsoChips, AnswersToResetAreWellFormed) {
         std::vector<uint8_t> atr;
         bool t1;
         bool ta1;
+        bool specific;
     } cases[] = {
-        {"CPU T=0", CpuCard(CpuCard::Kind::T0).atr(), false, false},
-        {"CPU T=1", CpuCard(CpuCard::Kind::T1).atr(), true, false},
-        {"CPU ISO only", CpuCard(CpuCard::Kind::IsoOnly).atr(), false, true},
-        {"SAM T=0", Sam(Protocol::T0, 1).atr(), false, false},
-        {"SAM T=1", Sam(Protocol::T1, 14).atr(), true, false},
+        {"CPU T=0", CpuCard(CpuCard::Kind::T0).atr(), false, false, false},
+        {"CPU T=1", CpuCard(CpuCard::Kind::T1).atr(), true, false, false},
+        {"CPU ISO only", CpuCard(CpuCard::Kind::IsoOnly).atr(), false, true, true},
+        {"SAM T=0", Sam(Protocol::T0, 1).atr(), false, false, false},
+        {"SAM T=1", Sam(Protocol::T1, 14).atr(), true, false, false},
+        {"T=1 in specific mode", buildAtr(Protocol::T1, 0x13, 0x81, {'S'}), true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + chiptest::hex(c.atr));
@@ -89,6 +93,7 @@ TEST(IsoChips, AnswersToResetAreWellFormed) {
         EXPECT_EQ(r.fault, "");
         EXPECT_EQ(r.t1, c.t1);
         EXPECT_EQ(r.ta1.has_value(), c.ta1);
+        EXPECT_EQ(r.ta2.has_value(), c.specific);
         if (c.t1) {
             EXPECT_EQ(r.ifsc, 0xFE);
         }
@@ -99,6 +104,41 @@ TEST(IsoChips, AnswersToResetAreWellFormed) {
     EXPECT_EQ(checkAtr(bad).fault, "TCK");
     EXPECT_NE(CpuCard(CpuCard::Kind::T0).atr(), Sam(Protocol::T0, 1).atr());
     EXPECT_NE(Sam(Protocol::T0, 1).atr(), Sam(Protocol::T0, 2).atr());
+}
+
+// What an EMV terminal makes of an answer to reset: in negotiable mode (no
+// TA2) any TA1 passes (the terminal keeps F = 372, D = 1); in specific mode
+// only TA1 11h-13h, a TA2 naming the first protocol offered, and b5 of TA2
+// clear (parameters from TA1, not implicit ones).
+TEST(IsoChips, EmvTerminalsRejectSpecificModesTheyCannotUse) {
+    const struct {
+        const char* name;
+        std::string atr;
+        bool accepted;
+    } cases[] = {
+        {"no TA1", "3B600000", true},
+        {"TA1 96h, negotiable", "3B70960000", true},
+        {"TA1 96h, specific", "3BF09600001080", false},
+        {"TA1 11h, specific", "3BF01100001080", true},
+        {"TA1 13h, specific, may change mode", "3BF01300001000", true},
+        {"TA1 14h, specific", "3BF01400001080", false},
+        {"no TA1, specific", "3BE000001080", true},
+        {"TA2 b5: implicit parameters", "3BF01100001090", false},
+        {"TA2 for T=1 on a T=0 card", "3BF01100001081", false},
+        {"T=1, specific", chiptest::hex(buildAtr(Protocol::T1, 0x13, 0x81, {})), true},
+        {"T=1 card, TA2 for T=0", chiptest::hex(buildAtr(Protocol::T1, 0x13, 0x80, {})), false},
+        {"cut short", "3BF011", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.atr);
+        EXPECT_EQ(emvAccepts(chiptest::bytes(c.atr)), c.accepted);
+    }
+    for (auto kind : {CpuCard::Kind::T0, CpuCard::Kind::T1, CpuCard::Kind::IsoOnly}) {
+        const CpuCard card(kind);
+        EXPECT_EQ(emvAccepts(card.atr()), kind != CpuCard::Kind::IsoOnly) << chiptest::hex(card.atr());
+    }
+    EXPECT_TRUE(emvAccepts(Sam(Protocol::T0, 1).atr()));
+    EXPECT_TRUE(emvAccepts(Sam(Protocol::T1, 2).atr()));
 }
 
 TEST(IsoChips, ColdAndWarmResets) {
@@ -181,8 +221,10 @@ TEST(ApduEngine, T0LeavesAnswersForGetResponse) {
           {"00A40000013F", "6700"},
           {"00A4000000023F00", "6700"},  // an extended length
           {"00A40000033F00", "6700"}}},  // Lc beyond the body
-        {"challenge", {{"0084000004", "????????9000"}, {"0084000000", "6700"}, {"0084000010", "6700"},
-                       {"0084010008", "6B00"}, {"008400000401", "6700"}}},
+        {"challenge", {{"0084000004", "????????9000"}, {"0084010008", "6B00"}, {"008400000401", "6700"}}},
+        // T=0 procedure bytes 6Cxx: a P3 the card cannot give, and the length it can.
+        {"challenge of a wrong length",
+         {{"0084000010", "6C08"}, {"0084000000", "6C08"}, {"0084000005", "6C08"}, {"0084000008", "????????????????9000"}}},
         {"class and instruction", {{"80A40000023F00", "6E00"}, {"FF84000008", "6E00"}, {"00B0000000", "6D00"},
                                    {"00200000", "6D00"}}},
     };

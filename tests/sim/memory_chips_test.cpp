@@ -109,9 +109,13 @@ TEST(At24cxx, MemoryRules) {
         {"the last bytes of a 24C64", 7, 2, {{"00D01FFE021234", "9000"}, {"00B01FFE02", "12349000"}}},
         {"past the end", 7, 2,
          {{"00B01FFF02", "6B00"}, {"00B0200001", "6B00"}, {"00D01FFF021234", "6B00"}, {"00B01FFF01", "FF9000"}}},
-        {"one-byte mode takes AH 00h only", 7, 1,
-         {{"00B0012001", "6B00"}, {"00D0010001AA", "6B00"}, {"00D0002001AA", "9000"}, {"00B0002001", "AA9000"}}},
         {"a 24C01 in one-byte mode", 1, 1, {{"00B0007F01", "FF9000"}, {"00B0008001", "6B00"}, {"00B0000081", "6B00"}}},
+        {"a 24C16 reaches its last page through the device select", 5, 1,
+         {{"00D007FE021234", "9000"}, {"00B007FE02", "12349000"}, {"00B0080001", "6B00"}}},
+        {"a 24C04 takes A8 in the device select", 3, 1, {{"00D0010001AA", "9000"}, {"00B000FF02", "FFAA9000"}}},
+        {"a write of many pages lands where it was asked", 2, 1,
+         {{"00D0000612" "0102030405060708090A0B0C0D0E0F101112", "9000"},
+          {"00B0000014", "FFFFFFFFFFFF0102030405060708090A0B0C0D0E9000"}}},
         {"reads longer than the grid", 7, 2, {{"00B0000081", blank(0x81) + "9000"}, {"00B00000FF", blank(0xFF) + "9000"}}},
         {"lengths", 7, 2,
          {{"00B0000000", "6700"},
@@ -139,50 +143,155 @@ TEST(At24cxx, MemoryRules) {
     }
 }
 
+TEST(At24cxx, PageWriteWrapsWithinThePage) {
+    const struct {
+        int model;
+        size_t page;
+    } cases[] = {{1, 8}, {2, 8}, {3, 16}, {4, 16}, {5, 16}, {6, 32}, {7, 32}, {8, 64}, {9, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        At24cxx chip(c.model);
+        EXPECT_EQ(chip.pageSize(), c.page);
+        // Two bytes more than the page from its second byte: the last three wrap to the page's start.
+        std::vector<uint8_t> bytes(size_t(chip.wordAddressBytes()), 0x00);
+        bytes.back() = 0x01;
+        for (size_t i = 0; i < c.page + 2; ++i) bytes.push_back(uint8_t(0x80 + i));
+        chip.busWrite(0, bytes);
+        EXPECT_EQ(chip.memory()[0], uint8_t(0x80 + c.page - 1));
+        EXPECT_EQ(chip.memory()[1], uint8_t(0x80 + c.page));
+        EXPECT_EQ(chip.memory()[2], uint8_t(0x80 + c.page + 1));
+        EXPECT_EQ(chip.memory()[3], 0x82);
+        EXPECT_EQ(chip.memory()[c.page], 0xFF);  // the next page untouched
+    }
+}
+
+TEST(At24cxx, TheWrongWordAddressWidth) {
+    // A 24C02 driven with two address bytes: AH is the address, AL the first data byte.
+    At24cxx small(2);
+    ASSERT_TRUE(small.powerOn(2));
+    chiptest::runScript({{"00D0001002DEAD", "9000"},
+                         // the read's AL goes to the page buffer only: it starts one byte on
+                         {"00B0001003", "DEADFF9000"}},
+                        memorySender(small));
+    EXPECT_EQ(chiptest::hex({small.memory().begin(), small.memory().begin() + 4}), "10DEADFF");
+
+    // A 24C64 driven with one: AL is the high address byte, the first data byte the low one.
+    At24cxx large(7);
+    for (size_t i = 0; i < 8; ++i) large.memory()[i] = uint8_t(0x10 + i);
+    ASSERT_TRUE(large.powerOn(1));
+    chiptest::runScript({// no complete address: reads go on from where the chip stands (0 at first)
+                         {"00B0004002", "10119000"},
+                         {"00B0004002", "12139000"},
+                         {"00D0002003AABBCC", "9000"},
+                         // AH 01 goes into the device select, which the 24C64 does not acknowledge
+                         {"00B0010001", "6F00"},
+                         {"00D0010001AA", "6F00"},
+                         {"00B0080001", "6B00"}},
+                        memorySender(large));
+    EXPECT_EQ(large.memory()[0x20], 0xFF);
+    EXPECT_EQ(large.memory()[0xAA], 0xBB);
+    EXPECT_EQ(large.memory()[0xAB], 0xCC);
+    EXPECT_EQ(large.memory()[0x100], 0xFF);
+}
+
 namespace {
 
-// Verify commands: password of zone z (1..8) for reading or writing.
-std::string verify(bool write, int zone, const std::string& pw) {
-    return "0420" + chiptest::hex({uint8_t((write ? 0x40 : 0x30) + zone - 1)}) + "0003" + pw;
+// Verify commands: the read or write password of set s (0..7).
+std::string verify(bool write, int set, const std::string& pw) {
+    return "0420" + chiptest::hex({uint8_t((write ? 0x40 : 0x30) + set)}) + "0003" + pw;
+}
+const std::string kSecureCode = verify(true, 7, "FFFFFF");
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
 }
 
 } // namespace
 
-TEST(At88sc1608, ZoneAccessFollowsThePasswordsOfTheSession) {
+TEST(At88sc1608, ConfigurationZoneAsTheChipLaysItOut) {
     At88sc1608 chip;
-    chip.setPassword(At88sc1608::PasswordKind::Read, 1, {0x11, 0x22, 0x33});
-    chip.setPassword(At88sc1608::PasswordKind::Write, 1, {0x44, 0x55, 0x66});
-    chip.reset();
-    auto reset = [&](const std::string&) { chip.reset(); };
+    const std::vector<uint8_t> atr = chip.reset();
+    EXPECT_EQ(chiptest::hex(atr), "3BB2110010800001");
+    // Well formed: T0 B2h announces TA1 TB1 TD1 and two historical bytes, TD1 10h a TA2 (specific mode, T=0).
+    EXPECT_EQ(atr[1] & 0x0F, 2);
+    EXPECT_EQ(atr[4] & 0xF0, 0x10);
+    EXPECT_EQ(atr.size(), 2u + 3 + 1 + 2);
+
+    const std::string head = "3BB2110010800001" "1608FFFFFFFFFFFF" "00412A0719350001" + blank(8);
+    const std::string access = "FFF8FFF9FFFAFFFBFFFCFFFDFFFEFFFF";
+    const std::string hiddenSets = repeat("FF000000FF000000", 8);
     chiptest::runScript(
         {
-            {"04B0310002", "6F00"},                   // zone 2 not opened
-            {"04D0310001AA", "6F00"},
-            {verify(false, 2, "112233"), "9000"},     // zone 2 read password
-            {"04B0310002", "FFFF9000"},
-            {"04D0310001AA", "6F00"},                 // reading is not writing
-            {"04B0300001", "6F00"},                   // other zones stay shut
-            {verify(true, 2, "445566"), "9000"},
-            {"04D03100FF" + std::string(2 * 255, 'A'), "9000"},
-            {"04B03100FF", std::string(2 * 255, 'A') + "9000"},
-            {"04B031FF01", "FF9000"},
-            {"", "reset"},                            // a reset ends the session
-            {"04B0310001", "6F00"},
-            {verify(true, 2, "445566"), "9000"},      // the write password opens reading too
-            {"04B0310001", "AA9000"},
-            {verify(true, 2, "445567"), "6F01"},      // a wrong try shuts the zone again
-            {"04B0310001", "6F00"},
-            {verify(false, 1, "FFFFFF"), "9000"},     // fresh passwords are the default
-            {"04B0370001", "6F00"},
-            {verify(false, 8, "FFFFFF"), "9000"},
-            {"04B0370001", "FF9000"},
+            // Before the secure code: the secret seed and the password bytes read as 00h, the counters as they stand.
+            {"04B0380080", head + access + blank(8) + std::string(16, '0') + hiddenSets + "9000"},
+            {verify(false, 3, "000000"), "6F01"},
+            {"04B0385C04", "7F0000009000"},
+            {kSecureCode, "9000"},
+            {"04B0383008", blank(8) + "9000"},
+            {"04B0384008", blank(8) + "9000"},
+            {"04B0385C04", "7FFFFFFF9000"},
         },
-        memorySender(chip), reset);
-    chip.powerOff();
-    EXPECT_FALSE(chip.passwordVerified(At88sc1608::PasswordKind::Read, 7));
+        memorySender(chip));
 }
 
-TEST(At88sc1608, EachPasswordHasEightTries) {
+TEST(At88sc1608, ZoneAccessFollowsItsAccessRegister) {
+    enum Session { None, ReadPassword, WritePassword, OtherSet, Authenticated };
+    const struct {
+        const char* name;
+        uint8_t ar;
+        Session session;
+        const char* read;
+        const char* write;
+    } cases[] = {
+        {"open", 0xFF, None, "9000", "9000"},
+        {"write password to write", 0xBF, None, "9000", "6F00"},
+        {"write password to write, given", 0xBF, WritePassword, "9000", "9000"},
+        {"read and write passwords", 0x3F, None, "6F00", "6F00"},
+        {"read and write passwords, read given", 0x3F, ReadPassword, "9000", "6F00"},
+        {"read and write passwords, write given", 0x3F, WritePassword, "9000", "9000"},
+        {"another set's password opens nothing", 0x3F, OtherSet, "6F00", "6F00"},
+        {"authentication to write", 0xEF, None, "9000", "6F00"},
+        {"authentication to read and write", 0xCF, None, "6F00", "6F00"},
+        {"authentication to read and write, given", 0xCF, Authenticated, "9000", "9000"},
+        {"modify forbidden", 0xFD, WritePassword, "9000", "6F00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        At88sc1608 chip;
+        chip.setAccess(2, c.ar, 5);  // zone 2, guarded by password set 5
+        chip.setPassword(At88sc1608::PasswordKind::Read, 5, {0x11, 0x22, 0x33});
+        chip.setPassword(At88sc1608::PasswordKind::Write, 5, {0x44, 0x55, 0x66});
+        chip.reset();
+        const std::string given[] = {"", verify(false, 5, "112233"), verify(true, 5, "445566"),
+                                     verify(true, 2, "FFFFFF"), "0421000008FFFFFFFFFFFFFFFF"};
+        std::vector<Step> steps;
+        if (c.session != None) steps.push_back({given[c.session], "9000"});
+        steps.push_back({"04B0321001", std::string(c.read) == "9000" ? "FF9000" : c.read});
+        steps.push_back({"04D0321001AA", c.write});
+        chiptest::runScript(steps, memorySender(chip));
+        EXPECT_EQ(chip.zone(2)[0x10], std::string(c.write) == "9000" ? 0xAA : 0xFF);
+    }
+
+    // Program only: a write clears bits and never sets them.
+    At88sc1608 chip;
+    chip.setAccess(0, 0xFE, 0);
+    chip.reset();
+    chiptest::runScript({{"04D030000100", "9000"}, {"04D0300001A5", "9000"}, {"04D0300101A5", "9000"},
+                         {"04B0300002", "00A59000"}},
+                        memorySender(chip));
+    // A reset ends the session.
+    chip.setAccess(1, 0x3F, 1);
+    chip.reset();
+    chiptest::runScript({{verify(true, 1, "FFFFFF"), "9000"}, {"04B0310001", "FF9000"}}, memorySender(chip));
+    chip.reset();
+    chiptest::runScript({{"04B0310001", "6F00"}}, memorySender(chip));
+    chip.powerOff();
+    EXPECT_FALSE(chip.passwordVerified(At88sc1608::PasswordKind::Write, 1));
+}
+
+TEST(At88sc1608, EachCounterHasEightTriesAndTheLastOneSaysSo) {
     At88sc1608 chip;
     chip.setPassword(At88sc1608::PasswordKind::Write, 3, {0x12, 0x34, 0x56});
     chip.reset();
@@ -190,30 +299,37 @@ TEST(At88sc1608, EachPasswordHasEightTries) {
     const auto tries = [&] { return chip.passwordTriesLeft(At88sc1608::PasswordKind::Write, 3); };
 
     // A right password before the tries run out restores them all.
-    for (int i = 0; i < 7; ++i) chiptest::runScript({{verify(true, 4, "000000"), "6F01"}}, send);
+    for (int i = 0; i < 7; ++i) chiptest::runScript({{verify(true, 3, "000000"), "6F01"}}, send);
     EXPECT_EQ(tries(), 1);
-    chiptest::runScript({{verify(true, 4, "123456"), "9000"}}, send);
+    chiptest::runScript({{"04B0385801", "019000"}, {verify(true, 3, "123456"), "9000"}, {"04B0385801", "FF9000"}},
+                        send);
     EXPECT_EQ(tries(), 8);
 
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
-        chiptest::runScript({{verify(true, 4, "654321"), "6F01"}}, send);
+        chiptest::runScript({{verify(true, 3, "654321"), i < 7 ? "6F01" : "6F02"}}, send);
         EXPECT_EQ(tries(), 7 - i);
     }
     chip.reset();
-    chiptest::runScript({{verify(true, 4, "123456"), "6F02"},  // none left: even the right one fails
-                         {verify(true, 4, "000000"), "6F02"},
-                         {"04D0330001AA", "6F00"},
-                         {verify(false, 4, "FFFFFF"), "9000"},  // the zone's other password has its own tries
-                         {"04B0330001", "FF9000"},
-                         {"04218000" "08" "FFFFFFFFFFFFFFFF", "6B00"},
-                         {"0421000008FFFFFFFFFFFFFFFF", "9000"}},
+    chiptest::runScript({{verify(true, 3, "123456"), "6F02"},  // none left: even the right one fails
+                         {"04B0385801", "009000"},
+                         {verify(false, 3, "FFFFFF"), "9000"},  // the set's read password has its own tries
+                         {"04218000" "08" "FFFFFFFFFFFFFFFF", "6B00"}},
                         send);
     EXPECT_EQ(tries(), 0);
     EXPECT_EQ(chip.passwordTriesLeft(At88sc1608::PasswordKind::Write, 2), 8);
+
+    // The authentication attempts counter at 30h, the same way.
+    At88sc1608 fresh;
+    fresh.reset();
+    for (int i = 0; i < 8; ++i)
+        chiptest::runScript({{"04210000080000000000000000", i < 7 ? "6F01" : "6F02"}}, memorySender(fresh));
+    chiptest::runScript({{"0421000008FFFFFFFFFFFFFFFF", "6F02"}, {"04B0383001", "009000"}}, memorySender(fresh));
+    EXPECT_EQ(fresh.authTriesLeft(), 0);
+    EXPECT_FALSE(fresh.authenticated());
 }
 
-TEST(At88sc1608, FusesBlowOneWayAndPerLocksTheSettingsZone) {
+TEST(At88sc1608, SecureCodeGuardsConfigurationAndFusesUntilPersonalized) {
     At88sc1608 chip;
     chip.reset();
     auto powerCut = [&](const std::string&) {
@@ -223,61 +339,43 @@ TEST(At88sc1608, FusesBlowOneWayAndPerLocksTheSettingsZone) {
     chiptest::runScript(
         {
             {"04B1000003", "0700009000"},
-            {"04D0380002ABCD", "9000"},  // settings zone: written while PER is intact
-            {"04B0380002", "ABCD9000"},
-            {"04B0387F01", "FF9000"},
-            {"04B0388001", "6B00"},      // 128 bytes
-            {"04D1000000", "9000"},
+            {"04D0380A02ABCD", "9000"},        // the memory test zone is free
+            {"04D0382001BF", "6F00"},          // the rest needs the secure code
+            {"04D1000000", "6F00"},            // and so do the fuses
+            {"04D2000008A1A2A3A4A5A6A7A8", "6F00"},
+            {kSecureCode, "9000"},
+            {"04D0380001AA", "9000"},          // before FAB even the answer to reset
+            {"04D0380001" "3B", "9000"},
+            {"04D0382001BF", "9000"},          // zone 0: the write password to write
+            {"04D0384103123456", "9000"},      // set 0's write password
+            {"04D2000008A1A2A3A4A5A6A7A8", "9000"},
+            {"04B0383808", "A1A2A3A4A5A6A7A89000"},
+            {"04D1000000", "9000"},            // FAB
             {"04B1000003", "0600009000"},
-            {"", "power cut"},           // fuses are one-way
+            {"04D0380001AA", "6F00"},          // the answer to reset is fixed
+            {"04D0380C01AA", "9000"},          // the manufacturer code is not yet
+            {"", "power cut"},                 // fuses are one-way
             {"04B1000003", "0600009000"},
-            {"04D1000000", "9000"},
-            {"04B1000003", "0400009000"},
-            {"04D0380001EE", "9000"},
-            {"04D1000000", "9000"},
+            {kSecureCode, "9000"},
+            {"04D1000000", "9000"},            // CMA
+            {"04D0380C01AA", "6F00"},
+            {"04D1000000", "9000"},            // PER
             {"04B1000003", "0000009000"},
-            {"04D0380001AA", "6F00"},    // PER blown: read-only
-            {"04B0380002", "EECD9000"},
-            {"04D1000000", "6F00"},      // none left
-            {"04B1000003", "0000009000"},
+            {"04D1000000", "6F00"},            // none left
+            {"04D0382001FF", "6F00"},          // the access registers are fixed
+            {"04D2000008B1B2B3B4B5B6B7B8", "6F00"},  // and the secret seed
+            {"04B0383808", "00000000000000009000"},  // which no longer reads back
+            {"04D0384103654321", "6F00"},      // a password set: its own write password only
+            {verify(true, 0, "123456"), "9000"},
+            {"04D0384103654321", "9000"},
+            {"04D0384903654321", "6F00"},      // not set 1's
+            {"04B0384004", "FF6543219000"},
+            {"04D0380A01EE", "9000"},
+            {"04D0300001AA", "9000"},          // zone 0: its write password was given this session
         },
         memorySender(chip), powerCut);
     EXPECT_EQ(chip.fuses(), 0x00);
-}
-
-TEST(At88sc1608, AuthenticationHasItsOwnCounterAndGuardsItsReplacement) {
-    At88sc1608 chip;
-    chip.setAuthValue({1, 2, 3, 4, 5, 6, 7, 8});
-    chip.reset();
-    auto reset = [&](const std::string& what) {
-        if (what == "blow all fuses")
-            for (int i = 0; i < 3; ++i) chip.command(*MemoryApdu::parse(chiptest::bytes("04D1000000")));
-        chip.reset();
-    };
-    chiptest::runScript(
-        {
-            {"04210000080102030405060709", "6F01"},     // compared plainly, byte for byte
-            {"04210000080102030405060708", "9000"},
-            {"04D2000008A1A2A3A4A5A6A7A8", "9000"},     // PER intact: replaced
-            {"", "blow all fuses"},
-            {"04D2000008B1B2B3B4B5B6B7B8", "6F00"},     // PER blown, not authenticated
-            {"0421000008A1A2A3A4A5A6A7A8", "9000"},
-            {"04D2000008B1B2B3B4B5B6B7B8", "9000"},     // after a good verification
-            {"", "reset"},
-            {"04D2000008C1C2C3C4C5C6C7C8", "6F00"},     // only until the next reset
-            {"0421000008A1A2A3A4A5A6A7A8", "6F01"},
-            {"0421000008B1B2B3B4B5B6B7B8", "9000"},
-            {"04D2000007B1B2B3B4B5B6B7", "6700"},
-            {"04D2010008B1B2B3B4B5B6B7B8", "6B00"},
-        },
-        memorySender(chip), reset);
-
-    At88sc1608 fresh;
-    fresh.reset();
-    for (int i = 0; i < 8; ++i) chiptest::runScript({{"04210000080000000000000000", "6F01"}}, memorySender(fresh));
-    chiptest::runScript({{"0421000008FFFFFFFFFFFFFFFF", "6F02"}, {verify(false, 1, "FFFFFF"), "9000"}},
-                        memorySender(fresh));
-    EXPECT_EQ(fresh.authTriesLeft(), 0);
+    EXPECT_EQ(chiptest::hex(chip.reset()), "3BB2110010800001");
 }
 
 TEST(At88sc1608, HeaderChecks) {
@@ -293,7 +391,7 @@ TEST(At88sc1608, HeaderChecks) {
             {"04B0300001AA", "6700"},
             {"04D0300002AA", "6700"},
             {"04B030FF02", "6B00"},          // past the zone's end
-            {"0420380003FFFFFF", "6B00"},    // no ninth read password
+            {"0420380003FFFFFF", "6B00"},    // no ninth password set
             {"0420480003FFFFFF", "6B00"},
             {"04202F0003FFFFFF", "6B00"},
             {"0420300103FFFFFF", "6B00"},
@@ -317,13 +415,14 @@ TEST(ContactChips, ACopiedCardCarriesItsOwnChipState) {
     Card a;
     auto chip = std::make_unique<At88sc1608>();
     chip->reset();
+    chip->command(*MemoryApdu::parse(chiptest::bytes(kSecureCode)));
     chip->command(*MemoryApdu::parse(chiptest::bytes("04D1000000")));
     a.contact.reset(std::move(chip));
     Card b = a;
     auto& copy = dynamic_cast<At88sc1608&>(*b.contact);
     EXPECT_EQ(copy.fuses(), 0x06);
     EXPECT_TRUE(copy.powered());
-    copy.command(*MemoryApdu::parse(chiptest::bytes("04D1000000")));
+    ASSERT_EQ(chiptest::hex(copy.command(*MemoryApdu::parse(chiptest::bytes("04D1000000"))).bytes()), "9000");
     EXPECT_EQ(dynamic_cast<At88sc1608&>(*a.contact).fuses(), 0x06);
     EXPECT_EQ(b.contact->typeCode(), "51");
 }

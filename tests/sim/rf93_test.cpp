@@ -320,6 +320,10 @@ TEST(SimRf93, ValueBlocksLeastSignificantByteFirst) {
     EXPECT_EQ(card.block(6), (MifareBlock{{1, 2, 3}}));
     EXPECT_EQ(card.block(1), MifareClassic::valueBlock(500, 1));
     EXPECT_EQ(card.block(7), trailer);
+    // Add and subtract keep the address bytes the block was written with.
+    card.setBlock(6, MifareClassic::valueBlock(100, 0x20));
+    expectAll(*m, {{"check sector 1", "20000106" + kFF6, kOk}, {"subtract 1", "D401020401000000", kOk}});
+    EXPECT_EQ(card.block(6), MifareClassic::valueBlock(99, 0x20));
 }
 
 TEST(SimRf93, ApdusToTheActivatedCpuCardOfEachProtocol) {

@@ -199,34 +199,46 @@ TEST(MifareClassic, ValueBlocks) {
                             "640000009BFFFFFF6400000005FB05FA"})
         EXPECT_EQ(MifareClassic::valueOf(blockOf(bad)), std::nullopt) << bad;
 
+    // The address bytes travel with the value: an operation keeps those of
+    // a destination that is a value block, and carries the source's into
+    // one that is not; only a write sets them.
     const struct {
         const char* name;
         MifareValueOp op;
         int32_t start;
         uint32_t amount;
-        int src, dst;
+        int src;
+        uint8_t srcAddress;
+        int dst;
+        std::optional<uint8_t> dstAddress;  // the destination is a value block (of 7) with this address
         RfResult result;
         int32_t after;  // the destination's value when Ok
+        uint8_t afterAddress;
     } cases[] = {
-        {"increment into the next block", MifareValueOp::Increment, 100, 50, 5, 6, RfResult::Ok, 150},
-        {"decrement in place", MifareValueOp::Decrement, 100, 30, 5, 5, RfResult::Ok, 70},
-        {"below zero is a value too", MifareValueOp::Decrement, 0, 1, 5, 6, RfResult::Ok, -1},
-        {"to the top", MifareValueOp::Increment, INT32_MAX - 1, 1, 5, 6, RfResult::Ok, INT32_MAX},
-        {"over the top", MifareValueOp::Increment, INT32_MAX, 1, 5, 6, RfResult::Overflow, 0},
-        {"under the bottom", MifareValueOp::Decrement, INT32_MIN, 1, 5, 6, RfResult::Overflow, 0},
-        {"an amount past 31 bits", MifareValueOp::Increment, 0, 0xFFFFFFFFu, 5, 6, RfResult::Overflow, 0},
-        {"into a trailer", MifareValueOp::Increment, 1, 1, 5, 7, RfResult::Denied, 0},
-        {"into block 0", MifareValueOp::Increment, 1, 1, 1, 0, RfResult::Denied, 0},
-        {"beyond the card", MifareValueOp::Increment, 1, 1, 5, 64, RfResult::NoSuchBlock, 0},
+        {"increment into a data block", MifareValueOp::Increment, 100, 50, 5, 5, 6, {}, RfResult::Ok, 150, 5},
+        {"increment into a value block", MifareValueOp::Increment, 100, 50, 5, 5, 6, 0x33, RfResult::Ok, 150, 0x33},
+        {"decrement in place", MifareValueOp::Decrement, 100, 30, 5, 5, 5, {}, RfResult::Ok, 70, 5},
+        {"an address of another block", MifareValueOp::Decrement, 100, 30, 5, 0x20, 5, {}, RfResult::Ok, 70, 0x20},
+        {"a source address into a data block", MifareValueOp::Decrement, 100, 30, 5, 0x20, 6, {}, RfResult::Ok,
+         70, 0x20},
+        {"below zero is a value too", MifareValueOp::Decrement, 0, 1, 5, 5, 6, {}, RfResult::Ok, -1, 5},
+        {"to the top", MifareValueOp::Increment, INT32_MAX - 1, 1, 5, 5, 6, 6, RfResult::Ok, INT32_MAX, 6},
+        {"over the top", MifareValueOp::Increment, INT32_MAX, 1, 5, 5, 6, {}, RfResult::Overflow, 0, 0},
+        {"under the bottom", MifareValueOp::Decrement, INT32_MIN, 1, 5, 5, 6, 6, RfResult::Overflow, 0, 0},
+        {"an amount past 31 bits", MifareValueOp::Increment, 0, 0xFFFFFFFFu, 5, 5, 6, {}, RfResult::Overflow, 0, 0},
+        {"into a trailer", MifareValueOp::Increment, 1, 1, 5, 5, 7, {}, RfResult::Denied, 0, 0},
+        {"into block 0", MifareValueOp::Increment, 1, 1, 1, 1, 0, {}, RfResult::Denied, 0, 0},
+        {"beyond the card", MifareValueOp::Increment, 1, 1, 5, 5, 64, {}, RfResult::NoSuchBlock, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MifareClassic card(MifareClassic::Model::S50);
-        card.setBlock(c.src, MifareClassic::valueBlock(c.start, uint8_t(c.src)));
+        if (c.dstAddress) card.setBlock(c.dst, MifareClassic::valueBlock(7, *c.dstAddress));
+        card.setBlock(c.src, MifareClassic::valueBlock(c.start, c.srcAddress));
         const MifareBlock before = card.block(c.dst < 64 ? c.dst : 6);
         EXPECT_EQ(card.value(c.op, c.src, c.dst, c.amount, KT::A), c.result);
         if (c.result == RfResult::Ok) {
-            EXPECT_EQ(card.block(c.dst), MifareClassic::valueBlock(c.after, uint8_t(c.dst)));
+            EXPECT_EQ(hexOf(card.block(c.dst)), hexOf(MifareClassic::valueBlock(c.after, c.afterAddress)));
         } else if (c.dst < 64) {
             EXPECT_EQ(card.block(c.dst), before);
         }

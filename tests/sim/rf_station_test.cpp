@@ -211,8 +211,9 @@ TEST(SimRf, ValueBlocks) {
         std::string data;
         std::string reply;
     } cases[] = {
-        {"increment into block 6", op('I', "050600000064"), "P02:00" + hex(MifareClassic::valueBlock(200, 6))},
-        {"decrement in place", op('D', "060600000032"), "P02:00" + hex(MifareClassic::valueBlock(150, 6))},
+        // Block 6 holds no value yet: it takes block 5's address bytes with the value.
+        {"increment into block 6", op('I', "050600000064"), "P02:00" + hex(MifareClassic::valueBlock(200, 5))},
+        {"decrement in place", op('D', "060600000032"), "P02:00" + hex(MifareClassic::valueBlock(150, 5))},
         {"a malformed source", op('I', "040600000001"), "P02:FA"},
         {"into the trailer", op('I', "050700000001"), "P02:FA"},
         {"a block of another sector", op('I', "050800000001"), "P02:F6"},
@@ -235,8 +236,15 @@ TEST(SimRf, ValueBlocks) {
     card.setBlock(144, MifareClassic::valueBlock(1, 144));
     run(*m, {{'Z', '3', op('L', "0021" + kFF6).c_str(), "P02:00"},
              {'Z', '3', op('A', "0021").c_str(), "P02:00"},
-             {'Z', '3', op('I', "909E00000002").c_str(), ("P02:00" + hex(MifareClassic::valueBlock(3, 158))).c_str()},
+             {'Z', '3', op('I', "909E00000002").c_str(), ("P02:00" + hex(MifareClassic::valueBlock(3, 144))).c_str()},
              {'Z', '3', op('I', "909F00000002").c_str(), "P02:FA"}});  // 159 is the trailer
+
+    // The address byte a write gave the block stays through a decrement in place.
+    const std::string written = "640000009BFFFFFF6400000020DF20DF";
+    run(*m, {{'Z', '3', op('A', "0001").c_str(), "P02:00"},
+             {'Z', '3', op('W', "04" + written).c_str(), "P02:00"},
+             {'Z', '3', op('D', "040400000001").c_str(), "P02:00630000009CFFFFFF6300000020DF20DF"},
+             {'Z', '3', op('R', "04").c_str(), "P02:00630000009CFFFFFF6300000020DF20DF"}});
 }
 
 TEST(SimRf, UltralightPages) {

@@ -103,13 +103,16 @@ TEST(Sle4442, WritesAfterVerificationAndProtectsOneWay) {
     const Case steps[] = {
         {"write a free run", "00D0001003112233", "9000"},
         {"read it back", "00B0001003", "1122339000"},
-        {"a protected byte changed: nothing written", "00D00002030F0F0F", "6F00"},
+        {"a protected byte changed: kept, the reader answers 6F00", "00D00002030F0F0F", "6F00"},
+        {"the free byte beside them was written", "00B0000203", "10910F9000"},
         {"a protected byte with its own value is no change", "00D000030391AAAA", "9000"},
         {"the free bytes were written", "00B0000006", "A2131091AAAA9000"},
         {"protect 08-0B (byte 1 bits 0-3)", "00D0010101F0", "9000"},
         {"protection is ANDed: set bits stay clear", "00D0010101FF", "9000"},
         {"protection read", "00B0010004", "F0F0FFFF9000"},
         {"0A is now protected", "00D0000A0155", "6F00"},
+        {"a run across 08-0B: the free ends written", "00D0000706111111111111", "6F00"},
+        {"read it", "00B0000706", "11FFFFFFFF119000"},
         {"0C is still writable", "00D0000C0155", "9000"},
         {"PSC change", "00D0020103123456", "9000"},
         {"the new PSC shows", "00B0020004", "071234569000"},
@@ -195,19 +198,23 @@ TEST(Sle4428, WriteModesAndProtection) {
         {"mode 0 protects nothing", "00B0102001", "FF9000"},
         {"mode 1 writes and protects 0200-0201", "00D0120002AABB", "9000"},
         {"protection byte 40h: bits 0 and 1 clear", "00B0104001", "FC9000"},
-        {"mode 0 on a protected byte: nothing written", "00D0020102CC11", "6F00"},
-        {"0202 stayed as it was", "00B0020201", "FF9000"},
+        {"mode 0 across a protected byte: kept, its neighbour written", "00D0020102CC11", "6F00"},
+        {"0201 kept, 0202 written", "00B0020102", "BB119000"},
         {"a protected byte with its own value", "00D0020102BB11", "9000"},
-        {"mode 2 mismatch: nothing protected", "00D0230002FF00", "6F00"},
-        {"0300 still writable", "00B0106001", "FF9000"},
+        {"mode 2 compares byte by byte: 0301 differs", "00D0230002FF00", "6F00"},
+        {"0300 protected, 0301 not", "00B0106001", "FE9000"},
         {"mode 2 protects bytes equal to the data", "00D0230002FFFF", "9000"},
         {"protection byte 60h", "00B0106001", "FC9000"},
         {"0300 is protected now", "00D0030001AA", "6F00"},
+        {"mode 1 across protected 0201: the free bytes written and protected", "00D0120103999999", "6F00"},
+        {"0201 kept, 0202-0203 written", "00B0020103", "BB99999000"},
+        {"protection byte 40h: 0200-0203 protected", "00B0104001", "F09000"},
         {"PSC change", "00240100021234", "9000"},
     };
     for (const auto& s : steps) EXPECT_EQ(send(chip, s.apdu), s.answer) << s.name;
     EXPECT_TRUE(chip.isProtected(0x200));
-    EXPECT_FALSE(chip.isProtected(0x202));
+    EXPECT_TRUE(chip.isProtected(0x202));
+    EXPECT_FALSE(chip.isProtected(0x204));
 
     chip.powerOff();
     chip.powerOn();
@@ -222,4 +229,30 @@ TEST(BareChip, AnswersItsCodeOnly) {
     EXPECT_EQ(chip.typeCode(), "21");
     chip.powerOff();
     EXPECT_EQ(chip.clone()->typeCode(), "21");
+}
+
+TEST(Sle4428, ErrorCounterAndPscAreTheLastThreeBytesOfTheMemory) {
+    Sle4428 chip;
+    chip.powerOn();
+    const Case steps[] = {
+        {"before verification: the counter, the PSC hidden as FFh", "00B003FC04", "FFFFFFFF9000"},
+        {"a wrong PSC shows in 3FDh", "00200000020000", "6F01"},
+        {"one try gone", "00B003FD03", "7FFFFF9000"},
+        {"right PSC", "0020000002FFFF", "9000"},
+        {"every try back, the PSC shown", "00B003FD03", "FFFFFF9000"},
+        {"a write of 3FEh-3FFh changes the PSC", "00D003FE021234", "9000"},
+        {"the new PSC shows", "00B003FE02", "12349000"},
+        {"an ordinary write leaves the counter alone", "00D003FD0100", "6F00"},
+        {"the counter kept", "00B003FD01", "FF9000"},
+    };
+    for (const auto& s : steps) EXPECT_EQ(send(chip, s.apdu), s.answer) << s.name;
+    EXPECT_EQ(chip.psc(), (Sle4428::Psc{0x12, 0x34}));
+
+    chip.powerOff();
+    chip.powerOn();
+    EXPECT_EQ(send(chip, "00B003FD03"), "FFFFFF9000");  // hidden again in a new session
+    EXPECT_EQ(send(chip, "0020000002FFFF"), "6F01");
+    EXPECT_EQ(send(chip, "00B003FD01"), "7F9000");
+    EXPECT_EQ(send(chip, "00200000021234"), "9000");
+    EXPECT_EQ(send(chip, "00B003FD03"), "FF12349000");
 }
