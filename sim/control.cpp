@@ -325,10 +325,10 @@ const char kRfOptionUsage[] =
 // Applies NAME=VALUE options to a fresh contact chip; false for one the chip does not take.
 bool applyIcOptions(ContactChip& chip, std::string name, const std::vector<std::pair<std::string, std::string>>& options) {
     if (name.empty()) name = "sle4442";
-    for (const auto& [option, value] : options) {
+    for (const auto& opt : options) {
         const auto it = std::find_if(std::begin(kIcOptions), std::end(kIcOptions),
-                                     [&](const IcOption& o) { return name == o.chip && option == o.name; });
-        if (it == std::end(kIcOptions) || !it->set(chip, value)) return false;
+                                     [&](const IcOption& o) { return name == o.chip && opt.first == o.name; });
+        if (it == std::end(kIcOptions) || !it->set(chip, opt.second)) return false;
     }
     return true;
 }
