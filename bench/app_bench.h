@@ -107,16 +107,7 @@ public:
 // A trace of the program's own HID road (or a window built on it) that
 // keeps nothing.
 template <class Sink = z60app::HidTraceSink>
-class NullTrace : public Sink {
-public:
-    void addTraceLine(const QString&) override {}
-    void clearTrace() override {}
-    int traceLineCount() const override { return 0; }
-    QString recordLimitText() const override { return QStringLiteral("3"); }
-    void setReaderLabel(const QString&) override {}
-    void setBytesSent(const QString&) override {}
-    void setBytesReceived(const QString&) override {}
-};
+using NullTrace = z60app::NullHidTrace<Sink>;
 
 inline int& offscreenUnlessSet(int& argc) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

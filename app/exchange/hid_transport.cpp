@@ -31,19 +31,8 @@ constexpr uint32_t kWaitTimeout = 258;
 constexpr uint32_t kWaitFailed = 0xFFFFFFFF;
 constexpr int kMaxReplyLength = 1019;        // LEN of a reply frame that fits 1024 bytes
 
-class NullSink : public HidTraceSink {
-public:
-    void addTraceLine(const QString&) override {}
-    void clearTrace() override {}
-    int traceLineCount() const override { return 0; }
-    QString recordLimitText() const override { return QStringLiteral("3"); }
-    void setReaderLabel(const QString&) override {}
-    void setBytesSent(const QString&) override {}
-    void setBytesReceived(const QString&) override {}
-};
-
 HidTraceSink& sinkOf(HidTraceSink* t) {
-    static NullSink none;
+    static NullHidTrace<> none;
     return t ? *t : none;
 }
 

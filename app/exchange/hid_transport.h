@@ -42,6 +42,20 @@ public:
     virtual void repaintNow() {}                          // repaint the window at once
 };
 
+// A trace that keeps nothing (a record limit of "3"), for an exchange run
+// without a window; `Sink` may be a sink that extends this one.
+template <class Sink = HidTraceSink>
+class NullHidTrace : public Sink {
+public:
+    void addTraceLine(const QString&) override {}
+    void clearTrace() override {}
+    int traceLineCount() const override { return 0; }
+    QString recordLimitText() const override { return QStringLiteral("3"); }
+    void setReaderLabel(const QString&) override {}
+    void setBytesSent(const QString&) override {}
+    void setBytesReceived(const QString&) override {}
+};
+
 constexpr int kHidReportSize = 65;
 using HidReport = std::array<uint8_t, kHidReportSize>;
 
