@@ -5,6 +5,7 @@
 #include "platform/modal.h"
 #include "platform/platform.h"
 #include "widgets/hex_cell_grid.h"
+#include "widgets/tab_order.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -64,6 +65,7 @@ FormContext::Steps dialogSteps(bool trap = false) {
 CardDialog::CardDialog(FormContext& ctx, const CardDialogProfile& profile, QWidget* parent)
     : QDialog(parent), ctx_(ctx), profile_(profile) {
     setObjectName(profile.objectName);
+    keepTabOrderFromLayout(this);
     setWindowTitle(profile.caption);
     // Fixed border, a title bar without close, minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -125,6 +125,7 @@ At88sc102Panel::At88sc102Panel(const ContactProfile& profile, QWidget* parent)
         // More than the page holds: the frames scroll below the panel's own rows.
         auto* scroll = named(new QScrollArea, QStringLiteral("ATC102FramesArea"));
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setFocusPolicy(Qt::NoFocus);   // Tab goes to the frames' controls, not the area
         scroll->setWidgetResizable(true);
         scroll->setWidget(buildEraseFrames());
         v->addWidget(scroll, 1);

@@ -9,6 +9,7 @@
 #include "platform/save_text.h"
 #include "widgets/hex_cell_grid.h"
 #include "widgets/named_controls.h"
+#include "widgets/tab_order.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -60,6 +61,7 @@ FormContext::Steps editorSteps() {
 EepromEditor::EepromEditor(FormContext& ctx, QWidget* parent)
     : QDialog(parent), ctx_(ctx), profile_(editorProfile(ctx.family())) {
     setObjectName(profile_.objectName);
+    keepTabOrderFromLayout(this);
     setWindowTitle(profile_.caption);
     // Fixed border, a title bar without close, minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -2,6 +2,7 @@
 
 #include "main/main_window.h"
 #include "platform/modal.h"
+#include "widgets/tab_order.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@ AboutDialog::AboutDialog(QWidget* parent, std::function<void(Family)> openWindow
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       openWindow_(openWindow ? std::move(openWindow) : [](Family f) { openMainWindow(f); }) {
     setObjectName(QStringLiteral("AboutDialog"));
+    keepTabOrderFromLayout(this);
     setWindowTitle(QStringLiteral("TESTZ60QB"));
     setFixedSize(7290 / 15, 5490 / 15);
 

@@ -17,6 +17,7 @@
 #include "exchange/library.h"
 #include "platform/platform.h"
 #include "widgets/named_controls.h"
+#include "widgets/tab_order.h"
 #include "widgets/text_fit.h"
 
 #include <QCheckBox>
@@ -89,6 +90,7 @@ MainWindow::MainWindow(const FamilyProfile& profile, QWidget* parent)
     : QWidget(parent), profile_(profile) {
     const bool rs232 = profile_.family == Family::Rs232;
     setObjectName(rs232 ? QStringLiteral("RS232MainForm") : QStringLiteral("USBMainForm"));
+    keepTabOrderFromLayout(this);
     setWindowTitle(profile_.title);
     setFixedSize(profile_.size);   // the window keeps its size
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);

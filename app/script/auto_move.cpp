@@ -4,6 +4,7 @@
 #include "platform/modal.h"
 #include "platform/platform.h"
 #include "widgets/named_controls.h"
+#include "widgets/tab_order.h"
 #include "widgets/text_fit.h"
 
 #include <QCheckBox>
@@ -48,6 +49,7 @@ QLabel* caption(const QString& text, QWidget* buddy) {
 
 AutoMove::AutoMove(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("AutoMove"));
+    keepTabOrderFromLayout(this);
     setWindowTitle(QStringLiteral("AutoMove"));
 
     tabs_ = named(new QTabWidget, "SSTab1");

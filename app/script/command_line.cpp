@@ -7,6 +7,7 @@
 #include "script/script_file.h"
 #include "script/script_run.h"
 #include "widgets/named_controls.h"
+#include "widgets/tab_order.h"
 #include "widgets/text_fit.h"
 
 #include <QCheckBox>
@@ -44,6 +45,7 @@ QStringList itemsOf(const QListWidget* list) {
 CommandLineWindow::CommandLineWindow(FormContext& ctx, HidTraceSink* mainTrace, QWidget* parent)
     : QDialog(parent), profile_(script::commandLineProfile(ctx.family())) {
     setObjectName(profile_.objectName);
+    keepTabOrderFromLayout(this);
     setWindowTitle(profile_.caption);
     // Fixed border, a title bar without close, minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

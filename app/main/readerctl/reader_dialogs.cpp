@@ -4,6 +4,7 @@
 
 #include "exchange/app_state.h"
 #include "readerctl/reader_decode.h"
+#include "widgets/tab_order.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,6 +23,7 @@ namespace {
 // Fixed border, title bar without minimise, maximise or close box.
 void fixedDialog(QDialog& d, const char* objectName, const QString& caption) {
     d.setObjectName(QLatin1String(objectName));
+    keepTabOrderFromLayout(&d);
     d.setWindowTitle(caption);
     d.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     d.setModal(true);

@@ -1,0 +1,124 @@
+// The tab-order check of the window tests: Tab runs through a page or a
+// dialog as it is laid out, and every stop says what it is.
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace z60test {
+
+// The controls Tab stops at in `window`, in the order Tab visits them from
+// the window itself (disabled ones too: they keep their place for when they
+// are enabled).
+inline std::vector<QWidget*> tabStops(QWidget* window) {
+    std::vector<QWidget*> stops;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && !w->isWindow() &&
+            w->window() == window && w->isVisibleTo(window))
+            stops.push_back(w);
+    return stops;
+}
+
+inline std::string describe(const QWidget* w) {
+    const QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    return std::string(w->metaObject()->className()) + " '" + w->objectName().toStdString() + "' at " +
+           std::to_string(r.x()) + "," + std::to_string(r.y());
+}
+
+// Tab through `area` (a page of a window, or a whole dialog) follows its
+// layout:
+// - every stop has an object name of its own (not one of Qt's "qt_"
+//   names) and is a button with a caption or a box, list or tab bar;
+// - the stops of the area, and those of each group box in it, come one
+//   after another: Tab leaves a frame only after its last control;
+// - inside a frame the controls and the frames it holds follow in reading
+//   order: none comes after one it stands wholly above in the same column
+//   (their widths overlap), nor after one it stands wholly left of at the
+//   same height (heights that overlap by more than half of the lower one).
+inline void expectTabFollowsLayout(QWidget* area, const std::string& tag) {
+    QWidget* window = area->window();
+    const std::vector<QWidget*> all = tabStops(window);
+    const auto inside = [](const QWidget* frame, const QWidget* w) { return frame == w || frame->isAncestorOf(w); };
+    std::string faults;   // one line each
+
+    // The area's stops, from the first one Tab reaches coming from outside.
+    std::vector<QWidget*> stops;
+    size_t start = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (inside(area, all[i]) && !inside(area, all[(i + all.size() - 1) % all.size()])) start = i;
+    for (size_t k = 0; k < all.size(); ++k)
+        if (inside(area, all[(start + k) % all.size()])) stops.push_back(all[(start + k) % all.size()]);
+    if (stops.empty()) return;   // a page that only shows
+
+    for (QWidget* w : stops) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            faults += "\na stop without a name: " + describe(w);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (b->text().isEmpty()) faults += "\na button without a caption: " + describe(w);
+        } else if (!(qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                     qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                     qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTabBar*>(w))) {
+            faults += "\na stop that is neither a button nor a box: " + describe(w);
+        }
+    }
+
+    // The frames: the area and its group boxes; each stop's nearest one.
+    const auto frameOf = [&](const QWidget* w) {
+        for (QWidget* p = w->parentWidget(); p && p != area; p = p->parentWidget())
+            if (qobject_cast<QGroupBox*>(p)) return p;
+        return area;
+    };
+    const auto placed = [](const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); };
+    // What each frame holds, in Tab order: its own controls and its frames,
+    // a frame at the place of its first control.
+    std::map<QWidget*, std::vector<QWidget*>> units;
+    std::map<QWidget*, std::pair<size_t, size_t>> runs;   // first and last stop of each frame
+    for (size_t i = 0; i < stops.size(); ++i) {
+        QWidget* unit = stops[i];
+        for (QWidget* frame = frameOf(unit);; unit = frame, frame = frameOf(frame)) {
+            auto& u = units[frame];
+            if (std::find(u.begin(), u.end(), unit) == u.end()) u.push_back(unit);
+            auto [it, fresh] = runs.try_emplace(unit, i, i);
+            if (!fresh) it->second.second = i;
+            if (frame == area) break;
+        }
+    }
+    for (const auto& [frame, run] : runs) {
+        if (!qobject_cast<QGroupBox*>(frame)) continue;
+        size_t count = 0;
+        for (QWidget* w : stops) count += inside(frame, w) ? 1 : 0;
+        if (run.second - run.first + 1 != count) faults += "\nTab leaves and comes back to " + describe(frame);
+    }
+    const auto beside = [](const QRect& a, const QRect& b) {
+        const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+        return 2 * overlap > std::min(a.height(), b.height());
+    };
+    for (const auto& [frame, u] : units)
+        for (size_t i = 0; i < u.size(); ++i)
+            for (size_t j = i + 1; j < u.size(); ++j) {
+                const QRect a = placed(u[i]), b = placed(u[j]);
+                if (b.bottom() < a.top() && b.right() >= a.left() && b.left() <= a.right())
+                    faults += "\n" + describe(u[j]) + " comes after " + describe(u[i]) + " below it";
+                if (beside(a, b) && b.right() < a.left())
+                    faults += "\n" + describe(u[j]) + " comes after " + describe(u[i]) + " right of it";
+            }
+    std::string chain;
+    for (QWidget* w : all) chain += "\n  " + std::string(inside(area, w) ? "* " : "  ") + describe(w);
+    EXPECT_TRUE(faults.empty()) << tag << ":" << faults << "\nTab runs (* in it):" << chain;
+}
+
+} // namespace z60test
