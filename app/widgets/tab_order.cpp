@@ -182,8 +182,15 @@ private:
 
 void setTabOrderFromLayout(QWidget* container) {
     const std::vector<QWidget*> order = controlsInOrder(container, container);
-    if (chainFollows(container, order)) return;
+    if (order.empty() || chainFollows(container, order)) return;
+    // The chain also starts at the first control (the one a window gives the
+    // focus to when it opens): setTabOrder only moves widgets that take the
+    // focus, so the container takes it for the moment.
+    const Qt::FocusPolicy own = container->focusPolicy();
+    container->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(container, order.front());
     for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    container->setFocusPolicy(own);
 }
 
 void keepTabOrderFromLayout(QWidget* container) { new TabOrderKeeper(container); }
