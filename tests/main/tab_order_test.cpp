@@ -7,9 +7,13 @@
 #include "main/about_dialog.h"
 #include "platform/modal.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+
+#include <algorithm>
 
 using namespace z60test;
 using z60app::Family;
@@ -23,7 +27,7 @@ protected:
         SimWindowFixture::TearDown();
     }
     static void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
     static std::string tag(Family f, const QString& what) {
         return (f == Family::Rs232 ? "RS232MainForm " : "USBMainForm ") + what.toStdString();
@@ -51,9 +55,27 @@ TEST_F(TabOrderTest, EveryPageOfBothWindowsInLayoutOrder) {
             main->setCurrentIndex(i);
             settle();
             expectTabFollowsLayout(main->widget(i), tag(f, "page " + main->tabText(i)));
+            // Tab comes to the page from its tab bar.
+            const std::vector<QWidget*> stops = tabStops(window.get());
+            const auto first = std::find_if(stops.begin(), stops.end(),
+                                            [&](QWidget* w) { return main->widget(i)->isAncestorOf(w); });
+            if (first != stops.end() && first != stops.begin()) {
+                EXPECT_EQ(*(first - 1), main->tabBar()) << tag(f, "page " + main->tabText(i));
+            }
+            EXPECT_EQ(main->tabBar()->objectName(), "SSTab1Bar");
             for (QTabWidget* inner : main->widget(i)->findChildren<QTabWidget*>())
                 pagesOf(inner, main->tabText(i) + " / ");
         }
+
+        // The Tab key itself: from the Track 3 box on to the auto test's
+        // count box below it.
+        main->setCurrentIndex(window->profile().magneticPage);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        auto* track3 = child("Track3Text1");
+        track3->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(track3, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), child("LianXuText")) << tag(f, "Tab from Track3Text1");
     }
 }
 
