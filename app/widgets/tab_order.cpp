@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QHash>
-#include <QPointer>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
@@ -21,9 +20,9 @@ namespace {
 // checked, so any focus at all counts here, not Tab alone.
 bool takesFocus(const QWidget* w) { return w->focusPolicy() != Qt::NoFocus && !w->focusProxy(); }
 
-// A control whose children are controls of the window too: a scroll area
-// and what it scrolls. Other controls (lists, tab bars, boxes) look after
-// their own insides.
+// A widget whose children take their places in the chain too: a panel, or a
+// scroll area and what it scrolls. Other controls (lists, tab bars, boxes)
+// look after their own insides.
 bool holdsControls(const QWidget* w) { return !takesFocus(w) || qobject_cast<const QScrollArea*>(w); }
 
 struct Item {
