@@ -3,6 +3,7 @@
 // record, the kept image, the parameter file, and the keys of a modal
 // dialog.
 #include "editor_fixture.h"
+#include "layout_check.h"
 
 #include <QFile>
 #include <QTabWidget>
@@ -548,4 +549,19 @@ TEST_F(EditorFixture, DigitTypedAfterAClickIntoAFullCell) {
     QTest::keyClicks(cell(4), "a7");
     EXPECT_EQ(cells(), QString("30").repeated(3) + "05A7" + QString("30").repeated(27));
     EXPECT_EQ(QApplication::focusWidget(), cell(5));
+}
+
+// The window opens at its design size, 887 x 589 (the second window 830 x
+// 589), and every control on both tabs stands whole and apart in it.
+TEST_F(EditorFixture, WindowSizeAndLayout) {
+    for (const Family f : kFamilies) {
+        const std::string where = f == Family::Usb ? "usb" : "rs232";
+        EepromEditor& e = open(f, /*show*/ true);
+        EXPECT_EQ(e.size(), QSize(f == Family::Usb ? 830 : 887, 589)) << where;
+        for (int tab : {0, 1}) {
+            e.tabs()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            expectControlsWholeAndApart(&e, where + " tab " + std::to_string(tab));
+        }
+    }
 }
