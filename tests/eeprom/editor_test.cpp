@@ -498,7 +498,8 @@ TEST_F(EditorFixture, KeysInAShownDialog) {
 TEST_F(EditorFixture, KeyThatClosesABoxLeavesTheCells) {
     EepromEditor& e = open(Family::Rs232, /*show*/ true);
     setPrompter(nullptr);
-    const Bytes image(sampleImage().begin(), sampleImage().end());
+    const Image sample = sampleImage();
+    const Bytes image(sample.begin(), sample.end());
     const std::pair<const char*, std::function<void()>> boxes[] = {
         {"Setting", [&] { click("ToDoIn"); }},
         {"Read EEROM",
