@@ -143,7 +143,9 @@ QWidget* EepromEditor::buildEditPage() {
 
     auto* g = new QGridLayout;
     const auto& table = parameters();
-    constexpr int kColumns = 3;
+    // Two columns of label and list pairs: three would make the window
+    // wider than its design width.
+    constexpr int kColumns = 2;
     const int perColumn = (kLists + kColumns - 1) / kColumns;
     for (int i = 0; i < kLists; ++i) {
         const Parameter& p = table[size_t(i)];

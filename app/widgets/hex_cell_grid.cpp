@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <algorithm>
+#include <optional>
 
 namespace z60app {
 
@@ -36,6 +37,19 @@ QString widestByte(const QLineEdit& edit) {
     for (QChar c : QStringLiteral("0123456789ABCDEF"))
         if (fm.horizontalAdvance(c) > fm.horizontalAdvance(widest)) widest = c;
     return QString(2, widest);
+}
+
+// The keys that act on their release: one bit each, 0 for other keys. Both
+// Enter keys are one key, as their key code is.
+enum ReleaseKey : unsigned { kEnterKey = 1, kEscapeKey = 2 };
+
+unsigned releaseKey(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kEnterKey;
+    case Qt::Key_Escape: return kEscapeKey;
+    default: return 0;
+    }
 }
 
 } // namespace
@@ -177,11 +191,16 @@ void HexCellGrid::setObjectNamePrefix(const QString& prefix) {
 void HexCellGrid::setCellText(int i, const QString& text) {
     QLineEdit* c = cell(i);
     if (!c) throw DataError{};
+    change(i, text, style_.equalTextMovesOn);
+}
+
+void HexCellGrid::change(int i, const QString& text, bool equalMovesOn) {
+    QLineEdit* c = cells_[size_t(i)];
     const QString cut = lastTwo(text);
     // The same text again: a change all the same (two characters move on),
-    // or none, as the style says.
+    // or none.
     if (c->text() == cut) {
-        if (style_.equalTextMovesOn) textChanged(i);
+        if (equalMovesOn) textChanged(i);
     } else
         c->setText(cut);
 }
@@ -247,6 +266,22 @@ void HexCellGrid::pad(int i, bool moveOn) {
     holdFocus_ = held;
 }
 
+bool HexCellGrid::typeIntoFullCell(int i, const QKeyEvent& k) {
+    QLineEdit* c = cells_[size_t(i)];
+    // Keys with Ctrl or Alt are shortcuts and type nothing (key filter).
+    if (c->hasSelectedText() || c->text().size() < c->maxLength() || k.text().size() != 1 ||
+        (k.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const std::optional<QChar> typed = hexCellKeyRule()(k.text().at(0));
+    if (!typed) return false;
+    QString text = c->text();
+    text.insert(c->cursorPosition(), *typed);
+    // "AB", End, "5": "AB5" keeps "B5"; at the start "5AB" keeps "AB", still
+    // a change of the text, so the focus moves on either way.
+    change(i, text, true);
+    return true;
+}
+
 bool HexCellGrid::eventFilter(QObject* watched, QEvent* e) {
     const int i = indexOf(watched);
     if (i < 0) return QWidget::eventFilter(watched, e);
@@ -261,6 +296,12 @@ bool HexCellGrid::eventFilter(QObject* watched, QEvent* e) {
         break;
     }
     case QEvent::FocusOut: {
+        // A key pressed here and released after the focus left is no
+        // longer this cell's.
+        if (pressedCell_ == i) {
+            pressedCell_ = -1;
+            pressedKeys_ = 0;
+        }
         // Only the cell that really had the focus (a cell that the focus
         // passed on the way to another gets no focus-in, and pads nothing).
         if (focused_ != i) break;
@@ -279,25 +320,39 @@ bool HexCellGrid::eventFilter(QObject* watched, QEvent* e) {
         }
         break;
     case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key != Qt::Key_Right && key != Qt::Key_Left) break;
-        pad(i, false);
-        focusCell(key == Qt::Key_Right ? i + 1 : i - 1);
-        return true;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const int key = k->key();
+        if (const unsigned bit = releaseKey(key)) {
+            // Noted for the release; the key rule drops the press itself.
+            if (pressedCell_ != i) pressedKeys_ = 0;
+            pressedCell_ = i;
+            pressedKeys_ |= bit;
+            break;
+        }
+        if (key == Qt::Key_Right || key == Qt::Key_Left) {
+            pad(i, false);
+            focusCell(key == Qt::Key_Right ? i + 1 : i - 1);
+            return true;
+        }
+        if (typeIntoFullCell(i, *k)) return true;
+        break;
     }
     case QEvent::KeyRelease: {
-        // Their presses were dropped by the key rule; they act on release.
         const auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        const unsigned bit = releaseKey(k->key());
+        if (!bit) break;
+        // A held key repeats release and press; the key is released once,
+        // at the end.
+        if (k->isAutoRepeat()) return true;
+        if (pressedCell_ != i || !(pressedKeys_ & bit)) return true;
+        pressedKeys_ &= ~bit;
+        if (bit == kEnterKey) {
             pad(i, false);
             focusCell(i + 1);
-            return true;
-        }
-        if (k->key() == Qt::Key_Escape) {
+        } else {
             c->clear();
-            return true;
         }
-        break;
+        return true;
     }
     default: break;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 
 namespace z60app {
@@ -86,7 +87,16 @@ private:
     int indexOf(const QObject* o) const;  // -1: not a cell of this grid
     void focusCell(int i);                // i wraps around the cells
     void textChanged(int i);
+    // The cell's text becomes `text` cut to its last two characters, as a
+    // change: the change rule runs, for the text the cell holds already too
+    // when `equalMovesOn`.
+    void change(int i, const QString& text, bool equalMovesOn);
     void pad(int i, bool moveOn);
+    // A character typed into a cell that holds two characters with nothing
+    // selected (maxLength would refuse it): the change rule keeps the last
+    // two characters of the text with it, and moves on. False when the key
+    // types no hexadecimal digit or the cell is not full.
+    bool typeIntoFullCell(int i, const QKeyEvent& k);
 
     void build(int columns);
     void addHeads(int columns);
@@ -99,6 +109,12 @@ private:
     int focused_ = -1;       // the cell that last received the focus and holds it
     int clickSelect_ = -1;   // the cell whose focusing click has not ended yet
     bool holdFocus_ = false; // a text change that does not move the focus
+    // Enter and Escape act on their release, and only in the cell that
+    // received their press too: the press of a key that closed a message
+    // box or a file dialog went to that box, and its release, which reaches
+    // the cell the focus came back to, is not the cell's.
+    int pressedCell_ = -1;        // the cell those presses went to
+    unsigned pressedKeys_ = 0;    // ReleaseKey bits pressed there, not yet released
 };
 
 } // namespace z60app

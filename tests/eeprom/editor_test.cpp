@@ -3,9 +3,13 @@
 // record, the kept image, the parameter file, and the keys of a modal
 // dialog.
 #include "editor_fixture.h"
+#include "layout_check.h"
 
 #include <QFile>
 #include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
 
 using namespace z60app;
 using namespace z60app::eeprom;
@@ -485,4 +489,80 @@ TEST_F(EditorFixture, KeysInAShownDialog) {
     // Moving the mouse over the data frame names it.
     QTest::mouseMove(e.findChild<QWidget*>("Frame5"), QPoint(2, 2));
     EXPECT_EQ(e.viewLabel()->text(), QString::fromUtf8("EEPROM数据功能显示区"));
+}
+
+// A message box closed by the press of Esc or Enter: the box took the press,
+// and the key's release reaches the cell the focus came back to. The cells
+// keep their texts and the focus stays. Real boxes, so the focus leaves the
+// cells and comes back as it does for the operator.
+TEST_F(EditorFixture, KeyThatClosesABoxLeavesTheCells) {
+    EepromEditor& e = open(Family::Rs232, /*show*/ true);
+    setPrompter(nullptr);
+    const Image sample = sampleImage();
+    const Bytes image(sample.begin(), sample.end());
+    const std::pair<const char*, std::function<void()>> boxes[] = {
+        {"Setting", [&] { click("ToDoIn"); }},
+        {"Read EEROM",
+         [&] {
+             ctx.replies.push_back(readReply(image));
+             click("REECommand");
+         }},
+    };
+    for (const auto& [what, showBox] : boxes) {
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+            const std::string where = std::string(what) + (key == Qt::Key_Escape ? " Esc" : " Enter");
+            cell(5)->setFocus();
+            bool closed = false;
+            QTimer::singleShot(0, [key, &closed] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box) return;
+                QTest::keyPress(box->focusWidget() ? box->focusWidget() : box, key);
+                closed = !box->isVisible();
+            });
+            showBox();
+            ASSERT_TRUE(closed) << where;
+            // The window manager gives the editor back its activation.
+            e.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&e)) << where;
+            QWidget* back = QApplication::focusWidget();
+            ASSERT_TRUE(back && back->parentWidget() == e.grid()) << where;
+            const QString before = cells();
+            QTest::keyRelease(back, key);
+            EXPECT_EQ(cells(), before) << where;
+            EXPECT_EQ(QApplication::focusWidget(), back) << where;
+        }
+    }
+    EXPECT_TRUE(e.isVisible());
+    setPrompter(&prompter);
+}
+
+// A click into the focused cell leaves the caret after its two digits and
+// selects nothing: a digit typed then keeps the last two characters and
+// moves on, and typing goes on in the next cell.
+TEST_F(EditorFixture, DigitTypedAfterAClickIntoAFullCell) {
+    open(Family::Usb, /*show*/ true);
+    cell(3)->setFocus();
+    QTest::mouseClick(cell(3), Qt::LeftButton, {}, QPoint(cell(3)->width() - 2, cell(3)->height() / 2));
+    ASSERT_FALSE(cell(3)->hasSelectedText());
+    QTest::keyClicks(cell(3), "5");
+    EXPECT_EQ(cell(3)->text(), "05");
+    EXPECT_EQ(QApplication::focusWidget(), cell(4));
+    QTest::keyClicks(cell(4), "a7");
+    EXPECT_EQ(cells(), QString("30").repeated(3) + "05A7" + QString("30").repeated(27));
+    EXPECT_EQ(QApplication::focusWidget(), cell(5));
+}
+
+// The window opens at its design size, 887 x 589 (the second window 830 x
+// 589), and every control on both tabs stands whole and apart in it.
+TEST_F(EditorFixture, WindowSizeAndLayout) {
+    for (const Family f : kFamilies) {
+        const std::string where = f == Family::Usb ? "usb" : "rs232";
+        EepromEditor& e = open(f, /*show*/ true);
+        EXPECT_EQ(e.size(), QSize(f == Family::Usb ? 830 : 887, 589)) << where;
+        for (int tab : {0, 1}) {
+            e.tabs()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            expectControlsWholeAndApart(&e, where + " tab " + std::to_string(tab));
+        }
+    }
 }

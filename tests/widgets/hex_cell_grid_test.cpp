@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -84,6 +85,15 @@ TEST(HexCellGrid, EditingMovesAndWraps) {
     auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
         return [k, m](Window&) { QTest::keyClick(QApplication::focusWidget(), k, m); };
     };
+    // A key, then characters typed, all as the keyboard sends them.
+    auto keysThen = [](Qt::Key k, const char* chars) {
+        return [k, chars](Window&) {
+            QTest::keyClick(QApplication::focusWidget(), k);
+            typeKeys(QString::fromLatin1(chars));
+        };
+    };
+    // A key's release alone, as after a press that went to a box which closed on it.
+    auto release = [](int cell, Qt::Key k) { return [cell, k](Window& w) { QTest::keyRelease(w.cell(cell), k); }; };
     const Case cases[] = {
         {"a and b typed into cell 5", {{6, "12"}}, 5, type("ab"), {{5, "AB"}}, 6, "12"},
         {"one digit stays", {{5, "12"}}, 5, type("c"), {{5, "C"}}, 5, QString()},
@@ -121,6 +131,58 @@ TEST(HexCellGrid, EditingMovesAndWraps) {
          {{7, "A"}}, kButton, QString()},
         {"command text the cell holds already", {{7, "B0"}}, kButton,
          [](Window& w) { w.grid->setCellText(w.at(7), "B0"); }, {}, 8, ""},
+        // A digit typed into a full cell with nothing selected: the text
+        // with it keeps its last two characters and the focus moves on.
+        {"a third digit after End", {{5, "AB"}, {6, "12"}}, 5, keysThen(Qt::Key_End, "5"), {{5, "B5"}}, 6, "12"},
+        {"a third digit between the two", {{5, "AB"}}, 5,
+         [](Window& w) {
+             w.cell(5)->setCursorPosition(1);
+             typeKeys(QStringLiteral("5"));
+         },
+         {{5, "5B"}}, 6, QString()},
+        {"a third digit at the start keeps the two", {{5, "AB"}}, 5, keysThen(Qt::Key_Home, "5"), {}, 6, QString()},
+        {"a third digit in the last cell wraps", {{-1, "AB"}}, -1, keysThen(Qt::Key_End, "c"), {{-1, "BC"}}, 0,
+         QString()},
+        {"a character that is no digit, after End", {{5, "AB"}}, 5, keysThen(Qt::Key_End, "g "), {}, 5, QString()},
+        {"a click into the focused cell, then digits", {{5, "AB"}}, 5,
+         [](Window& w) {
+             QLineEdit* c = w.cell(5);
+             QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(c->width() - 2, c->height() / 2));
+             typeKeys(QStringLiteral("5c"));
+         },
+         {{5, "B5"}, {6, "C"}}, 6, QString()},
+        // Enter and Escape act on a release only in the cell that also got
+        // the press.
+        {"Escape released without its press", {{9, "7A"}}, 9, release(9, Qt::Key_Escape), {}, 9, QString()},
+        {"Enter released without its press", {{9, "7"}}, 9, release(9, Qt::Key_Return), {}, 9, QString()},
+        {"Enter pressed in one cell, released in another", {{9, "7"}}, 8,
+         [](Window& w) {
+             QTest::keyPress(w.cell(8), Qt::Key_Return);
+             w.clickAt(w.cell(9));
+             QTest::keyRelease(w.cell(9), Qt::Key_Return);
+         },
+         {}, 9, "7"},
+        {"Escape pressed, the focus away and back, then released", {{9, "7A"}}, 9,
+         [](Window& w) {
+             QTest::keyPress(w.cell(9), Qt::Key_Escape);
+             w.button->setFocus();
+             w.cell(9)->setFocus();
+             QTest::keyRelease(w.cell(9), Qt::Key_Escape);
+         },
+         {}, 9, "7A"},
+        {"a held Enter moves once, on its last release", {{9, "7"}}, 9,
+         [](Window& w) {
+             QTest::keyPress(w.cell(9), Qt::Key_Return);
+             for (int repeat = 0; repeat < 3; ++repeat) {
+                 QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+                 QApplication::sendEvent(w.cell(9), &up);
+                 QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+                 QApplication::sendEvent(w.cell(9), &down);
+             }
+             EXPECT_EQ(w.focus(), w.at(9));
+             QTest::keyRelease(w.cell(9), Qt::Key_Return);
+         },
+         {{9, "07"}}, 10, QString()},
         {"a paste moves on too", {}, 5,
          [](Window& w) {
              QApplication::clipboard()->setText(QStringLiteral("xyz"));
