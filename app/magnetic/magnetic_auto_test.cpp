@@ -400,7 +400,7 @@ void MagneticAutoTest::poll() {
 void MagneticAutoTest::readStep() {
     if (!ctx_.gate()) return;   // the test waits for STOP
     for (int t = 1; t <= 3; ++t) panel_.statistics().setLengthCaption(t, profile_.readStepLengthCaption);
-    selectAscii();
+    panel_.selectAsciiMode();   // the ASCII handler; the option shown stays as the operator left it
     AppState& s = appState();
     s.AutoTestReadError = 0;
     const auto on = tickedTracks();
@@ -452,7 +452,7 @@ void MagneticAutoTest::countCycle(bool isError, bool writeTest) {
 // ---------------------------------------------------------------- write cycle
 
 void MagneticAutoTest::writeStep() {
-    selectAscii();
+    panel_.selectAsciiMode();   // the ASCII handler; the option shown stays as the operator left it
     write_.clearReturnLabels();
     const auto on = tickedTracks();
     for (int t = 1; t <= 3; ++t) {

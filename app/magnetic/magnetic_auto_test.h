@@ -70,7 +70,7 @@ private:
     void continueStart(bool read);
     void setCounterCaptions();
     void setLengthsVisible(bool visible);
-    void selectAscii();
+    void selectAscii();   // the start: shows "ASCII" selected and runs its handler
     std::array<bool, 3> tickedTracks() const;
 
     // Exchanges: the family's exchange, and whether it failed by the

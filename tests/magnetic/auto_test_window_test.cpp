@@ -544,3 +544,30 @@ TEST_F(AutoTestWindowTest, FailingLogWriteShowsOneBoxAndStops) {
     EXPECT_FALSE(wasSent("CV"));
     expectIdle();
 }
+
+TEST_F(AutoTestWindowTest, DisplayOptionPickedDuringARunStays) {
+    for (Family f : kFamilies) {
+        for (bool write : {false, true}) {
+            SCOPED_TRACE(std::string(f == Family::Usb ? "usb " : "rs232 ") + (write ? "write" : "read"));
+            auto& t = open(f);
+            fillTracks("ABC", "123", "456");
+            t.countBox()->setText("2");
+            t.stopAtFront()->setChecked(false);
+            start(write ? t.writeButton() : t.readButton());
+            ASSERT_TRUE(t.running());
+            EXPECT_TRUE(panel->asciiOption()->isChecked());   // the start shows ASCII
+            panel->binOption()->click();
+            ASSERT_TRUE(panel->binOption()->isChecked());
+            run();
+            EXPECT_EQ(counts(), "2/0/0.00");
+            EXPECT_TRUE(panel->binOption()->isChecked());
+            EXPECT_FALSE(panel->asciiOption()->isChecked());
+            // The track boxes keep BIN's limits: track 2 takes a 38th character.
+            prompter.clear();
+            panel->trackBox(2)->setText(QString(37, QLatin1Char('1')));
+            QTest::keyClick(panel->trackBox(2), Qt::Key_0);
+            EXPECT_EQ(panel->trackBox(2)->text().size(), 38);
+            EXPECT_TRUE(prompter.boxes.empty());
+        }
+    }
+}
