@@ -346,7 +346,9 @@ void MagneticAutoTest::poll() {
         if (running_) arm(Step::Poll, kPollMs);
         return;
     }
-    if (reply.body.empty()) {   // the own HID transport: no reply, poll again
+    // The own HID transport polls again after a reply of length 0; on the
+    // library's road such a reply is counted below with status byte 0.
+    if (profile_.emptyReplyFails && reply.body.empty()) {
         arm(Step::Poll, kPollMs);
         return;
     }

@@ -571,3 +571,24 @@ TEST_F(AutoTestWindowTest, DisplayOptionPickedDuringARunStays) {
         }
     }
 }
+
+TEST_F(AutoTestWindowTest, PollReplyWithoutStatusIsCountedOnTheMainWindow) {
+    for (Family f : kFamilies) {
+        auto& t = open(f);
+        t.countBox()->setText("1");
+        // The first poll's reply holds no status bytes: the library hands over an empty reply.
+        reader->sim.armFault(z60sim::Fault::NoStatus, z60sim::CommandMatch{'1', '1'});
+        start(t.readButton());
+        run();
+        EXPECT_EQ(counts(), "1/0/0.00");
+        auto c = commands();
+        c.erase(c.begin(), std::find(c.begin(), c.end(), "C:2") + 1);
+        EXPECT_EQ(c, (std::vector<std::string>{"C11", "C11", "CV7", "C30020", "C:1"}));
+        expectIdle();
+        if (f == Family::Rs232) {
+            // Status byte 0 for the empty reply, no change from the start's 0; the card's '2'
+            // then ends a period of two polls.
+            EXPECT_EQ(logText(), "Same  2 times\r\n\r\n\r\n");
+        }
+    }
+}
