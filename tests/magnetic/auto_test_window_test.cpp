@@ -197,7 +197,7 @@ TEST_F(AutoTestWindowTest, ReadErrorsCountAndRate) {
     }
 }
 
-TEST_F(AutoTestWindowTest, ReadWithoutTrackResultsIsAnErrorCycle) {
+TEST_F(AutoTestWindowTest, ReadCyclesWithoutTrackResults) {
     for (Family f : kFamilies) {
         // A reply beginning with neither 'P' nor 'N': the library's exchange
         // fails it (two empty log lines, STOP); the own HID transport hands it
@@ -216,7 +216,8 @@ TEST_F(AutoTestWindowTest, ReadWithoutTrackResultsIsAnErrorCycle) {
         }
         expectIdle();
 
-        // No track ticked: the read goes out with the last selector and brings nothing for the test.
+        // No track ticked: the read goes out with the last selector, no track is
+        // shown, and the cycle counts as good.
         open(f);
         appState().TrackSelect = '7';
         for (int tr = 1; tr <= 3; ++tr) panel->trackCheck(tr)->setChecked(false);
@@ -224,7 +225,7 @@ TEST_F(AutoTestWindowTest, ReadWithoutTrackResultsIsAnErrorCycle) {
         start(test->readButton());
         run();
         EXPECT_TRUE(wasSent("CV7"));
-        EXPECT_EQ(counts(), "1/1/100.00");
+        EXPECT_EQ(counts(), "1/0/0.00");
         EXPECT_TRUE(prompter.boxes.empty());
         expectIdle();
     }
