@@ -269,7 +269,7 @@ void MagneticAutoTest::stop() {
     disarm();
     if (log_.isOpen())
         for (const QString& line : book_.onStop()) log(line);
-    if (appState().AutoTestEntryEnabled == -1) {
+    if (appState().AutoTestEntryEnabled == -1 && !(ending_ && !ctx_.connected())) {
         clock().delayMs(kEntryWaitMs);
         prohibitCardEntry();
     }
@@ -286,6 +286,13 @@ void MagneticAutoTest::stop() {
     write_.resetTrackColours();
     countBox_->setEnabled(true);
     stopping_ = false;
+}
+
+void MagneticAutoTest::endWithProgram() {
+    if (!running_ || stopping_) return;
+    ending_ = true;
+    stop();
+    ending_ = false;
 }
 
 // ---------------------------------------------------------------- card entry

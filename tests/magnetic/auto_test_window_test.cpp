@@ -593,3 +593,62 @@ TEST_F(AutoTestWindowTest, PollReplyWithoutStatusIsCountedOnTheMainWindow) {
         }
     }
 }
+
+TEST_F(AutoTestWindowTest, EndingTheProgramDuringARunStopsItFirst) {
+    int exits = 0;
+    MainWindow::setExitHandler([&] { ++exits; });
+    struct ExitHandlerReset {
+        ~ExitHandlerReset() { MainWindow::setExitHandler({}); }
+    } reset;
+    const QString polled = QStringLiteral("Same  1 times\r\n\r\n\r\nSame  3 times\r\n\r\n");
+    for (Family f : kFamilies) {
+        for (bool closeBox : {true, false}) {
+            SCOPED_TRACE(std::string(f == Family::Usb ? "usb " : "rs232 ") + (closeBox ? "close box" : "Exit"));
+            auto& t = open(f);
+            model([](ReaderModel& m) { m.state.position = CardPosition::None; });
+            start(t.readButton());
+            for (int i = 0; i < 4; ++i) clock.advance(100);
+            ASSERT_TRUE(t.running());
+            exits = 0;
+            if (closeBox) {
+                window->show();
+                window->close();
+            } else {
+                window->findChild<QPushButton*>(QStringLiteral("EXITGRM"))->click();
+            }
+            EXPECT_EQ(exits, 1);
+            EXPECT_FALSE(t.running());
+            EXPECT_EQ(commands().back(), "C:1");
+            model([](ReaderModel& m) { EXPECT_EQ(m.state.entry.front, z60sim::EntryMode::None); });
+            if (f == Family::Rs232) {
+                EXPECT_EQ(logText(), polled);
+            }
+            EXPECT_TRUE(prompter.boxes.empty());
+            EXPECT_EQ(clock.armedTimers(), 0);
+        }
+    }
+
+    // The connection is down: the log still gets its line, nothing is sent and no gate box shows.
+    auto& t = open(Family::Rs232);
+    model([](ReaderModel& m) { m.state.position = CardPosition::None; });
+    start(t.readButton());
+    for (int i = 0; i < 4; ++i) clock.advance(100);
+    appState().IsConnected = 0;
+    const size_t before = commands().size();
+    window->findChild<QPushButton*>(QStringLiteral("EXITGRM"))->click();
+    EXPECT_FALSE(t.running());
+    EXPECT_EQ(commands().size(), before);
+    EXPECT_EQ(logText(), polled);
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    // Another main window ends the program: the run of this one stops too.
+    auto& u = open(Family::Rs232);
+    model([](ReaderModel& m) { m.state.position = CardPosition::None; });
+    start(u.readButton());
+    for (int i = 0; i < 4; ++i) clock.advance(100);
+    MainWindow second(profileFor(Family::Usb));
+    second.findChild<QPushButton*>(QStringLiteral("EXITGRM"))->click();
+    EXPECT_FALSE(u.running());
+    EXPECT_EQ(commands().back(), "C:1");
+    EXPECT_EQ(logText(), polled);
+}
