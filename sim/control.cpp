@@ -36,7 +36,7 @@ const std::map<std::string, Fault>& faultNames() {
         {"nonpn", Fault::NonPN},             {"negative", Fault::NegativeNext},
         {"slow", Fault::SlowReply},          {"badheader", Fault::BadHeader},
         {"vanish", Fault::HidVanish},        {"missing", Fault::HidMissingReport},
-        {"badmarker", Fault::HidBadMarker},
+        {"badmarker", Fault::HidBadMarker},  {"nostatus", Fault::NoStatus},
     };
     return names;
 }

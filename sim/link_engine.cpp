@@ -44,6 +44,7 @@ std::vector<uint8_t> LinkEngine::runModel(const std::vector<uint8_t>& body) {
         reply = model.process(body);
     }
     if (take(body, Fault::NonPN) && !reply.empty()) reply[0] = 'X';
+    if (take(body, Fault::NoStatus) && reply.size() > 3) reply.resize(3);
     return reply;
 }
 

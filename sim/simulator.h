@@ -38,6 +38,7 @@ enum class Fault {
     HidVanish,      // HID: the device disappears (connection closed) on the next command
     HidMissingReport, // HID: a reply report is left out (the reply never completes)
     HidBadMarker,   // library HID framing: first reply report byte 0 is 0x00
+    NoStatus,       // reply body cut to its type, CM and PM (no status bytes, no data)
 };
 
 // The commands a fault may be armed for: command code cm and, when given,

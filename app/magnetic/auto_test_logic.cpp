@@ -104,7 +104,8 @@ QStringList StatusBook::onStop() const {
 
 bool readCycleHasResults(bool valid, const std::vector<uint8_t>& body, int replyLen,
                          const std::vector<int>& tickedTracks) {
-    if (!valid || tickedTracks.empty()) return false;
+    if (tickedTracks.empty()) return true;   // nothing asked for, nothing missing
+    if (!valid) return false;
     for (const TrackSection& s : parseTrackReadReply(body, replyLen, tickedTracks))
         if (s.result == TrackSection::Result::Data || s.result == TrackSection::Result::Error) return true;
     return false;

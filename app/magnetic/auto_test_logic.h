@@ -76,7 +76,8 @@ private:
 
 // Whether a character read of the ticked tracks brought a result: a reply
 // marked valid in which at least one ticked track's section carries 'P' or
-// 'N'. A cycle without one is an error cycle.
+// 'N'. A cycle without one is an error cycle. With no track ticked no track
+// was asked for, and the cycle passes (true) whatever the reply.
 bool readCycleHasResults(bool valid, const std::vector<uint8_t>& body, int replyLen,
                          const std::vector<int>& tickedTracks);
 

@@ -269,7 +269,7 @@ void MagneticAutoTest::stop() {
     disarm();
     if (log_.isOpen())
         for (const QString& line : book_.onStop()) log(line);
-    if (appState().AutoTestEntryEnabled == -1) {
+    if (appState().AutoTestEntryEnabled == -1 && !(ending_ && !ctx_.connected())) {
         clock().delayMs(kEntryWaitMs);
         prohibitCardEntry();
     }
@@ -286,6 +286,13 @@ void MagneticAutoTest::stop() {
     write_.resetTrackColours();
     countBox_->setEnabled(true);
     stopping_ = false;
+}
+
+void MagneticAutoTest::endWithProgram() {
+    if (!running_ || stopping_) return;
+    ending_ = true;
+    stop();
+    ending_ = false;
 }
 
 // ---------------------------------------------------------------- card entry
@@ -346,7 +353,9 @@ void MagneticAutoTest::poll() {
         if (running_) arm(Step::Poll, kPollMs);
         return;
     }
-    if (reply.body.empty()) {   // the own HID transport: no reply, poll again
+    // The own HID transport polls again after a reply of length 0; on the
+    // library's road such a reply is counted below with status byte 0.
+    if (profile_.emptyReplyFails && reply.body.empty()) {
         arm(Step::Poll, kPollMs);
         return;
     }
@@ -400,7 +409,7 @@ void MagneticAutoTest::poll() {
 void MagneticAutoTest::readStep() {
     if (!ctx_.gate()) return;   // the test waits for STOP
     for (int t = 1; t <= 3; ++t) panel_.statistics().setLengthCaption(t, profile_.readStepLengthCaption);
-    selectAscii();
+    panel_.selectAsciiMode();   // the ASCII handler; the option shown stays as the operator left it
     AppState& s = appState();
     s.AutoTestReadError = 0;
     const auto on = tickedTracks();
@@ -452,7 +461,7 @@ void MagneticAutoTest::countCycle(bool isError, bool writeTest) {
 // ---------------------------------------------------------------- write cycle
 
 void MagneticAutoTest::writeStep() {
-    selectAscii();
+    panel_.selectAsciiMode();   // the ASCII handler; the option shown stays as the operator left it
     write_.clearReturnLabels();
     const auto on = tickedTracks();
     for (int t = 1; t <= 3; ++t) {

@@ -56,6 +56,11 @@ public:
     void startRead();    // click of READ
     void startWrite();   // click of WRITE
     void stop();         // click of STOP; also every step that ends the test
+    // The program ends (the main window's Exit or close box): a running test
+    // first runs STOP's steps, so the log gets its last Same line and C : 1
+    // goes out while the connection is up (no gate box when it is down).
+    // Nothing happens when no test runs.
+    void endWithProgram();
 
     bool running() const { return running_; }
     QString logPath() const;
@@ -70,7 +75,7 @@ private:
     void continueStart(bool read);
     void setCounterCaptions();
     void setLengthsVisible(bool visible);
-    void selectAscii();
+    void selectAscii();   // the start: shows "ASCII" selected and runs its handler
     std::array<bool, 3> tickedTracks() const;
 
     // Exchanges: the family's exchange, and whether it failed by the
@@ -115,6 +120,7 @@ private:
     TimerId armed_ = 0;
     bool running_ = false;     // AutoTestRunning
     bool stopping_ = false;    // inside STOP
+    bool ending_ = false;      // STOP runs because the program ends
     bool logFailed_ = false;   // the write failure box was shown in this test
     int32_t count_ = 0;        // AutoTestCount
     CycleCounters counters_;

@@ -63,7 +63,8 @@ struct MagneticAutoTestProfile {
     bool hasWaitBox = false;          // Text5 ("frequency:" ... "ms"), waited before each read
     bool initializesBeforeRead = false;   // C 0 4 "32400301001" after the READ start's step 8
     bool showsLengthsAtStop = false;  // STOP makes the TrackLen labels visible
-    // A reply of length 0 after a successful exchange fails the step (the own HID transport).
+    // A reply of length 0 after a successful exchange fails the step, and the
+    // poll polls again without its bookkeeping (the own HID transport).
     bool emptyReplyFails = false;
     // The "Communication Error" box on failed exchanges of the track writes, the
     // write query, the eject, retrieve and prohibit steps (else no box of their own).

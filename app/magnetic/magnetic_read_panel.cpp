@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -58,6 +59,13 @@ void TrackTextBox::setFontSize(int points) {
 }
 
 int TrackTextBox::fontSize() const { return font().pointSize(); }
+
+void TrackTextBox::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    // The text is painted on the viewport, which the box's own repaint after a
+    // new palette (a text colour of the write result) leaves as it was.
+    if (event->type() == QEvent::PaletteChange) viewport()->update();
+}
 
 // ---------------------------------------------------------------- the boxes as the display sees them
 

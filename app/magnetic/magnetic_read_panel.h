@@ -34,6 +34,9 @@ public:
     void setText(const QString& text);  // CR LF or LF ends a line
     void setFontSize(int points);
     int fontSize() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 class MagneticReadPanel : public QWidget {

@@ -49,7 +49,8 @@ AutoTestWriteCycle evaluateAutoTestWrite(const WriteResult& result, const std::a
                                          Family family) {
     if (!result.withData && family == Family::Usb) return AutoTestWriteCycle::Stop;
     bool anyFailed = false;
-    bool tickedAnswered = false;
+    // With no track ticked nothing was written, so no answer is missing.
+    bool tickedAnswered = ticked == std::array<bool, 3>{};
     for (int t = 1; t <= 3; ++t) {
         const TrackWriteResult& r = result.track(t);
         anyFailed = anyFailed || r.failed();

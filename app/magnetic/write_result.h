@@ -64,11 +64,12 @@ enum class AutoTestWriteCycle {
     Stop         // the test stops (STOP, no box); the cycle is not counted
 };
 
-// WriteError when any section failed ('N'), or when no ticked track's section
-// carries 'P' or 'N' (a reply without data on the main window, sections
-// missing, only 'X' or unknown characters, no track ticked). On the second
-// window a reply without data stops the test instead. A failed exchange is
-// the caller's error path and never reaches this verdict.
+// WriteError when any section failed ('N'), or when tracks are ticked and no
+// ticked track's section carries 'P' or 'N' (a reply without data on the main
+// window, sections missing, only 'X' or unknown characters). With no track
+// ticked the cycle is good unless a section failed. On the second window a
+// reply without data stops the test instead. A failed exchange is the
+// caller's error path and never reaches this verdict.
 AutoTestWriteCycle evaluateAutoTestWrite(const WriteResult& result, const std::array<bool, 3>& ticked,
                                          Family family);
 

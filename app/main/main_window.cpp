@@ -20,6 +20,7 @@
 #include "widgets/tab_order.h"
 #include "widgets/text_fit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -303,7 +304,7 @@ void MainWindow::buildPages() {
     // Magnetic writing builds into the read panel and registers its write-mode
     // frame, FRAMEOTHER(11), with the panel lock.
     MagneticWritePanel* magneticWrite = installMagneticWrite(*this, magneticRead);
-    installMagneticAutoTest(*this, magneticWrite, autoTestFrame_, openLog);
+    autoTest_ = installMagneticAutoTest(*this, magneticWrite, autoTestFrame_, openLog);
 
     // The numbered frames the panel lock reaches (FRAMEOTHER 0 to 10; the
     // write-mode frame, 11, belongs to magnetic writing).
@@ -564,6 +565,10 @@ void MainWindow::onSaveTrace() {
 // --- Exit
 
 void MainWindow::onExit() {
+    // The program ends: the magnetic auto test of every main window stops
+    // first (its log's last line, card entry prohibited again).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<MainWindow*>(w); main && main->autoTest_) main->autoTest_->endWithProgram();
     if (profile_.family == Family::Usb) {
         if (appState().HidDeviceFound == -1) HidDisconnect(nullptr);
         appState().HidDeviceFound = 0;

@@ -29,6 +29,7 @@ class QVBoxLayout;
 
 namespace z60app {
 
+class MagneticAutoTest;
 class RecordBox;
 
 class MainWindow : public QWidget,
@@ -147,6 +148,7 @@ private:
     QLineEdit* bytesSent_ = nullptr;
     QLineEdit* bytesReceived_ = nullptr;
     bool exiting_ = false;
+    QPointer<MagneticAutoTest> autoTest_;
 
     std::array<QPointer<QWidget>, PanelLock::kFrameCount> frames_;
     std::vector<QPointer<QWidget>> lockables_;

@@ -114,7 +114,10 @@ TEST(AutoTestReadResults, ATickedTrackMustCarryAResult) {
     EXPECT_TRUE(readCycleHasResults(true, full, len, {1, 2, 3}));
     EXPECT_TRUE(readCycleHasResults(true, body("PV102PA1"), 10, {1}));
     EXPECT_FALSE(readCycleHasResults(false, full, len, {1, 2, 3}));   // neither 'P' nor 'N'
-    EXPECT_FALSE(readCycleHasResults(true, full, len, {}));           // no track ticked
+    // No track ticked: nothing was asked for, so nothing is missing, whatever came back.
+    EXPECT_TRUE(readCycleHasResults(true, full, len, {}));
+    EXPECT_TRUE(readCycleHasResults(false, full, len, {}));
+    EXPECT_TRUE(readCycleHasResults(true, body("PV702"), 7, {}));
     EXPECT_FALSE(readCycleHasResults(true, body("PV102"), 7, {1}));   // no data
     EXPECT_FALSE(readCycleHasResults(true, body("PV702XA1~Y~Z"), 14, {1, 2, 3}));
 }

@@ -197,7 +197,7 @@ TEST_F(AutoTestWindowTest, ReadErrorsCountAndRate) {
     }
 }
 
-TEST_F(AutoTestWindowTest, ReadWithoutTrackResultsIsAnErrorCycle) {
+TEST_F(AutoTestWindowTest, ReadCyclesWithoutTrackResults) {
     for (Family f : kFamilies) {
         // A reply beginning with neither 'P' nor 'N': the library's exchange
         // fails it (two empty log lines, STOP); the own HID transport hands it
@@ -216,7 +216,8 @@ TEST_F(AutoTestWindowTest, ReadWithoutTrackResultsIsAnErrorCycle) {
         }
         expectIdle();
 
-        // No track ticked: the read goes out with the last selector and brings nothing for the test.
+        // No track ticked: the read goes out with the last selector, no track is
+        // shown, and the cycle counts as good.
         open(f);
         appState().TrackSelect = '7';
         for (int tr = 1; tr <= 3; ++tr) panel->trackCheck(tr)->setChecked(false);
@@ -224,7 +225,7 @@ TEST_F(AutoTestWindowTest, ReadWithoutTrackResultsIsAnErrorCycle) {
         start(test->readButton());
         run();
         EXPECT_TRUE(wasSent("CV7"));
-        EXPECT_EQ(counts(), "1/1/100.00");
+        EXPECT_EQ(counts(), "1/0/0.00");
         EXPECT_TRUE(prompter.boxes.empty());
         expectIdle();
     }
@@ -543,4 +544,111 @@ TEST_F(AutoTestWindowTest, FailingLogWriteShowsOneBoxAndStops) {
     EXPECT_EQ(commands().back(), "C:1");
     EXPECT_FALSE(wasSent("CV"));
     expectIdle();
+}
+
+TEST_F(AutoTestWindowTest, DisplayOptionPickedDuringARunStays) {
+    for (Family f : kFamilies) {
+        for (bool write : {false, true}) {
+            SCOPED_TRACE(std::string(f == Family::Usb ? "usb " : "rs232 ") + (write ? "write" : "read"));
+            auto& t = open(f);
+            fillTracks("ABC", "123", "456");
+            t.countBox()->setText("2");
+            t.stopAtFront()->setChecked(false);
+            start(write ? t.writeButton() : t.readButton());
+            ASSERT_TRUE(t.running());
+            EXPECT_TRUE(panel->asciiOption()->isChecked());   // the start shows ASCII
+            panel->binOption()->click();
+            ASSERT_TRUE(panel->binOption()->isChecked());
+            run();
+            EXPECT_EQ(counts(), "2/0/0.00");
+            EXPECT_TRUE(panel->binOption()->isChecked());
+            EXPECT_FALSE(panel->asciiOption()->isChecked());
+            // The track boxes keep BIN's limits: track 2 takes a 38th character.
+            prompter.clear();
+            panel->trackBox(2)->setText(QString(37, QLatin1Char('1')));
+            QTest::keyClick(panel->trackBox(2), Qt::Key_0);
+            EXPECT_EQ(panel->trackBox(2)->text().size(), 38);
+            EXPECT_TRUE(prompter.boxes.empty());
+        }
+    }
+}
+
+TEST_F(AutoTestWindowTest, PollReplyWithoutStatusIsCountedOnTheMainWindow) {
+    for (Family f : kFamilies) {
+        auto& t = open(f);
+        t.countBox()->setText("1");
+        // The first poll's reply holds no status bytes: the library hands over an empty reply.
+        reader->sim.armFault(z60sim::Fault::NoStatus, z60sim::CommandMatch{'1', '1'});
+        start(t.readButton());
+        run();
+        EXPECT_EQ(counts(), "1/0/0.00");
+        auto c = commands();
+        c.erase(c.begin(), std::find(c.begin(), c.end(), "C:2") + 1);
+        EXPECT_EQ(c, (std::vector<std::string>{"C11", "C11", "CV7", "C30020", "C:1"}));
+        expectIdle();
+        if (f == Family::Rs232) {
+            // Status byte 0 for the empty reply, no change from the start's 0; the card's '2'
+            // then ends a period of two polls.
+            EXPECT_EQ(logText(), "Same  2 times\r\n\r\n\r\n");
+        }
+    }
+}
+
+TEST_F(AutoTestWindowTest, EndingTheProgramDuringARunStopsItFirst) {
+    int exits = 0;
+    MainWindow::setExitHandler([&] { ++exits; });
+    struct ExitHandlerReset {
+        ~ExitHandlerReset() { MainWindow::setExitHandler({}); }
+    } reset;
+    const QString polled = QStringLiteral("Same  1 times\r\n\r\n\r\nSame  3 times\r\n\r\n");
+    for (Family f : kFamilies) {
+        for (bool closeBox : {true, false}) {
+            SCOPED_TRACE(std::string(f == Family::Usb ? "usb " : "rs232 ") + (closeBox ? "close box" : "Exit"));
+            auto& t = open(f);
+            model([](ReaderModel& m) { m.state.position = CardPosition::None; });
+            start(t.readButton());
+            for (int i = 0; i < 4; ++i) clock.advance(100);
+            ASSERT_TRUE(t.running());
+            exits = 0;
+            if (closeBox) {
+                window->show();
+                window->close();
+            } else {
+                window->findChild<QPushButton*>(QStringLiteral("EXITGRM"))->click();
+            }
+            EXPECT_EQ(exits, 1);
+            EXPECT_FALSE(t.running());
+            EXPECT_EQ(commands().back(), "C:1");
+            model([](ReaderModel& m) { EXPECT_EQ(m.state.entry.front, z60sim::EntryMode::None); });
+            if (f == Family::Rs232) {
+                EXPECT_EQ(logText(), polled);
+            }
+            EXPECT_TRUE(prompter.boxes.empty());
+            EXPECT_EQ(clock.armedTimers(), 0);
+        }
+    }
+
+    // The connection is down: the log still gets its line, nothing is sent and no gate box shows.
+    auto& t = open(Family::Rs232);
+    model([](ReaderModel& m) { m.state.position = CardPosition::None; });
+    start(t.readButton());
+    for (int i = 0; i < 4; ++i) clock.advance(100);
+    appState().IsConnected = 0;
+    const size_t before = commands().size();
+    window->findChild<QPushButton*>(QStringLiteral("EXITGRM"))->click();
+    EXPECT_FALSE(t.running());
+    EXPECT_EQ(commands().size(), before);
+    EXPECT_EQ(logText(), polled);
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    // Another main window ends the program: the run of this one stops too.
+    auto& u = open(Family::Rs232);
+    model([](ReaderModel& m) { m.state.position = CardPosition::None; });
+    start(u.readButton());
+    for (int i = 0; i < 4; ++i) clock.advance(100);
+    MainWindow second(profileFor(Family::Usb));
+    second.findChild<QPushButton*>(QStringLiteral("EXITGRM"))->click();
+    EXPECT_FALSE(u.running());
+    EXPECT_EQ(commands().back(), "C:1");
+    EXPECT_EQ(logText(), polled);
 }

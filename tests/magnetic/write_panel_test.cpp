@@ -6,13 +6,19 @@
 
 #include "cards/magnetic_encoding.h"
 #include "exchange/helpers.h"
+#include "magnetic/magnetic_auto_test.h"
 #include "magnetic/magnetic_write_panel.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
+
+#include <cstdlib>
 
 using namespace z60app;
 using z60sim::CardPosition;
@@ -440,5 +446,82 @@ TEST_F(WritePanelTest, NoTrackTickedStillWaitsAndCharacterModeStillQueries) {
         EXPECT_EQ(sent(), bin ? std::vector<Bytes>{} : std::vector<Bytes>{command('7', '9')});
         EXPECT_EQ(clock.delays, (bin ? std::vector<int>{100, 100} : std::vector<int>{100, 100, 100}));
         for (int t = 1; t <= 3; ++t) EXPECT_EQ(ret(t), bin ? "" : "00");
+    }
+}
+
+TEST_F(WritePanelTest, WriteResultColourShowsInTheBoxText) {
+    // What the operator sees of a box's text: strong red pixels, and pixels of the
+    // window-text colour, in the window as last painted on the screen. (The box's
+    // own grab() would paint it afresh and show a colour it never repainted.)
+    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+    auto pixels = [&](int t) {
+        QTest::qWait(20);   // the paints the last change asked for
+        const QWidget* view = panel->trackBox(t)->viewport();
+        const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+        const qreal dpr = screen.devicePixelRatio();
+        const QRect area(view->mapTo(window.get(), QPoint(0, 0)) * dpr, view->size() * dpr);
+        const QImage shot = screen.copy(area);
+        int red = 0, plain = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                if (px.red() > 200 && px.green() < 70 && px.blue() < 70) ++red;
+                if (std::abs(px.red() - windowText.red()) < 40 && std::abs(px.green() - windowText.green()) < 40 &&
+                    std::abs(px.blue() - windowText.blue()) < 40)
+                    ++plain;
+            }
+        return std::pair{red, plain};
+    };
+    auto failNextWriteOf = [&](int t) {
+        model([t](ReaderModel& m) {
+            m.state.card.stripe->injectedWriteErrors[size_t(t - 1)] = "23";
+            m.state.card.stripe->injectedWritesLeft[size_t(t - 1)] = 1;
+        });
+    };
+    for (Family f : kFamilies) {
+        SCOPED_TRACE(int(f));
+        auto& w = open(f);
+        placeDemoCard();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        fillTracks("ABC", "1234", "5678");
+        tick(true, true, true);
+
+        failNextWriteOf(2);
+        w.writeButton()->click();
+        EXPECT_EQ(ret(2), "23");
+        EXPECT_GT(pixels(2).first, 10);   // 'N': red text
+        EXPECT_EQ(pixels(1).first, 0);
+        EXPECT_GT(pixels(1).second, 10);
+
+        w.writeButton()->click();         // 'P': the window-text colour again
+        EXPECT_EQ(ret(2), "00");
+        EXPECT_EQ(pixels(2).first, 0);
+        EXPECT_GT(pixels(2).second, 10);
+
+        // The WRITE start of the auto test resets the colours before its question.
+        failNextWriteOf(3);
+        w.writeButton()->click();
+        EXPECT_GT(pixels(3).first, 10);
+        auto* test = window->findChild<MagneticAutoTest*>();
+        ASSERT_NE(test, nullptr);
+        prompter.answers = {Answer::No};
+        test->writeButton()->click();
+        EXPECT_FALSE(test->running());
+        EXPECT_EQ(pixels(3).first, 0);
+        EXPECT_GT(pixels(3).second, 10);
+
+        // A failing track turns red during a write run (STOP sets it back).
+        failNextWriteOf(1);
+        test->countBox()->setText("5");
+        test->writeButton()->click();
+        ASSERT_TRUE(test->running());
+        for (int i = 0; i < 20000 && test->running() && ret(1) != "23"; ++i) clock.advance(1);
+        EXPECT_EQ(ret(1), "23");
+        EXPECT_GT(pixels(1).first, 10);
+        EXPECT_EQ(pixels(2).first, 0);
+        test->stopButton()->click();
+        EXPECT_EQ(pixels(1).first, 0);
+        window->hide();
     }
 }

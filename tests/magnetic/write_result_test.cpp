@@ -104,7 +104,7 @@ TEST(WriteResultReply, CountsEachTrackWithAnErrorOnlyForN) {
     EXPECT_EQ(stats.kind(2, ErrorKind::Parity), QStringLiteral("0"));
 }
 
-TEST(AutoTestWriteVerdict, ErrorUnlessATickedTrackAnswersAndNoneFailed) {
+TEST(AutoTestWriteVerdict, ErrorWhenATrackFailedOrNoTickedTrackAnswers) {
     using V = AutoTestWriteCycle;
     constexpr std::array<bool, 3> all{true, true, true}, first{true, false, false}, last2{false, true, true},
         none{false, false, false};
@@ -125,7 +125,12 @@ TEST(AutoTestWriteVerdict, ErrorUnlessATickedTrackAnswersAndNoneFailed) {
         {"P7900P00~X00~X00", last2, Family::Rs232, V::WriteError},
         {"P7900P00~Z00~?00", last2, Family::Usb, V::WriteError},
         {"P7900P00", last2, Family::Rs232, V::WriteError},  // sections missing
-        {"P7900P00~P00~P00", none, Family::Rs232, V::WriteError},
+        // No track ticked: good unless a section failed.
+        {"P7900P00~P00~P00", none, Family::Rs232, V::Good},
+        {"P7900X00~Z00~X00", none, Family::Usb, V::Good},
+        {"P7900", none, Family::Rs232, V::Good},
+        {"P7900P00~N00~P00", none, Family::Rs232, V::WriteError},
+        {"P7900", none, Family::Usb, V::Stop},
         // A reply without data: an error cycle on the main window, the end of the test on the second.
         {"P7900", all, Family::Rs232, V::WriteError},
         {"N7900", all, Family::Rs232, V::WriteError},

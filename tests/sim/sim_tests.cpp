@@ -288,6 +288,8 @@ TEST_F(SimSerial, AnswersByCase) {
          plus({kAck}, buildFrame({'N', '1', '1', '1', '0'}))},
         {"fault non-P/N", [](Simulator& s) { s.armFault(Fault::NonPN); }, kStatusFrame,
          plus({kAck}, buildFrame({'X', '1', '1', '0', '2', 0x07}))},
+        {"fault no status", [](Simulator& s) { s.armFault(Fault::NoStatus); }, kStatusFrame,
+         plus({kAck}, buildFrame({'P', '1', '1'}))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
