@@ -5,6 +5,7 @@
 #include "platform/modal.h"
 #include "platform/platform.h"
 #include "widgets/hex_cell_grid.h"
+#include "widgets/typed_list.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -65,8 +66,7 @@ CardDialog::CardDialog(FormContext& ctx, const CardDialogProfile& profile, QWidg
     : QDialog(parent), ctx_(ctx), profile_(profile) {
     setObjectName(profile.objectName);
     setWindowTitle(profile.caption);
-    // Fixed border, a title bar without close, minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setButtonsOnlyFrame(*this);
     setModal(true);
 
     auto* lay = new QVBoxLayout(this);
@@ -76,7 +76,7 @@ CardDialog::CardDialog(FormContext& ctx, const CardDialogProfile& profile, QWidg
     int row = 0;
     if (profile.sam) {
         auto* choose = commandButton(profile.chooseButton, QStringLiteral("SelectSamCmd"));
-        slot_ = editableList(QStringLiteral("SimNo1"), profile.slotPresets, profile.slotText);
+        slot_ = typedList(QStringLiteral("SimNo1"), profile.slotPresets, profile.slotText);
         rows->addWidget(choose, row, 0);
         rows->addWidget(slot_, row++, 1, Qt::AlignLeft);
         connect(choose, &QPushButton::clicked, this, [this] { chooseSlot(); });
@@ -100,9 +100,8 @@ CardDialog::CardDialog(FormContext& ctx, const CardDialogProfile& profile, QWidg
     rows->addWidget(resetText_, row++, 0, 1, 2);
 
     auto* send = commandButton(profile.sendButton, QStringLiteral("SendCmd"));
-    command_ = editableList(QStringLiteral("CmdText"), profile.commandPresets, profile.commandText);
+    command_ = typedList(QStringLiteral("CmdText"), profile.commandPresets, profile.commandText);
     command_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    command_->setCompleter(nullptr);   // typed digits stay as typed, no preset completes them
     installHexCellKeyFilter(command_, /*allowBackspace*/ true);
     // Installed after the key rule, so it sees Escape first.
     command_->installEventFilter(new EscapeCancels(*this, command_));

@@ -35,7 +35,7 @@ public:
     // ATC102A4area: members 5..7 (and on the second window 0..4 and 8..10).
     QRadioButton* zoneOption(int member) const;
     // The shared click handler of ATC102A4area.
-    void zoneClicked(int member);
+    void zoneChosen(int member);
 
 private:
     QRadioButton* option(int member, const QString& caption);

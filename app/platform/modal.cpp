@@ -15,6 +15,10 @@ ModalHook& modalHook() {
 
 void setModalHook(ModalHook hook) { modalHook() = std::move(hook); }
 
+void setButtonsOnlyFrame(QDialog& dialog) {
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
 void centreOnScreen(QWidget& window) {
     window.adjustSize();
     QScreen* screen = window.parentWidget() ? window.parentWidget()->screen() : window.screen();

@@ -49,6 +49,7 @@ QLabel* caption(const QString& text, QWidget* buddy) {
 AutoMove::AutoMove(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("AutoMove"));
     setWindowTitle(QStringLiteral("AutoMove"));
+    setButtonsOnlyFrame(*this);
 
     tabs_ = named(new QTabWidget, "SSTab1");
     auto* page = new QWidget;
@@ -116,7 +117,7 @@ AutoMove::AutoMove(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ct
     connect(start_, &QPushButton::clicked, this, &AutoMove::startTest);
     connect(stop_, &QPushButton::clicked, this, &AutoMove::stopTest);
     connect(clear_, &QPushButton::clicked, this, &AutoMove::clearLog);
-    connect(prompt_, &QCheckBox::clicked, this, [this](bool ticked) { promptOnError_ = ticked; });
+    connect(prompt_, &QCheckBox::toggled, this, [this](bool ticked) { promptOnError_ = ticked; });
 }
 
 QString AutoMove::logText() const {

@@ -45,8 +45,7 @@ CommandLineWindow::CommandLineWindow(FormContext& ctx, HidTraceSink* mainTrace, 
     : QDialog(parent), profile_(script::commandLineProfile(ctx.family())) {
     setObjectName(profile_.objectName);
     setWindowTitle(profile_.caption);
-    // Fixed border, a title bar without close, minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setButtonsOnlyFrame(*this);
     setModal(true);
 
     tabs_ = named(new QTabWidget, "SSTab1");
