@@ -25,8 +25,9 @@ At24Panel::At24Panel(FormContext& ctx, const ContactProfile& profile, HexCellGri
     high_->setEnabled(false);
     low_ = byteBox(QStringLiteral("IC24XXADD2"), QStringLiteral("00"), false);
     length_ = byteBox(QStringLiteral("IC24XXLONG"), QStringLiteral("80"), false);
+    // On the state change, so an option chosen without a click enables the box too.
     for (int i = 0; i < 2; ++i)
-        connect(width_[size_t(i)], &QRadioButton::clicked, this, [this, i] { chooseWidth(i); });
+        connect(width_[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) { if (on) chooseWidth(i); });
 
     auto* v = new QVBoxLayout(this);
     auto* widthRow = new QHBoxLayout;

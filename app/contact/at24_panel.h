@@ -25,7 +25,7 @@ public:
     QLineEdit* lowBox() const { return low_; }
     QLineEdit* lengthBox() const { return length_; }
 
-    void chooseWidth(int i);   // At24CXXOption click
+    void chooseWidth(int i);   // At24CXXOption(i) became selected
     void powerOn();            // 'U' '0' '0' W
     void powerOff();           // 'U' '1'
     void state();              // 'U' '2'

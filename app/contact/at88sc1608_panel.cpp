@@ -2,6 +2,7 @@
 
 #include "contact/panel_parts.h"
 #include "widgets/hex_cell_grid.h"
+#include "widgets/typed_list.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -44,7 +45,7 @@ int chosenItem(const QComboBox* list) {
 }
 
 QComboBox* choiceList(const QString& name, const QStringList& items) {
-    QComboBox* list = editableList(name, items, items.value(0));
+    QComboBox* list = typedList(name, items, items.value(0));
     QObject::connect(list->lineEdit(), &QLineEdit::textEdited, list,
                      [list] { list->setProperty(kHandEdited, true); });
     QObject::connect(list, &QComboBox::activated, list, [list] { list->setProperty(kHandEdited, false); });

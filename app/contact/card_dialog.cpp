@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "widgets/hex_cell_grid.h"
 #include "widgets/tab_order.h"
+#include "widgets/typed_list.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -67,8 +68,7 @@ CardDialog::CardDialog(FormContext& ctx, const CardDialogProfile& profile, QWidg
     setObjectName(profile.objectName);
     keepTabOrderFromLayout(this);
     setWindowTitle(profile.caption);
-    // Fixed border, a title bar without close, minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setButtonsOnlyFrame(*this);
     setModal(true);
 
     auto* lay = new QVBoxLayout(this);
@@ -78,7 +78,7 @@ CardDialog::CardDialog(FormContext& ctx, const CardDialogProfile& profile, QWidg
     int row = 0;
     if (profile.sam) {
         auto* choose = commandButton(profile.chooseButton, QStringLiteral("SelectSamCmd"));
-        slot_ = editableList(QStringLiteral("SimNo1"), profile.slotPresets, profile.slotText);
+        slot_ = typedList(QStringLiteral("SimNo1"), profile.slotPresets, profile.slotText);
         rows->addWidget(choose, row, 0);
         rows->addWidget(slot_, row++, 1, Qt::AlignLeft);
         connect(choose, &QPushButton::clicked, this, [this] { chooseSlot(); });
@@ -102,9 +102,8 @@ CardDialog::CardDialog(FormContext& ctx, const CardDialogProfile& profile, QWidg
     rows->addWidget(resetText_, row++, 0, 1, 2);
 
     auto* send = commandButton(profile.sendButton, QStringLiteral("SendCmd"));
-    command_ = editableList(QStringLiteral("CmdText"), profile.commandPresets, profile.commandText);
+    command_ = typedList(QStringLiteral("CmdText"), profile.commandPresets, profile.commandText);
     command_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    command_->setCompleter(nullptr);   // typed digits stay as typed, no preset completes them
     installHexCellKeyFilter(command_, /*allowBackspace*/ true);
     // Installed after the key rule, so it sees Escape first.
     command_->installEventFilter(new EscapeCancels(*this, command_));

@@ -137,7 +137,9 @@ At88sc102Panel::At88sc102Panel(const ContactProfile& profile, QWidget* parent)
 QRadioButton* At88sc102Panel::option(int member, const QString& caption) {
     auto* o = named(new QRadioButton(caption), QStringLiteral("ATC102A4area%1").arg(member));
     options_[member] = o;
-    connect(o, &QRadioButton::clicked, this, [this, member] { zoneClicked(member); });
+    // On the state change, so a zone chosen without a click fills its range too;
+    // only the option that became selected acts.
+    connect(o, &QRadioButton::toggled, this, [this, member](bool on) { if (on) zoneChosen(member); });
     return o;
 }
 
@@ -240,7 +242,7 @@ QWidget* At88sc102Panel::buildEraseFrames() {
     return holder;
 }
 
-void At88sc102Panel::zoneClicked(int member) {
+void At88sc102Panel::zoneChosen(int member) {
     const at88sc102::ZoneChoice choice = at88sc102::zoneChoice(member);
     if (choice.range < 0) return;
     QLabel* range = choice.erasingGroup ? eraseRange_ : range_;

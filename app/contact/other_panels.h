@@ -34,8 +34,8 @@ public:
 
     // ATC102A4area: members 5..7 (and on the second window 0..4 and 8..10).
     QRadioButton* zoneOption(int member) const;
-    // The shared click handler of ATC102A4area.
-    void zoneClicked(int member);
+    // Fills its group's range label and start box for the zone ATC102A4area(member).
+    void zoneChosen(int member);
 
 private:
     QRadioButton* option(int member, const QString& caption);

@@ -5,7 +5,6 @@
 #include "widgets/hex_cell_grid.h"
 #include "widgets/text_fit.h"
 
-#include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,16 +20,6 @@ QLineEdit* byteBox(const QString& name, const QString& text, bool hexKeys) {
     for (QChar c : QStringLiteral("0123456789ABCDEF"))
         if (fm.horizontalAdvance(c) > fm.horizontalAdvance(widest)) widest = c;
     fitLineEditTo(*box, QString(2, widest));
-    return box;
-}
-
-QComboBox* editableList(const QString& name, const QStringList& items, const QString& text) {
-    auto* box = named(new QComboBox, name);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->addItems(items);
-    box->setCurrentIndex(int(items.indexOf(text)));
-    box->setEditText(text);
     return box;
 }
 

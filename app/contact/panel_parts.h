@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -17,9 +16,6 @@ namespace z60app {
 // A box of at most two characters, wide enough for its two widest digits;
 // `hexKeys` installs HexCellKeyFilter.
 QLineEdit* byteBox(const QString& name, const QString& text, bool hexKeys = true);
-// An editable list whose typed text never becomes an item, showing `text`
-// (the item of that text chosen when there is one).
-QComboBox* editableList(const QString& name, const QStringList& items, const QString& text);
 
 // The texts of `bytes` one-byte boxes from the setting `key` (2 * bytes
 // hexadecimal digits); a missing or invalid value gives FFh in each box.

@@ -10,6 +10,7 @@
 #include "widgets/hex_cell_grid.h"
 #include "widgets/named_controls.h"
 #include "widgets/tab_order.h"
+#include "widgets/typed_list.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -63,8 +64,7 @@ EepromEditor::EepromEditor(FormContext& ctx, QWidget* parent)
     setObjectName(profile_.objectName);
     keepTabOrderFromLayout(this);
     setWindowTitle(profile_.caption);
-    // Fixed border, a title bar without close, minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setButtonsOnlyFrame(*this);
     setModal(true);
 
     auto* top = new QHBoxLayout;
@@ -149,13 +149,10 @@ QWidget* EepromEditor::buildEditPage() {
     const int perColumn = (kLists + kColumns - 1) / kColumns;
     for (int i = 0; i < kLists; ++i) {
         const Parameter& p = table[size_t(i)];
-        auto* list = new QComboBox;
-        list->setObjectName(QLatin1String(p.list));
-        list->addItems(itemTexts(i, profile_.lang));
-        if (p.editable) {
-            list->setEditable(true);
-            list->setInsertPolicy(QComboBox::NoInsert);
-        }
+        const QStringList items = itemTexts(i, profile_.lang);
+        QComboBox* list = p.editable ? typedList(QLatin1String(p.list), items, items.value(0))
+                                     : named(new QComboBox, QLatin1String(p.list));
+        if (!p.editable) list->addItems(items);
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         auto* label = new QLabel(p.label(profile_.lang));
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));

@@ -100,8 +100,11 @@ MagneticReadPanel::MagneticReadPanel(FormContext& ctx, QWidget* parent)
 
     connect(readButton_, &QPushButton::clicked, this, &MagneticReadPanel::readMagCard);
     connect(clearBufferButton_, &QPushButton::clicked, this, &MagneticReadPanel::clearBuffer);
-    connect(asciiOption_, &QRadioButton::clicked, this, &MagneticReadPanel::selectAsciiMode);
-    connect(binOption_, &QRadioButton::clicked, this, &MagneticReadPanel::selectBinaryMode);
+    // On the state change, not the click: an option chosen from the keyboard,
+    // by a screen reader or from code sets the mode too. Each choice toggles
+    // both options; only the one that became selected acts.
+    connect(asciiOption_, &QRadioButton::toggled, this, [this](bool on) { if (on) selectAsciiMode(); });
+    connect(binOption_, &QRadioButton::toggled, this, [this](bool on) { if (on) selectBinaryMode(); });
 }
 
 MagneticReadPanel::~MagneticReadPanel() = default;

@@ -78,8 +78,8 @@ public:
     void sendMagCmd6Colon() { sendMagCommandIgnoringReply(':'); }
     void sendMagCmd6Semicolon() { sendMagCommandIgnoringReply(';'); }
     void sendMagCmd65() { sendMagCommandIgnoringReply('5'); }
-    void selectAsciiMode();      // click of MreadOption1: MagReadBinary = 0
-    void selectBinaryMode();     // click of MreadOption2: MagReadBinary = -1
+    void selectAsciiMode();      // MreadOption1 selected: MagReadBinary = 0
+    void selectBinaryMode();     // MreadOption2 selected: MagReadBinary = -1
     void readTracksAscii();
     void readTracksBin();
     void readTrackBin(int track);

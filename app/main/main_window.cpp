@@ -19,6 +19,7 @@
 #include "widgets/named_controls.h"
 #include "widgets/tab_order.h"
 #include "widgets/text_fit.h"
+#include "widgets/typed_list.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -135,15 +136,13 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     usbOption_ = named(new QRadioButton(QStringLiteral("USB")), "InterfaceOption1");
     rs232Option_ = named(new QRadioButton(QStringLiteral("RS232")), "InterfaceOption2");
     rs232Option_->setChecked(true);
-    portCombo_ = named(new QComboBox, "PortCombo");
-    portCombo_->setEditable(true);
-    for (int i = 1; i <= 9; ++i) portCombo_->addItem(QStringLiteral("COM%1").arg(i));
-    portCombo_->setCurrentText(QStringLiteral("COM1"));
-    baudCombo_ = named(new QComboBox, "Combo1");
-    baudCombo_->setEditable(true);
-    baudCombo_->addItems({QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
-                          QStringLiteral("57600"), QStringLiteral("115200")});
-    baudCombo_->setCurrentText(QStringLiteral("115200"));
+    QStringList ports;
+    for (int i = 1; i <= 9; ++i) ports << QStringLiteral("COM%1").arg(i);
+    portCombo_ = typedList(QStringLiteral("PortCombo"), ports, QStringLiteral("COM1"));
+    baudCombo_ = typedList(QStringLiteral("Combo1"),
+                           {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
+                            QStringLiteral("57600"), QStringLiteral("115200")},
+                           QStringLiteral("115200"));
     openBtn_ = button(QStringLiteral("Open"), "IROpencom");
     closeBtn_ = button(QStringLiteral("Close"), "IRCLOSECOM");
     autoBtn_ = button(QStringLiteral("AUTO"), "Command8");
@@ -207,7 +206,8 @@ void MainWindow::buildRs232Side(QVBoxLayout* left) {
     connect(openBtn_, &QPushButton::clicked, this, [this] { onOpen(); });
     connect(closeBtn_, &QPushButton::clicked, this, [this] { onClose(); });
     connect(autoBtn_, &QPushButton::clicked, this, [this] { onAuto(); });
-    connect(recordToFile_, &QCheckBox::clicked, this, [this](bool on) { onRecordToFile(on); });
+    // On the state change, so ticking it without a click opens the record file too.
+    connect(recordToFile_, &QCheckBox::toggled, this, [this](bool on) { onRecordToFile(on); });
     connect(openRec, &QPushButton::clicked, this, [this] { onOpenRecordFile(); });
     connect(cancel, &QPushButton::clicked, this, [this] { onCancelCommand(); });
     connect(exitBtn_, &QPushButton::clicked, this, [this] { onExit(); });

@@ -15,6 +15,14 @@ ModalHook& modalHook() {
 
 void setModalHook(ModalHook hook) { modalHook() = std::move(hook); }
 
+void setButtonsOnlyFrame(QDialog& dialog) {
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+void setCloseOnlyFrame(QDialog& dialog) {
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
 void centreOnScreen(QWidget& window) {
     window.adjustSize();
     QScreen* screen = window.parentWidget() ? window.parentWidget()->screen() : window.screen();

@@ -56,7 +56,6 @@ void fillCells(HexCellGrid& grid, const MifareReply& reply) {
 // The APDU boxes: an editable list of presets, typed hexadecimal with Backspace.
 QComboBox* apduList(const QString& name) {
     QComboBox* box = apduPresetList(name);
-    box->setCompleter(nullptr);   // typed digits stay as typed, no preset completes them
     installHexCellKeyFilter(box, /*allowBackspace*/ true);
     return box;
 }
@@ -100,10 +99,7 @@ void Rf93Panel::buildS50Page(QWidget* host) {
     auto* data = named(new QGroupBox(QStringLiteral("射频卡数据区")), QStringLiteral("RFDataFrame"));
     auto* dv = new QVBoxLayout(data);
     block_ = choiceList(QStringLiteral("BlockNumberCombo"), numberItems(16, 16), 0);
-    blockCount_ = choiceList(QStringLiteral("BlockLongCombo"), {QStringLiteral("01")}, 0);
-    blockCount_->setEditable(true);
-    blockCount_->setInsertPolicy(QComboBox::NoInsert);
-    blockCount_->setCompleter(nullptr);
+    blockCount_ = typedList(QStringLiteral("BlockLongCombo"), {QStringLiteral("01")}, QStringLiteral("01"));
     auto* read = commandButton(QStringLiteral("读块数据"), QStringLiteral("RFreadBtn"));
     auto* write = commandButton(QStringLiteral("写块数据"), QStringLiteral("RFwriteBtn"));
     dv->addLayout(leftRow({labelFor(QStringLiteral("开始块号"), QStringLiteral("BlockNumberLabel"), block_), block_,

@@ -8,6 +8,7 @@
 #include "widgets/hex_cell_grid.h"
 #include "widgets/named_controls.h"
 #include "widgets/text_fit.h"
+#include "widgets/typed_list.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -142,17 +143,12 @@ inline QLineEdit* amountBox(const QString& name) {
     return box;
 }
 
-// An APDU box: an editable list of the preset APDUs (typed text is never
-// added), the second preset shown.
+// An APDU box: a typed list of the preset APDUs, the second preset shown.
 inline QComboBox* apduPresetList(const QString& name) {
-    auto* box = named(new QComboBox, name);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->addItems({QStringLiteral("0084000008"), QStringLiteral("00A40000023F00"),
-                   QStringLiteral("00A404000E315041592E5359532E4444463031")});
-    box->setCurrentIndex(1);
-    box->setEditText(QStringLiteral("00A40000023F00"));
-    return box;
+    return typedList(name,
+                     {QStringLiteral("0084000008"), QStringLiteral("00A40000023F00"),
+                      QStringLiteral("00A404000E315041592E5359532E4444463031")},
+                     QStringLiteral("00A40000023F00"));
 }
 
 // A row of plain cells named prefix0, prefix1, ... under their heading.

@@ -51,6 +51,9 @@ AutoMove::AutoMove(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ct
     setObjectName(QStringLiteral("AutoMove"));
     keepTabOrderFromLayout(this);
     setWindowTitle(QStringLiteral("AutoMove"));
+    // No minimise or maximise box; the close box stays, since the window has
+    // no button of its own to leave it.
+    setCloseOnlyFrame(*this);
 
     tabs_ = named(new QTabWidget, "SSTab1");
     auto* page = new QWidget;
@@ -118,7 +121,7 @@ AutoMove::AutoMove(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ct
     connect(start_, &QPushButton::clicked, this, &AutoMove::startTest);
     connect(stop_, &QPushButton::clicked, this, &AutoMove::stopTest);
     connect(clear_, &QPushButton::clicked, this, &AutoMove::clearLog);
-    connect(prompt_, &QCheckBox::clicked, this, [this](bool ticked) { promptOnError_ = ticked; });
+    connect(prompt_, &QCheckBox::toggled, this, [this](bool ticked) { promptOnError_ = ticked; });
 }
 
 QString AutoMove::logText() const {

@@ -47,8 +47,7 @@ CommandLineWindow::CommandLineWindow(FormContext& ctx, HidTraceSink* mainTrace, 
     setObjectName(profile_.objectName);
     keepTabOrderFromLayout(this);
     setWindowTitle(profile_.caption);
-    // Fixed border, a title bar without close, minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setButtonsOnlyFrame(*this);
     setModal(true);
 
     tabs_ = named(new QTabWidget, "SSTab1");

@@ -433,6 +433,38 @@ TEST_F(CardDialogTest, SlotTextsOutsideTheTableAreRefusedAfterTheBoxesAreEmptied
     }
 }
 
+// Typed keys, not set text: neither a slot name's beginning nor the name in
+// small letters becomes the listed slot.
+TEST_F(CardDialogTest, TypedSlotTextIsTakenAsTyped) {
+    open({Family::Rs232, true});
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* slot = child<QComboBox>("SimNo1");
+    const struct {
+        const char* typed;
+        int slotByte;   // -1: refused
+    } cases[] = {{"SAM", -1}, {"sam 1", -1}, {"SAM 1", 0x30}, {"SAM 13", 0x3C}};
+    for (const auto& c : cases) {
+        slot->setFocus();
+        slot->setEditText("");
+        QTest::keyClicks(slot, c.typed);
+        QTest::keyClick(slot, Qt::Key_Return);
+        EXPECT_EQ(slot->currentText(), c.typed);
+        ctx.sent.clear();
+        prompter.clear();
+        ctx.replies.push_back(positive('P', {}));
+        click("SelectSamCmd");
+        if (c.slotByte < 0) {
+            EXPECT_TRUE(ctx.sent.empty()) << c.typed;
+            expectBox("Please Choose SAM Number First", "Caution", Icon::Exclamation);
+        } else {
+            ASSERT_EQ(ctx.sent.size(), 1u) << c.typed;
+            EXPECT_EQ(ctx.sent[0], Bytes({0xF2, 0x00, 0x04, 0x43, 0x49, 0x50, uint8_t(c.slotByte), 0x00, 0x00}));
+        }
+        ctx.replies.clear();
+    }
+}
+
 TEST_F(CardDialogTest, OnlyTheSamColdResetTrapsAFailure) {
     for (const Kind k : kKinds) {
         open(k);

@@ -355,7 +355,7 @@ TEST_F(ChipPanelTest, BoxBytesFromTheSettings) {
     }
 }
 
-TEST_F(ChipPanelTest, At88sc102ZoneOptionsOnClickOnly) {
+TEST_F(ChipPanelTest, At88sc102ZoneOptionsFillTheirGroupsRange) {
     for (Family f : kFamilies) {
         const bool usb = f == Family::Usb;
         openWindow(f, false);
@@ -380,17 +380,18 @@ TEST_F(ChipPanelTest, At88sc102ZoneOptionsOnClickOnly) {
         }
         EXPECT_EQ(length->text(), "10");
         EXPECT_EQ(child<QLabel>("ICLabel110_13")->text(), "分区");
-        // Checked without a click: nothing is filled in.
+        // Chosen without a click (keyboard, screen reader): filled in all the same.
         child<QRadioButton>("ATC102A4area6")->setChecked(true);
-        EXPECT_EQ(start->text(), "00");
+        EXPECT_EQ(range->text(), QString::fromUtf8(usb ? "地址范围:0x16-0x55" : "ADD:0x16-0x55"));
+        EXPECT_EQ(start->text(), "16");
         if (!usb) continue;
         auto* eraseRange = child<QLabel>("ICLabel110_12");
         auto* eraseStart = child<QLineEdit>("ATC102A5add01");
         child<QRadioButton>("ATC102A4area9")->click();
         EXPECT_EQ(eraseRange->text(), "地址范围:0x16-0x55");
         EXPECT_EQ(eraseStart->text(), "16");
-        EXPECT_EQ(range->text(), "地址范围:一二区以外");
-        EXPECT_EQ(start->text(), "00");
+        EXPECT_EQ(range->text(), "地址范围:0x16-0x55");
+        EXPECT_EQ(start->text(), "16");
         child<QRadioButton>("ATC102A4area10")->click();
         EXPECT_EQ(eraseStart->text(), "5C");
         // Each frame's options are a group of their own.
@@ -400,7 +401,7 @@ TEST_F(ChipPanelTest, At88sc102ZoneOptionsOnClickOnly) {
             child<QRadioButton>(m)->click();
             EXPECT_EQ(eraseRange->text(), "地址范围:0x5C-0x9B") << m;
             EXPECT_EQ(eraseStart->text(), "5C") << m;
-            EXPECT_EQ(start->text(), "00") << m;
+            EXPECT_EQ(start->text(), "16") << m;
         }
     }
 }

@@ -217,6 +217,20 @@ TEST_F(EditorFixture, SettingRefusesBeforeAnyCell) {
     EXPECT_EQ(cells().left(8), "51563331");
 }
 
+// Typed keys, not set text: "V2" stays "V2" (not the listed "V20") and is
+// refused as too short.
+TEST_F(EditorFixture, TypedComboTextIsTakenAsTyped) {
+    open(Family::Rs232, /*show*/ true);
+    QComboBox* combo2 = editor->list(1);
+    combo2->setFocus();
+    combo2->clearEditText();
+    QTest::keyClicks(combo2, "V2");
+    EXPECT_EQ(combo2->currentText(), "V2");
+    click("ToDoIn");
+    EXPECT_EQ(cells(), QString("30").repeated(32));
+    expectBoxes({kParamError});
+}
+
 TEST_F(EditorFixture, ReadFillsCellsAndLists) {
     const Image image = sampleImage();
     const Bytes full(image.begin(), image.end());

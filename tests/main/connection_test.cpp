@@ -4,6 +4,8 @@
 
 #include "main/connection.h"
 
+#include <QTest>
+
 using namespace z60test;
 using z60app::appState;
 
@@ -104,6 +106,33 @@ TEST_F(MainFixture, OpenFailuresShowTheirLabels) {
     setPort("COM1", "115200");
     press("IROpencom");
     EXPECT_EQ(labelText(), "Open Seccess");
+}
+
+// Typed keys, not set text: the beginning of a listed port or rate is
+// opened as typed, never completed to the item it starts.
+TEST_F(MainFixture, TypedPortAndRateAreOpenedAsTyped) {
+    SimReader reader;
+    open();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const struct {
+        const char* port;
+        const char* baud;
+    } cases[] = {{"COM", "115200"}, {"COM1", "1152"}};
+    for (const auto& c : cases) {
+        for (const auto& [list, text] : {std::pair{"PortCombo", c.port}, std::pair{"Combo1", c.baud}}) {
+            auto* box = child<QComboBox>(list);
+            box->setFocus();
+            box->clearEditText();
+            QTest::keyClicks(box, QString::fromLatin1(text));
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_EQ(box->currentText(), QString::fromLatin1(text));
+        }
+        press("IROpencom");
+        EXPECT_EQ(labelText(), "Open Fail") << c.port << " " << c.baud;
+        EXPECT_EQ(appState().IsConnected, 0);
+    }
 }
 
 TEST_F(MainFixture, NegativeAnswerToTheProbeStillConfirmsThePort) {

@@ -90,6 +90,22 @@ TEST_F(RfPageTest, ButtonsSendTheirFramesAndLeaveTheRecordToTheExchange) {
     }
 }
 
+// Typed keys, not set text: a preset's beginning is sent as typed, never
+// completed to the preset it starts.
+TEST_F(RfPageTest, TypedApduPrefixIsSentAsTyped) {
+    open(Family::Rs232);
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    auto* apdu = child<QComboBox>("STypeABCAPDUText");
+    apdu->setFocus();
+    apdu->clearEditText();
+    QTest::keyClicks(apdu, "00a4");
+    click("SSendTypeABCmd");
+    ASSERT_EQ(ctx->sent.size(), 1u);
+    EXPECT_EQ(ctx->sent[0], hex("F2 00 05 43 5A 34 00 A4 00 00"));
+}
+
 TEST_F(RfPageTest, LongestApduFillsTheLengthByte) {
     open(Family::Rs232);
     child<QComboBox>("STypeABCAPDUText")->setEditText(QString(504, QLatin1Char('a')));

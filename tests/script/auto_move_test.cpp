@@ -353,6 +353,22 @@ TEST_F(AutoMoveTest, PromptWhenErrorShowsTheTextAndEndsTheRunCountingTheCycle) {
     EXPECT_TRUE(o.startEnabled);
 }
 
+// "Prompt when error" ticked during a run without a click (keyboard, screen
+// reader) takes effect as a click's tick does.
+TEST_F(AutoMoveTest, PromptTickedWithoutAClickDuringTheRunTakesEffect) {
+    openMain();
+    AutoMove* dialog = nullptr;
+    clock.onPause = [&](size_t index, int) {
+        if (index != kPausesPerCycle) return;
+        dialog->promptWhenError()->setChecked(true);
+        reader->sim.armNegative("60", z60sim::CommandMatch{'I', '0'});
+    };
+    run(QStringLiteral("5"), QStringLiteral("0"), [&](AutoMove& a) { dialog = &a; });
+    ASSERT_FALSE(prompter.boxes.empty());
+    EXPECT_EQ(prompter.boxes[0].text, "Abnormal condition was found on the power-line (Vcc) of IC card");
+    EXPECT_EQ(prompter.boxes[0].title, "Negative response:60");
+}
+
 // Stop, Clear and closing act during the run's pauses; Start is disabled
 // until the run ends.
 TEST_F(AutoMoveTest, StopClearAndCloseDuringTheRun) {

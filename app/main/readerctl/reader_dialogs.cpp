@@ -3,6 +3,7 @@
 #include "exchange/helpers.h"
 
 #include "exchange/app_state.h"
+#include "platform/modal.h"
 #include "readerctl/reader_decode.h"
 #include "widgets/tab_order.h"
 
@@ -25,7 +26,7 @@ void fixedDialog(QDialog& d, const char* objectName, const QString& caption) {
     d.setObjectName(QLatin1String(objectName));
     keepTabOrderFromLayout(&d);
     d.setWindowTitle(caption);
-    d.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setButtonsOnlyFrame(d);
     d.setModal(true);
 }
 
