@@ -90,27 +90,24 @@ int main(int argc, char** argv) {
     std::printf("record after the run: %lld characters, %d failed exchanges\n",
                 static_cast<long long>(w.recordText().size()), failures);
 
-    z60app::RecordBox box;
     const QString sd = QStringLiteral("SD: 43 31 31 \r\n");
     const QString rd = QStringLiteral("RD: 50 31 31 30 30 \r\n");
     const QString eq = QString(60, QLatin1Char('=')) + QStringLiteral("\r\n");
-    const Split appends = measure([&] {
-        box.appendRecord(sd);
-        box.appendRecord(rd);
-        box.appendRecord(eq);
-        box.appendRecord(QStringLiteral("\r\n"));
-    });
-    report("record box alone (4 pieces):", appends, "");
+    // One exchange's record in the four pieces the exchange appends.
+    auto appendExchange = [&](z60app::RecordBox& box) {
+        return [&, target = &box] {
+            target->appendRecord(sd);
+            target->appendRecord(rd);
+            target->appendRecord(eq);
+            target->appendRecord(QStringLiteral("\r\n"));
+        };
+    };
+    z60app::RecordBox box;
+    report("record box alone (4 pieces):", measure(appendExchange(box)), "");
 
     settings.overrides.insert(QString::fromLatin1(z60app::kRecordLimitSetting), 100000);
     z60app::RecordBox bounded;
-    const Split trimmed = measure([&] {
-        bounded.appendRecord(sd);
-        bounded.appendRecord(rd);
-        bounded.appendRecord(eq);
-        bounded.appendRecord(QStringLiteral("\r\n"));
-    });
-    report("record box bounded at 100,000:", trimmed, " (target <= 1.50)");
+    report("record box bounded at 100,000:", measure(appendExchange(bounded)), " (target <= 1.50)");
     std::printf("bounded box after the run: %lld characters\n",
                 static_cast<long long>(bounded.document()->characterCount() - 1));
     z60app::setSettings(nullptr);

@@ -18,8 +18,8 @@
 // road of one line in parts: HidRediscover (which every line of
 // USBMainForm's script runs first), one frame's transfer, and the whole
 // HidExecuteScriptCommand without a window.
-// Last, RS232MainForm runs the script 100,000 times more (300,000 lines,
-// window hidden) with its record left to grow as an overnight run's would:
+// Besides, a fresh RS232MainForm runs the script 100,000 times (300,000
+// lines, window hidden) with its record left to grow as an overnight run's:
 // the record box keeps to its bound (the default setting), so resident
 // memory after 30,000 and after 300,000 lines stays within 64 MB and the
 // time per line does not grow.
@@ -62,6 +62,7 @@
 #include <malloc.h>
 #include <map>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -71,6 +72,14 @@ using bench::Steady;
 
 double msBetween(Steady::time_point a, Steady::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Processor time of the calling thread, in ms: what the window thread spent,
+// without the time a busy machine gives to other work.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Every box is recorded (a run of this script shows none) and answered Yes,
@@ -128,6 +137,7 @@ struct FamilyResult {
     QString label1;
     double firstMsPerLine = 0, lastMsPerLine = 0, msPerLine = 0;  // means
     double firstMedianMs = 0, lastMedianMs = 0;                     // medians of single lines
+    double firstCpuMs = 0, lastCpuMs = 0;  // the window thread's processor time per line (means)
     std::vector<double> tenths;  // ms per line over each tenth of the run
     Reading early, late;
     int mostBack = 0, mostResults = 0, mostRecord = 0;  // largest sizes seen (mostRecord: USB's list)
@@ -162,6 +172,8 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
 
     std::vector<Steady::time_point> ends;  // [0] the click of Start, [k] the end of line k
     ends.reserve(size_t(total) + 1);
+    std::vector<double> cpuEnds;  // the window thread's processor time at the same points
+    cpuEnds.reserve(size_t(total) + 1);
     bool earlyTaken = false;
     int sinceEmptied = 0;
     int rowsBack = 0, rowsResults = 0;  // rows added during the current turn
@@ -208,6 +220,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
                                  if (back->item(row)->text() == kReplyHeader) {
                                      ++r.lines;
                                      ends.push_back(Steady::now());
+                                     cpuEnds.push_back(threadCpuMs());
                                  }
                          });
         QObject::connect(results->model(), &QAbstractItemModel::rowsInserted, &d,
@@ -244,6 +257,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
 
         const auto start = Steady::now();
         ends.push_back(start);
+        cpuEnds.push_back(threadCpuMs());
         d.startButton()->click();
         if (clock.armedTimers() > 0) {
             watchdog.start(30000);
@@ -267,6 +281,8 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
         r.lastMsPerLine = msBetween(ends[size_t(total - window)], ends[size_t(total)]) / window;
         r.firstMedianMs = medianLineMs(ends, 0, window);
         r.lastMedianMs = medianLineMs(ends, total - window, total);
+        r.firstCpuMs = (cpuEnds[size_t(window)] - cpuEnds[0]) / window;
+        r.lastCpuMs = (cpuEnds[size_t(total)] - cpuEnds[size_t(total - window)]) / window;
         r.msPerLine = msBetween(ends[0], ends[size_t(total)]) / total;
         for (int k = 0; k < 10; ++k)
             r.tenths.push_back(msBetween(ends[size_t(total * k / 10)], ends[size_t(total * (k + 1) / 10)]) /
@@ -380,6 +396,13 @@ int main(int argc, char** argv) {
         if (!bench::openCom1(w)) return 1;
         rs = runScript(w, clock, prompter, "RS232MainForm", passes, false);
         rsShown = runScript(w, clock, prompter, "RS232MainForm, shown", shownPasses, true);
+        z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
+    }
+    {
+        // A fresh window, as an overnight run starts.
+        z60app::resetAppState();
+        z60app::MainWindow w(z60app::rs232Profile());
+        if (!bench::openCom1(w)) return 1;
         rsKept = runScript(w, clock, prompter, "RS232MainForm, record kept", keptPasses, false, true);
         const auto* box = w.findChild<z60app::RecordBox*>(QStringLiteral("SDTDText"));
         keptRecord = box->document()->characterCount() - 1;
@@ -446,7 +469,8 @@ int main(int argc, char** argv) {
            [](const FamilyResult& f) { return std::to_string(f.early.descriptors) + " / " + std::to_string(f.late.descriptors); },
            [](const FamilyResult& f) { return f.early.descriptors == f.late.descriptors; }, "equal");
     both("main window's record, growth per line", [](const FamilyResult& f) {
-        const Reading& g = f.late.linesSinceEmptied ? f.late : f.early;
+        // (the early reading: the record's bound has not cut it yet)
+        const Reading& g = f.early.linesSinceEmptied ? f.early : f.late;
         const double perLine = g.linesSinceEmptied ? double(g.recordGrowth) / g.linesSinceEmptied : 0.0;
         return f.mostRecord ? fmt("%.1f lines", perLine) + fmt(" (most %.0f)", f.mostRecord) : fmt("%.0f characters", perLine);
     }, "reported");
@@ -501,6 +525,8 @@ int main(int argc, char** argv) {
         std::printf("  %-48s %.3f / %.3f then %.3f / %.3f ms\n", "ms per line, first and last 1000 (mean / median)",
                     rsKept.firstMsPerLine, rsKept.firstMedianMs, rsKept.lastMsPerLine, rsKept.lastMedianMs);
         std::printf("  %-48s %.2f%s  target median <= 1.5\n", "  last / first (median)", ratio, verdict(timeOk).c_str());
+        std::printf("  %-48s %.3f then %.3f ms (ratio %.2f)\n", "processor time per line, window thread",
+                    rsKept.firstCpuMs, rsKept.lastCpuMs, rsKept.lastCpuMs / rsKept.firstCpuMs);
         std::printf("  %-48s %ld / %ld kB\n", ("resident kB after " + std::to_string(keptTotal / 10) + " / " +
                                                 std::to_string(keptTotal) + " lines").c_str(),
                     rsKept.early.residentKb, rsKept.late.residentKb);
