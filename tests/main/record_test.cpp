@@ -329,7 +329,9 @@ protected:
         settings.setValue("record/maxCharacters", kLimit);
     }
     // Line i of the record: 40 characters and CR LF.
-    static QString line(int i) { return QStringLiteral("SD: line %1 ").arg(i, 5, 10, QLatin1Char('0')).leftJustified(40, '.'); }
+    static QString line(int i) {
+        return QStringLiteral("SD: line %1 ").arg(i, 5, 10, QLatin1Char('0')).leftJustified(40, '.');
+    }
     static qsizetype held(const z60app::RecordBox& box) { return box.document()->characterCount() - 1; }
     // Appends lines from..to-1, checking the bound after each.
     static void appendLines(z60app::RecordBox& box, int from, int to) {
@@ -342,8 +344,8 @@ protected:
         return QStringLiteral("*** Older lines were dropped: this box keeps the newest 1000 characters of the "
                               "record. \"Record the communication process\" keeps every line in the record file. ***");
     }
-    // The record's lines after the notice (when it is there) must be whole
-    // lines last-n .. last-1, in order, ending the record.
+    // After the notice (when it is there) the record holds whole lines, the
+    // newest ones up to line `last`, in order.
     static void expectNewestLines(const z60app::RecordBox& box, int last, bool withNotice) {
         QStringList lines = box.recordText().split("\r\n");
         ASSERT_FALSE(lines.isEmpty());
