@@ -1,6 +1,6 @@
-// What the window benches share: clocks whose waits take no time, the
-// resident memory and open descriptors, a trace that keeps nothing, and
-// RS232MainForm opened on the in-process simulator.
+// What the window benches share: clocks whose waits take no time, settings
+// at their defaults, the resident memory and open descriptors, a trace that
+// keeps nothing, and RS232MainForm opened on the in-process simulator.
 #pragma once
 
 #include "simulator.h"
@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <chrono>
 #include <cstdio>
@@ -49,6 +51,15 @@ public:
 
     // Called after every timer's function (the singleShot timers only).
     std::function<void()> afterTimer;
+};
+
+// Settings at their defaults whatever the user's settings file holds, so a
+// bench measures the program as it comes; `overrides` replaces some.
+class BenchSettings : public z60app::Settings {
+public:
+    QVariant value(const QString& key, const QVariant& byDefault) override { return overrides.value(key, byDefault); }
+    void setValue(const QString& key, const QVariant& value) override { overrides.insert(key, value); }
+    QVariantMap overrides;
 };
 
 // The process's resident memory and open descriptors, as the soak benches

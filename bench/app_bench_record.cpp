@@ -1,7 +1,10 @@
 // 10,000 recorded exchanges on RS232MainForm with "Record Data" ticked,
 // against the in-process simulator: the cost per exchange of the first 1,000
 // and of the last 1,000 (appending to the record must not copy the record).
-// The record box alone is measured the same way, without the exchange.
+// The record box alone is measured the same way, without the exchange: at
+// its default bound (which 10,000 exchanges stay below) and at a bound of
+// 100,000 characters, which the last 9,000 exchanges keep trimming to.
+#include "app_bench.h"
 #include "simulator.h"
 
 #include "exchange/library.h"
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
 
 #include <chrono>
 #include <cstdio>
@@ -56,6 +60,9 @@ void report(const char* what, const Split& s, const char* target) {
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // The record box's bound at its default unless the bench sets it.
+    bench::BenchSettings settings;
+    z60app::setSettings(&settings);
 
     z60sim::Simulator sim;
     sim.start();
@@ -83,17 +90,27 @@ int main(int argc, char** argv) {
     std::printf("record after the run: %lld characters, %d failed exchanges\n",
                 static_cast<long long>(w.recordText().size()), failures);
 
-    z60app::RecordBox box;
     const QString sd = QStringLiteral("SD: 43 31 31 \r\n");
     const QString rd = QStringLiteral("RD: 50 31 31 30 30 \r\n");
     const QString eq = QString(60, QLatin1Char('=')) + QStringLiteral("\r\n");
-    const Split appends = measure([&] {
-        box.appendRecord(sd);
-        box.appendRecord(rd);
-        box.appendRecord(eq);
-        box.appendRecord(QStringLiteral("\r\n"));
-    });
-    report("record box alone (4 pieces):", appends, "");
+    // One exchange's record in the four pieces the exchange appends.
+    auto appendExchange = [&](z60app::RecordBox& box) {
+        return [&, target = &box] {
+            target->appendRecord(sd);
+            target->appendRecord(rd);
+            target->appendRecord(eq);
+            target->appendRecord(QStringLiteral("\r\n"));
+        };
+    };
+    z60app::RecordBox box;
+    report("record box alone (4 pieces):", measure(appendExchange(box)), "");
+
+    settings.overrides.insert(QString::fromLatin1(z60app::kRecordLimitSetting), 100000);
+    z60app::RecordBox bounded;
+    report("record box bounded at 100,000:", measure(appendExchange(bounded)), " (target <= 1.50)");
+    std::printf("bounded box after the run: %lld characters\n",
+                static_cast<long long>(bounded.document()->characterCount() - 1));
+    z60app::setSettings(nullptr);
 
     z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
     return 0;

@@ -18,10 +18,15 @@
 // road of one line in parts: HidRediscover (which every line of
 // USBMainForm's script runs first), one frame's transfer, and the whole
 // HidExecuteScriptCommand without a window.
+// Besides, a fresh RS232MainForm runs the script 100,000 times (300,000
+// lines, window hidden) with its record left to grow as an overnight run's:
+// the record box keeps to its bound (the default setting), so resident
+// memory after 30,000 and after 300,000 lines stays within 64 MB and the
+// time per line does not grow.
 // Prints one table with PASS/FAIL per target; exits 1 when a target fails.
 //
 // Environment: Z60_BENCH_PASSES (default 10000), Z60_BENCH_SHOWN_PASSES
-// (default 300).
+// (default 300), Z60_BENCH_RECORD_PASSES (default 100000).
 #include "app_bench.h"
 #include "simulator.h"
 
@@ -45,6 +50,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,6 +62,7 @@
 #include <malloc.h>
 #include <map>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,6 +72,14 @@ using bench::Steady;
 
 double msBetween(Steady::time_point a, Steady::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Processor time of the calling thread, in ms: what the window thread spent,
+// without the time a busy machine gives to other work.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Every box is recorded (a run of this script shows none) and answered Yes,
@@ -121,6 +137,7 @@ struct FamilyResult {
     QString label1;
     double firstMsPerLine = 0, lastMsPerLine = 0, msPerLine = 0;  // means
     double firstMedianMs = 0, lastMedianMs = 0;                     // medians of single lines
+    double firstCpuMs = 0, lastCpuMs = 0;  // the window thread's processor time per line (means)
     std::vector<double> tenths;  // ms per line over each tenth of the run
     Reading early, late;
     int mostBack = 0, mostResults = 0, mostRecord = 0;  // largest sizes seen (mostRecord: USB's list)
@@ -140,18 +157,23 @@ double medianLineMs(const std::vector<Steady::time_point>& ends, int from, int t
 // the script `passes` times, measuring as the header says. `shown`: the
 // main window and the command-line window on the (offscreen) screen, so
 // every line paints them.
+// `keepRecord`: the main window's record is left as the run makes it (the
+// readings do not empty it), and the early reading is taken after a tenth
+// of the run.
 FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, CountingPrompter& prompter,
-                       const char* name, int passes, bool shown) {
+                       const char* name, int passes, bool shown, bool keepRecord = false) {
     FamilyResult r;
     const bool rs232 = w.family() == z60app::Family::Rs232;
     const int total = passes * 3;
     const int window = std::min(1000, total / 2);
-    const int earlyAt = std::min(3000, total / 10);
+    const int earlyAt = keepRecord ? total / 10 : std::min(3000, total / 10);
     const int boxesBefore = prompter.shown;
     w.setVisible(shown);
 
     std::vector<Steady::time_point> ends;  // [0] the click of Start, [k] the end of line k
     ends.reserve(size_t(total) + 1);
+    std::vector<double> cpuEnds;  // the window thread's processor time at the same points
+    cpuEnds.reserve(size_t(total) + 1);
     bool earlyTaken = false;
     int sinceEmptied = 0;
     int rowsBack = 0, rowsResults = 0;  // rows added during the current turn
@@ -170,12 +192,14 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
     auto take = [&](Reading& reading) {
         reading.recordGrowth = rs232 ? w.recordText().size() : recordRows;
         reading.linesSinceEmptied = r.lines - sinceEmptied;
-        if (rs232)
-            w.findChild<z60app::RecordBox*>(QStringLiteral("SDTDText"))->clearRecord();
-        else
-            w.clearTrace();
-        recordRows = 0;
-        sinceEmptied = r.lines;
+        if (!keepRecord) {
+            if (rs232)
+                w.findChild<z60app::RecordBox*>(QStringLiteral("SDTDText"))->clearRecord();
+            else
+                w.clearTrace();
+            recordRows = 0;
+            sinceEmptied = r.lines;
+        }
         malloc_trim(0);  // the resident set as what is live, not what the heap keeps
         reading.residentKb = bench::residentKb();
         reading.descriptors = bench::settledOpenDescriptors();
@@ -196,6 +220,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
                                  if (back->item(row)->text() == kReplyHeader) {
                                      ++r.lines;
                                      ends.push_back(Steady::now());
+                                     cpuEnds.push_back(threadCpuMs());
                                  }
                          });
         QObject::connect(results->model(), &QAbstractItemModel::rowsInserted, &d,
@@ -232,6 +257,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
 
         const auto start = Steady::now();
         ends.push_back(start);
+        cpuEnds.push_back(threadCpuMs());
         d.startButton()->click();
         if (clock.armedTimers() > 0) {
             watchdog.start(30000);
@@ -255,6 +281,8 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
         r.lastMsPerLine = msBetween(ends[size_t(total - window)], ends[size_t(total)]) / window;
         r.firstMedianMs = medianLineMs(ends, 0, window);
         r.lastMedianMs = medianLineMs(ends, total - window, total);
+        r.firstCpuMs = (cpuEnds[size_t(window)] - cpuEnds[0]) / window;
+        r.lastCpuMs = (cpuEnds[size_t(total)] - cpuEnds[size_t(total - window)]) / window;
         r.msPerLine = msBetween(ends[0], ends[size_t(total)]) / total;
         for (int k = 0; k < 10; ++k)
             r.tenths.push_back(msBetween(ends[size_t(total * k / 10)], ends[size_t(total * (k + 1) / 10)]) /
@@ -340,12 +368,15 @@ int main(int argc, char** argv) {
     z60app::setClock(&clock);
     CountingPrompter prompter;
     z60app::setPrompter(&prompter);
+    bench::BenchSettings defaults;  // the record box's bound at its default
+    z60app::setSettings(&defaults);
 
     auto setting = [](const char* name, int byDefault) {
         return qEnvironmentVariableIntValue(name) > 0 ? qEnvironmentVariableIntValue(name) : byDefault;
     };
     const int passes = setting("Z60_BENCH_PASSES", 10000);
     const int shownPasses = setting("Z60_BENCH_SHOWN_PASSES", 300);
+    const int keptPasses = setting("Z60_BENCH_RECORD_PASSES", 100000);
     const int total = passes * 3;
     const int window = std::min(1000, total / 2);
     const int earlyAt = std::min(3000, total / 10);
@@ -356,13 +387,27 @@ int main(int argc, char** argv) {
 
     // Each family: the long run hidden (painting is the same work at every
     // line, and would make the bench too long), then a short one shown.
-    FamilyResult rs, us, rsShown, usShown;
+    FamilyResult rs, us, rsShown, usShown, rsKept;
+    qsizetype keptRecord = 0, recordLimit = 0;
+    bool keptNotice = false;
     HidCost hid;
     {
         z60app::MainWindow w(z60app::rs232Profile());
         if (!bench::openCom1(w)) return 1;
         rs = runScript(w, clock, prompter, "RS232MainForm", passes, false);
         rsShown = runScript(w, clock, prompter, "RS232MainForm, shown", shownPasses, true);
+        z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
+    }
+    {
+        // A fresh window, as an overnight run starts.
+        z60app::resetAppState();
+        z60app::MainWindow w(z60app::rs232Profile());
+        if (!bench::openCom1(w)) return 1;
+        rsKept = runScript(w, clock, prompter, "RS232MainForm, record kept", keptPasses, false, true);
+        const auto* box = w.findChild<z60app::RecordBox*>(QStringLiteral("SDTDText"));
+        keptRecord = box->document()->characterCount() - 1;
+        recordLimit = box->limit();
+        keptNotice = box->document()->firstBlock().text() == z60app::RecordBox::droppedLinesNotice(recordLimit);
         z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
     }
     {
@@ -424,7 +469,8 @@ int main(int argc, char** argv) {
            [](const FamilyResult& f) { return std::to_string(f.early.descriptors) + " / " + std::to_string(f.late.descriptors); },
            [](const FamilyResult& f) { return f.early.descriptors == f.late.descriptors; }, "equal");
     both("main window's record, growth per line", [](const FamilyResult& f) {
-        const Reading& g = f.late.linesSinceEmptied ? f.late : f.early;
+        // (the early reading: the record's bound has not cut it yet)
+        const Reading& g = f.early.linesSinceEmptied ? f.early : f.late;
         const double perLine = g.linesSinceEmptied ? double(g.recordGrowth) / g.linesSinceEmptied : 0.0;
         return f.mostRecord ? fmt("%.1f lines", perLine) + fmt(" (most %.0f)", f.mostRecord) : fmt("%.0f characters", perLine);
     }, "reported");
@@ -462,9 +508,41 @@ int main(int argc, char** argv) {
         if (f->completed && f->early.descriptors != f->late.descriptors)
             std::fprintf(stderr, "%s: descriptors that differ:%s\n", f == &rs ? "RS232MainForm" : "USBMainForm",
                          descriptorDifference(f->early.descriptorTargets, f->late.descriptorTargets).c_str());
+
+    // The run with the record kept.
+    const int keptTotal = keptPasses * 3;
+    std::printf("\nRS232MainForm, the record kept: %d lines (waits taking no time, window not shown)\n", keptTotal);
+    if (!rsKept.completed) {
+        std::printf("  the run did not complete: %d lines in %.1f s  FAIL\n", rsKept.lines, rsKept.seconds);
+        pass = false;
+    } else {
+        const double ratio = rsKept.lastMedianMs / rsKept.firstMedianMs;
+        const long grownKb = rsKept.late.residentKb - rsKept.early.residentKb;
+        const bool timeOk = ratio <= 1.5, memoryOk = std::labs(grownKb) <= 64 * 1024;
+        const bool boundOk = keptRecord <= recordLimit && keptNotice;
+        pass = pass && timeOk && memoryOk && boundOk;
+        std::printf("  %-48s %.1f s\n", "run time", rsKept.seconds);
+        std::printf("  %-48s %.3f / %.3f then %.3f / %.3f ms\n", "ms per line, first and last 1000 (mean / median)",
+                    rsKept.firstMsPerLine, rsKept.firstMedianMs, rsKept.lastMsPerLine, rsKept.lastMedianMs);
+        std::printf("  %-48s %.2f%s  target median <= 1.5\n", "  last / first (median)", ratio, verdict(timeOk).c_str());
+        std::printf("  %-48s %.3f then %.3f ms (ratio %.2f)\n", "processor time per line, window thread",
+                    rsKept.firstCpuMs, rsKept.lastCpuMs, rsKept.lastCpuMs / rsKept.firstCpuMs);
+        std::printf("  %-48s %ld / %ld kB\n", ("resident kB after " + std::to_string(keptTotal / 10) + " / " +
+                                                std::to_string(keptTotal) + " lines").c_str(),
+                    rsKept.early.residentKb, rsKept.late.residentKb);
+        std::printf("  %-48s %+.1f MB%s  target within 64 MB\n", "  difference", grownKb / 1024.0,
+                    verdict(memoryOk).c_str());
+        std::printf("  %-48s %lld of at most %lld characters, notice line %s%s\n", "record box at the end",
+                    static_cast<long long>(keptRecord), static_cast<long long>(recordLimit),
+                    keptNotice ? "at the top" : "missing", verdict(boundOk).c_str());
+        std::printf("  %-48s", "ms per line by tenth of the run");
+        for (double t : rsKept.tenths) std::printf(" %.3f", t);
+        std::printf("\n");
+    }
     std::printf("\nbench run time %.1f s: %s\n", msBetween(benchStart, Steady::now()) / 1000, pass ? "PASS" : "FAIL");
 
     z60app::setClock(nullptr);
     z60app::setPrompter(nullptr);
+    z60app::setSettings(nullptr);
     return pass ? 0 : 1;
 }

@@ -6,7 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -67,7 +72,21 @@ bool RecordLog::append(const QString& text) {
     return false;
 }
 
-RecordBox::RecordBox(QWidget* parent) : QPlainTextEdit(parent) {
+namespace {
+
+// The limit from its setting: a value that is not a number gives the
+// default, one below the minimum the minimum.
+qsizetype recordLimitSetting() {
+    bool ok = false;
+    const qlonglong value =
+        settings().value(QString::fromLatin1(kRecordLimitSetting), qlonglong(kDefaultRecordLimit)).toLongLong(&ok);
+    if (!ok) return kDefaultRecordLimit;
+    return qsizetype(std::max<qlonglong>(value, kMinimumRecordLimit));
+}
+
+} // namespace
+
+RecordBox::RecordBox(QWidget* parent) : QPlainTextEdit(parent), limit_(recordLimitSetting()) {
     setObjectName(QStringLiteral("SDTDText"));
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(10.5);
@@ -87,6 +106,7 @@ void RecordBox::appendRecord(const QString& piece) {
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
     c.insertText(text);
+    if (length() > limit_) trimToLimit();
     if (log_.isOpen()) {
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         if (!log_.append(text)) {
@@ -98,6 +118,66 @@ void RecordBox::appendRecord(const QString& piece) {
 }
 
 void RecordBox::clearRecord() { clear(); }
+
+QString RecordBox::droppedLinesNotice(qsizetype limit) {
+    return QStringLiteral("*** Older lines were dropped: this box keeps the newest ") + QString::number(limit) +
+           QStringLiteral(" characters of the record. \"Record the communication process\" keeps every line in "
+                          "the record file. ***");
+}
+
+qsizetype RecordBox::length() const { return document()->characterCount() - 1; }
+
+void RecordBox::trimToLimit() {
+    QTextDocument* doc = document();
+    // Down to this many characters, so that the next trim is many lines
+    // away: each trim removes its lines in one edit, and the layout is told
+    // of one change at the top.
+    const qsizetype target = limit_ - limit_ / 16;
+    const QString notice = droppedLinesNotice(limit_);
+    const QTextBlock first = doc->firstBlock();
+    const bool noticeInBox = first.text() == notice;
+    const bool addNotice = !noticeInBox && !noticeGiven_ && !log_.isOpen();
+
+    qsizetype kept = length() + (addNotice ? notice.size() + 1 : 0);
+    QTextBlock block = noticeInBox ? first.next() : first;
+    const int from = block.position();
+    const int fromBlock = block.blockNumber();
+    const QTextBlock last = doc->lastBlock();  // the line being written stays
+    while (kept > target && block.isValid() && block != last) {
+        kept -= block.length();
+        block = block.next();
+    }
+    const int to = block.position();
+    const int removedBlocks = block.blockNumber() - fromBlock;
+    if (removedBlocks == 0) return;  // one line longer than the limit: nothing whole to drop
+
+    // The view: its top line, as a line of a block.
+    const QTextBlock top = firstVisibleBlock();
+    int topBlock = top.blockNumber();
+    int lineInBlock = std::max(0, verticalScrollBar()->value() - top.firstLineNumber());
+    const bool topLeaves = topBlock >= fromBlock && topBlock < fromBlock + removedBlocks;
+    if (topLeaves) {  // the view goes to the box's top
+        topBlock = 0;
+        lineInBlock = 0;
+    } else if (topBlock >= fromBlock) {
+        topBlock += (addNotice ? 1 : 0) - removedBlocks;
+    }
+
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    if (addNotice) {
+        c.setPosition(0);
+        c.insertText(notice + QLatin1Char('\n'));
+        noticeGiven_ = true;
+    }
+    c.endEditBlock();
+    // The view keeps showing the lines it showed (the record box does not
+    // follow its end as lines are added, so a trim does not either).
+    verticalScrollBar()->setValue(doc->findBlockByNumber(topBlock).firstLineNumber() + lineInBlock);
+}
 
 QString RecordBox::recordText() const {
     QString t = toPlainText();

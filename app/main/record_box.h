@@ -40,12 +40,29 @@ private:
     QString error_;
 };
 
+// The setting that bounds the record box: the most characters it keeps (a
+// line end counting as one), and the bound when it is not set.
+inline constexpr const char* kRecordLimitSetting = "record/maxCharacters";
+inline constexpr qsizetype kDefaultRecordLimit = 2'000'000;
+inline constexpr qsizetype kMinimumRecordLimit = 1'000;
+
 // SDTDText: appends at its end without touching what is already there, so a
 // long record costs no more per exchange than a short one. Long lines wrap.
+// Like a terminal's scrollback it keeps the newest whole lines up to its
+// limit (read from the setting when the box is made): once an append takes
+// it past the limit, the oldest lines leave from the top, enough of them at
+// once that the next trim is some lines away. The line being written is
+// never cut. The record log still receives every line. The first time lines
+// leave while no record log is open, a notice line at the top says so; it
+// stays at the top until the record is emptied, and is given once.
 class RecordBox : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit RecordBox(QWidget* parent = nullptr);
+
+    // The notice line that tells that older lines left the box.
+    static QString droppedLinesNotice(qsizetype limit);
+    qsizetype limit() const { return limit_; }
 
     // Appends a piece of the record; CR LF (or LF) ends a line.
     void appendRecord(const QString& piece);
@@ -61,7 +78,12 @@ signals:
     void logWriteFailed(const QString& path, const QString& errorText);
 
 private:
+    qsizetype length() const;  // characters held, a line end counting as one
+    void trimToLimit();
+
     RecordLog log_;
+    qsizetype limit_ = kDefaultRecordLimit;
+    bool noticeGiven_ = false;
 };
 
 } // namespace z60app

@@ -318,6 +318,144 @@ TEST_F(RecordTest, RecordFileThatFailsAWriteIsReportedOnceAndNoLineIsLost) {
     EXPECT_EQ(prompter.boxes.size(), 1u);
 }
 
+// The record box's bound, set through its setting: a small limit, lines of
+// a known length, and the box alone (its record log opened where a test
+// needs one).
+class RecordLimitTest : public ::testing::Test {
+protected:
+    static constexpr int kLimit = 1000;
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        settings.setValue("record/maxCharacters", kLimit);
+    }
+    // Line i of the record: 40 characters and CR LF.
+    static QString line(int i) {
+        return QStringLiteral("SD: line %1 ").arg(i, 5, 10, QLatin1Char('0')).leftJustified(40, '.');
+    }
+    static qsizetype held(const z60app::RecordBox& box) { return box.document()->characterCount() - 1; }
+    // Appends lines from..to-1, checking the bound after each.
+    static void appendLines(z60app::RecordBox& box, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            box.appendRecord(line(i) + "\r\n");
+            ASSERT_LE(held(box), kLimit) << "after line " << i;
+        }
+    }
+    static QString notice() {
+        return QStringLiteral("*** Older lines were dropped: this box keeps the newest 1000 characters of the "
+                              "record. \"Record the communication process\" keeps every line in the record file. ***");
+    }
+    // After the notice (when it is there) the record holds whole lines, the
+    // newest ones up to line `last`, in order.
+    static void expectNewestLines(const z60app::RecordBox& box, int last, bool withNotice) {
+        QStringList lines = box.recordText().split("\r\n");
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.takeLast(), "");  // the record ends with a line end
+        EXPECT_EQ(!lines.isEmpty() && lines.first() == notice(), withNotice) << lines.value(0).toStdString();
+        if (withNotice) lines.removeFirst();
+        EXPECT_EQ(box.recordText().count(notice()), withNotice ? 1 : 0);
+        // The newest lines are kept, up to the limit less one trim's margin.
+        ASSERT_GE(lines.size() * 42, kLimit * 3 / 4 - (withNotice ? notice().size() : 0));
+        for (int k = 0; k < lines.size(); ++k)
+            EXPECT_EQ(lines[k], line(last - int(lines.size()) + 1 + k)) << "line " << k;
+    }
+
+    MemorySettings settings;
+    QTemporaryDir folder;
+};
+
+TEST_F(RecordLimitTest, BelowTheLimitTheRecordIsUntouchedAndOneCharacterMoreTrims) {
+    z60app::RecordBox box;
+    // 24 lines of 41 held characters and 16 more: exactly the limit, in
+    // pieces that do not end on line ends.
+    QString all;
+    for (int i = 0; i < 24; ++i) all += line(i) + "\r\n";
+    all += QString(16, 'x');
+    box.appendRecord(all.left(500));
+    box.appendRecord(all.mid(500));
+    ASSERT_EQ(held(box), kLimit);
+    EXPECT_EQ(box.recordText(), all);
+    // The line being written passes the limit: the oldest whole lines go,
+    // the line in progress stays whole.
+    box.appendRecord("y");
+    EXPECT_LE(held(box), kLimit);
+    const QStringList lines = box.recordText().split("\r\n");
+    EXPECT_EQ(lines.first(), notice());
+    EXPECT_EQ(lines.last(), QString(16, 'x') + "y");
+    EXPECT_TRUE(all.endsWith(box.recordText().mid(notice().size() + 2).chopped(1)));
+}
+
+TEST_F(RecordLimitTest, OldestLinesLeaveAndTheNoticeIsGivenOnce) {
+    z60app::RecordBox box;
+    appendLines(box, 0, 100);
+    expectNewestLines(box, 99, true);
+    // The notice stays at the top through later trims.
+    appendLines(box, 100, 200);
+    expectNewestLines(box, 199, true);
+    // Emptied by a command, the record fills and trims again: no second notice.
+    box.clearRecord();
+    appendLines(box, 200, 300);
+    expectNewestLines(box, 299, false);
+}
+
+TEST_F(RecordLimitTest, RecordFileGetsEveryLineAndNoNoticeWhileOpen) {
+    z60app::RecordBox box;
+    ASSERT_TRUE(box.log().open(folder.path()));
+    QByteArray expected = "this file is ORV-Z60 Record Log\r\n\r\n";
+    for (int i = 0; i < 100; ++i) expected += (line(i) + "\r\n").toUtf8();
+    appendLines(box, 0, 100);
+    expectNewestLines(box, 99, false);
+    EXPECT_EQ(readFile(box.log().path()), expected);
+
+    // Without the file the first lines that leave bring the notice.
+    box.log().close();
+    appendLines(box, 100, 200);
+    expectNewestLines(box, 199, true);
+    EXPECT_EQ(readFile(box.log().path()), expected);
+}
+
+TEST_F(RecordLimitTest, LimitSettingFallsBackToTheDefaultOrTheMinimum) {
+    const struct {
+        QVariant value;
+        qsizetype limit;
+    } cases[] = {{QVariant(), 2'000'000}, {"50000", 50'000}, {"abc", 2'000'000}, {10, 1000}, {-5, 1000}};
+    for (const auto& c : cases) {
+        if (c.value.isValid())
+            settings.setValue("record/maxCharacters", c.value);
+        else
+            settings.values.clear();
+        EXPECT_EQ(z60app::RecordBox().limit(), c.limit) << c.value.toString().toStdString();
+    }
+}
+
+TEST_F(RecordLimitTest, TrimKeepsTheLinesInView) {
+    // The box does not follow its end as lines are added; a trim does not
+    // move the view either: it keeps the lines it shows while they stay,
+    // and shows the box's top when they leave.
+    const struct {
+        const char* view;
+        int topLine;  // the line at the top of the view before the trim; -1: the end
+        QString topAfter;
+    } cases[] = {{"at the end", -1, QString()}, {"in the middle", 12, line(12)}, {"at the start", 0, notice()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view);
+        z60app::RecordBox box;
+        box.resize(600, 120);
+        box.show();
+        QScrollBar* bar = box.verticalScrollBar();
+        auto topText = [&] { return box.cursorForPosition(QPoint(4, 4)).block().text(); };
+        appendLines(box, 0, 24);  // just below the limit
+        QCoreApplication::processEvents();
+        ASSERT_GT(bar->maximum(), 0);
+        bar->setValue(c.topLine < 0 ? bar->maximum() : box.document()->findBlockByNumber(c.topLine).firstLineNumber());
+        QCoreApplication::processEvents();
+        const QString before = topText();
+        appendLines(box, 24, 25);  // past it: lines 0 to 5 leave
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(box.recordText().startsWith(notice()));
+        EXPECT_EQ(topText(), c.topLine < 0 ? before : c.topAfter);
+    }
+}
+
 TEST(TrimBlanks, RemovesSpacesOnlyAtTheEnds) {
     EXPECT_EQ(z60app::trimBlanks("  a b \r\n  "), "a b \r\n");
     EXPECT_EQ(z60app::trimBlanks("   "), "");
