@@ -277,21 +277,18 @@ TEST_F(MainFixture, EditorButtonsReportAFailingOpener) {
     open();
     const QString log = QDir(folder.path()).filePath("ORVZ60_2017-1-9.txt");
     const QString autoTest = QDir(folder.path()).filePath("AutoTest.txt");
-    {
-        FakeOpener opener("exit 0");
+    // Both buttons, with an opener that ends as `script` says.
+    const auto pressBoth = [&](const char* script) {
+        FakeOpener opener(script);
         chooser.answers.push_back(log);
         press("OpenRecFileBtn");
         press("ImportText");
-        ASSERT_TRUE(FakeOpener::waitUntilAllEnded());
-        EXPECT_EQ(opener.opened(), QStringList({log, autoTest}));
-        EXPECT_TRUE(prompter.boxes.empty());
-    }
-    FakeOpener opener("exit 4");
-    chooser.answers.push_back(log);
-    press("OpenRecFileBtn");
-    press("ImportText");
-    ASSERT_TRUE(FakeOpener::waitUntilAllEnded());
-    EXPECT_EQ(opener.opened(), QStringList({log, autoTest}));
+        EXPECT_TRUE(FakeOpener::waitUntilAllEnded()) << script;
+        EXPECT_EQ(opener.opened(), QStringList({log, autoTest})) << script;
+    };
+    pressBoth("exit 0");
+    EXPECT_TRUE(prompter.boxes.empty());
+    pressBoth("exit 4");
     ASSERT_EQ(prompter.boxes.size(), 2u);
     // The boxes may come in either order: each opener ends on its own.
     const bool logFirst = prompter.boxes[0].text.startsWith("Open the file error:");
