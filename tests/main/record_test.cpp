@@ -284,7 +284,10 @@ TEST_F(MainFixture, EditorButtonsReportAFailingOpener) {
         press("OpenRecFileBtn");
         press("ImportText");
         EXPECT_TRUE(FakeOpener::waitUntilAllEnded()) << script;
-        EXPECT_EQ(opener.opened(), QStringList({log, autoTest})) << script;
+        // The two openers run side by side: either may write first.
+        QStringList opened = opener.opened();
+        opened.sort();
+        EXPECT_EQ(opened, QStringList({autoTest, log})) << script;
     };
     pressBoth("exit 0");
     EXPECT_TRUE(prompter.boxes.empty());
