@@ -9,14 +9,18 @@
 //   3  the code page: the rest as bytes to characters and back, and as
 //      decoded text to bytes and back;
 //   4  a script file: the rest written to a file and LOADed from it (every
-//      byte must reach the text), then tidied as Start tidies the box and
-//      every line parsed as Start does.
+//      byte must reach the text, as UTF-16 after its byte order mark, else
+//      as UTF-8 or the code page; a text holding NUL is refused), then
+//      tidied as Start tidies the box and every line parsed as Start does;
+//      and SAVE's bytes for the text read back as the same text.
 // A broken rule of these functions stops the run (trap), as a crash does.
 #include "exchange/helpers.h"
 #include "fuzz_input.h"
 #include "qt_files.h"
 #include "script/script_file.h"
 #include "script/script_parse.h"
+
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cmath>
@@ -96,15 +100,31 @@ void checkFile(const QByteArray& bytes) {
     const QString path = z60fuzz::writeRunFile("script.TXT", bytes);
     QByteArray read;
     require(readScriptFile(path, read) == 0 && read == bytes);
-    // Every byte is in the text: as UTF-8 (an initial byte order mark
-    // aside), or one character each in the code page.
     const QString text = scriptFileText(bytes);
-    const QByteArray again = text.toUtf8();
-    require(again == bytes || QByteArray("\xEF\xBB\xBF") + again == bytes ||
-            (text.size() == bytes.size() && textToBytes(text) == std::vector<uint8_t>(bytes.begin(), bytes.end())));
-    const QString box = loadedScriptText(read);
-    require(box == trimBlanks(scriptFileText(bytes)));
-    const QString tidy = TextIfOkBtn_fun(box);
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
+        // UTF-16 after its mark: the text's code units in that byte order,
+        // unless a cut or lone unit was replaced by U+FFFD.
+        const auto order = littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+        require(text.contains(QChar(QChar::ReplacementCharacter)) ||
+                QStringEncoder(order).encode(text) == bytes.mid(2));
+        for (qsizetype i = 0; i < text.size(); ++i)
+            require(!text[i].isSurrogate() ||
+                    (text[i].isHighSurrogate() && i + 1 < text.size() && text[++i].isLowSurrogate()));
+    } else {
+        // Every byte is in the text: as UTF-8 (an initial byte order mark
+        // aside), or one character each in the code page.
+        const QByteArray again = text.toUtf8();
+        require(again == bytes || QByteArray("\xEF\xBB\xBF") + again == bytes ||
+                (text.size() == bytes.size() && textToBytes(text) == std::vector<uint8_t>(bytes.begin(), bytes.end())));
+    }
+    // SAVE of that text writes bytes that read back as the same text.
+    require(scriptFileText(scriptFileBytes(text)) == text);
+    const std::optional<QString> box = loadedScriptText(read);
+    require(box.has_value() == !text.contains(QChar(0)));
+    if (!box) return;
+    require(*box == trimBlanks(text));
+    const QString tidy = TextIfOkBtn_fun(*box);
     for (const QString& line : scriptLines(tidy)) checkLine(trimBlanks(line));
 }
 

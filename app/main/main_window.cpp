@@ -75,9 +75,6 @@ QVBoxLayout* topColumn(QWidget* host) {
     return v;
 }
 
-// What the editor buttons add when no program opens the file.
-QString noEditorText() { return QStringLiteral("No text editor is registered on this system."); }
-
 void gateBox() {
     messageBox(QStringLiteral("Comm. Port Setup First"), QStringLiteral("Caution"), Icon::Exclamation);
 }
@@ -517,18 +514,22 @@ void MainWindow::onOpenRecordFile() {
                                    QStringLiteral("All files (*.TXT *.txt)"));
     if (chosen.isEmpty()) return;
     const QString full = QFileInfo(chosen).absoluteFilePath();
-    if (!editorLauncher().openInEditor(full)) {
-        messageBox(QStringLiteral("Open the file error:-1 The text editor could not be started on\r\n") + full +
-                       QStringLiteral("\r\n") + noEditorText(),
+    // The box comes when the opener reports its failure; the window goes on
+    // meanwhile.
+    editorLauncher().openInEditor(full, this, [full](const OpenFailure& f) {
+        messageBox(QStringLiteral("Open the file error:") + QString::number(f.code) +
+                       QStringLiteral(" The text editor could not be started on\r\n") + full +
+                       QStringLiteral("\r\n") + f.reason,
                    QStringLiteral("Caution"), Icon::None);
-    }
+    });
 }
 
 void MainWindow::onOpenAutoTestLog() {
     const QString full = QDir(programFolder()).filePath(QStringLiteral("AutoTest.txt"));
-    if (!editorLauncher().openInEditor(full))
-        messageBox(QStringLiteral("Open Files Error\r\n") + full + QStringLiteral("\r\n") + noEditorText(),
+    editorLauncher().openInEditor(full, this, [full](const OpenFailure& f) {
+        messageBox(QStringLiteral("Open Files Error\r\n") + full + QStringLiteral("\r\n") + f.reason,
                    QStringLiteral("Caution"), Icon::Exclamation);
+    });
 }
 
 void MainWindow::onCancelCommand() {

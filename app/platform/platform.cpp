@@ -1,12 +1,11 @@
 // Production seams: Qt message boxes and file dialogs, a monotonic tick,
 // timers and pauses on the window thread's event loop, QSettings and the
-// desktop's text editor.
+// desktop's opener for the text editor.
 #include "platform/platform.h"
 #include "platform/qt_clock.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -14,12 +13,12 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <map>
@@ -176,10 +175,57 @@ public:
     }
 };
 
+QString g_opener;
+
+// What an opener's exit status means; xdg-open documents 1 to 4.
+QString exitReason(const QString& opener, int status) {
+    QString reason = opener + QStringLiteral(" ended with status ") + QString::number(status);
+    switch (status) {
+    case 1: return reason + QStringLiteral(": error in its command line.");
+    case 2: return reason + QStringLiteral(": the file does not exist.");
+    case 3: return reason + QStringLiteral(": no text editor or other required tool was found.");
+    case 4: return reason + QStringLiteral(": the action failed.");
+    default: return reason + QLatin1Char('.');
+    }
+}
+
+// Starts the opener and watches it from the event loop. The process belongs
+// to the application, not to the window that asked, so closing that window
+// leaves a running opener (and its editor) alone; the window's callback is
+// then skipped.
 class QtEditorLauncher : public EditorLauncher {
 public:
-    bool openInEditor(const QString& fullPath) override {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(fullPath));
+    void openInEditor(const QString& fullPath, QObject* context,
+                      std::function<void(const OpenFailure&)> onFailure) override {
+        auto* process = new QProcess(QCoreApplication::instance());
+        const QString opener = QFileInfo(openerProgram()).fileName();
+        process->setProgram(openerProgram());
+        process->setArguments({fullPath});
+        // The opener and an editor it runs in the foreground write to the
+        // program's own output: no pipe of ours can fill up and stall them.
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->setStandardInputFile(QProcess::nullDevice());
+        const QPointer<QObject> ctx(context);
+        const auto fail = [ctx, onFailure](const OpenFailure& f) {
+            if (ctx && onFailure) onFailure(f);
+        };
+        QObject::connect(process, &QProcess::errorOccurred, process,
+                         [process, opener, fail](QProcess::ProcessError error) {
+                             // A crash is told by finished() as well.
+                             if (error != QProcess::FailedToStart) return;
+                             process->deleteLater();
+                             fail({-1, QStringLiteral("The opener ") + opener +
+                                           QStringLiteral(" could not be started: ") + process->errorString()});
+                         });
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, opener, fail](int status, QProcess::ExitStatus how) {
+                             process->deleteLater();
+                             if (how == QProcess::CrashExit)
+                                 fail({-1, opener + QStringLiteral(" stopped before it ended by itself.")});
+                             else if (status != 0)
+                                 fail({status, exitReason(opener, status)});
+                         });
+        process->start();
     }
 };
 
@@ -222,6 +268,9 @@ void setFileChooser(FileChooser* f) { g_fileChooser = f; }
 void setClock(Clock* c) { g_clock = c; }
 void setEditorLauncher(EditorLauncher* e) { g_editor = e; }
 void setSettings(Settings* s) { g_settings = s; }
+
+QString openerProgram() { return g_opener.isEmpty() ? QStringLiteral("xdg-open") : g_opener; }
+void setOpenerProgram(const QString& program) { g_opener = program; }
 
 Answer messageBox(const QString& text, const QString& title, Icon icon, Buttons buttons) {
     const Answer a = prompter().show(text, title, icon, buttons);

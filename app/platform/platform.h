@@ -65,10 +65,23 @@ public:
     virtual void pause(int ms, const bool* stop = nullptr) = 0;
 };
 
+// Why the desktop's opener did not open a file: its exit status (-1 when it
+// could not be started or did not end by itself) and the reason in words.
+struct OpenFailure {
+    int code = -1;
+    QString reason;
+};
+
+// Opens a file in the desktop's text editor. The opener is a process of its
+// own: the call returns at once, and nothing waits for it or for the editor
+// (an opener may stay until the editor closes). When the opener reports
+// failure (it cannot be started, ends with a non-zero status, or is killed),
+// onFailure runs on the window thread, unless `context` is gone by then.
 class EditorLauncher {
 public:
     virtual ~EditorLauncher() = default;
-    virtual bool openInEditor(const QString& fullPath) = 0;
+    virtual void openInEditor(const QString& fullPath, QObject* context,
+                              std::function<void(const OpenFailure&)> onFailure) = 0;
 };
 
 class Settings {
@@ -90,6 +103,12 @@ void setFileChooser(FileChooser* f);
 void setClock(Clock* c);
 void setEditorLauncher(EditorLauncher* e);
 void setSettings(Settings* s);
+
+// The program that the production editor launcher starts, with the file's
+// full path as its one argument: "xdg-open", unless replaced (tests put a
+// script of their own here). An empty name restores "xdg-open".
+QString openerProgram();
+void setOpenerProgram(const QString& program);
 
 // Every message box of the program goes through here; the answer is also
 // stored in the program-wide MsgResult.

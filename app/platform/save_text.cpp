@@ -57,7 +57,7 @@ int writeWhole(const QString& path, const QByteArray& bytes) {
     return 0;
 }
 
-void saveAs(QWidget*, const std::function<QString()>& text, bool list) {
+void saveAs(QWidget*, const std::function<QByteArray()>& bytes, bool list) {
     const QString title = QStringLiteral("Save As...");
     QString chosen = fileChooser().saveFileName(title, saveStartFolder(), QStringLiteral("Text Files (*.TXT)"));
     if (chosen.isEmpty()) return;
@@ -71,7 +71,7 @@ void saveAs(QWidget*, const std::function<QString()>& text, bool list) {
                title, Icon::None, Buttons::Ok);
     std::optional<BusyCursor> busy;
     if (list) busy.emplace();
-    if (const int err = writeWhole(full, text().toUtf8()); err != 0) ShowFileError(err);
+    if (const int err = writeWhole(full, bytes()); err != 0) ShowFileError(err);
 }
 
 } // namespace
@@ -83,15 +83,19 @@ void ShowFileError(int err) {
 }
 
 void SaveTextAs(QWidget* owner, const QString& text) {
-    saveAs(owner, [&text] { return text; }, false);
+    saveAs(owner, [&text] { return text.toUtf8(); }, false);
 }
 
-void SaveTextAs(QWidget* owner, const std::function<QString()>& text) { saveAs(owner, text, false); }
+void SaveTextAs(QWidget* owner, const std::function<QString()>& text) {
+    saveAs(owner, [&text] { return text().toUtf8(); }, false);
+}
+
+void SaveBytesAs(QWidget* owner, const std::function<QByteArray()>& bytes) { saveAs(owner, bytes, false); }
 
 void SaveListAs(QWidget* owner, const QStringList& items) {
     QString text;
     for (const QString& item : items) text += item + QStringLiteral("\r\n");
-    saveAs(owner, [&text] { return text; }, true);
+    saveAs(owner, [&text] { return text.toUtf8(); }, true);
 }
 
 } // namespace z60app

@@ -2,6 +2,7 @@
 // box and the text written to the full chosen path.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,6 +19,8 @@ void SaveTextAs(QWidget* owner, const QString& text);
 // The same, with the text built only once the dialog and the confirmation
 // box have closed (a test running meanwhile may change what is saved).
 void SaveTextAs(QWidget* owner, const std::function<QString()>& text);
+// The same for a file whose bytes the caller encodes itself.
+void SaveBytesAs(QWidget* owner, const std::function<QByteArray()>& bytes);
 
 // The box of a file that could not be written or read: "Error: ", the
 // system's error number, a blank and its text, titled

@@ -208,7 +208,7 @@ QStringList CommandLineWindow::monitorLines() const { return itemsOf(monitor_); 
 // ---------------------------------------------------------------- files and lists
 
 void CommandLineWindow::saveScript() {
-    SaveTextAs(this, std::function<QString()>([this] { return trimBlanks(scriptText()); }));
+    SaveBytesAs(this, [this] { return script::scriptFileBytes(trimBlanks(scriptText())); });
 }
 
 void CommandLineWindow::loadScript() {
@@ -221,7 +221,15 @@ void CommandLineWindow::loadScript() {
         ShowFileError(err);
         return;
     }
-    setScriptText(script::loadedScriptText(bytes));
+    const std::optional<QString> text = script::loadedScriptText(bytes);
+    if (!text) {
+        messageBox(QStringLiteral("The file ") + path +
+                       QStringLiteral(" is not a script: it holds NUL characters (a binary file, or UTF-16 text "
+                                      "without its byte order mark).\r\nThe script was left as it was."),
+                   QStringLiteral("Caution"), Icon::Exclamation);
+        return;
+    }
+    setScriptText(*text);
 }
 
 void CommandLineWindow::clearData() { back_->clear(); }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -28,9 +29,42 @@ constexpr size_t kFrameOverhead = 5;   // F2, two length bytes, two CRC places
 
 } // namespace
 
+// Lays the current line out bold and blue. A format of the document's
+// layout, unlike an extra selection (which only recolours what is already
+// laid out), also changes the font, so the line really shows bold; it
+// follows the line while the operator edits and touches neither the text
+// nor the undo history.
+class LineHighlighter final : public QSyntaxHighlighter {
+public:
+    explicit LineHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
+
+    // -1: no line.
+    void setLine(int k) {
+        const int old = line_;
+        line_ = k;
+        for (const int n : {old, k}) {
+            const QTextBlock block = document()->findBlockByNumber(n);
+            if (n >= 0 && block.isValid()) rehighlightBlock(block);
+        }
+    }
+
+protected:
+    void highlightBlock(const QString& text) override {
+        if (line_ < 0 || currentBlock().blockNumber() != line_) return;
+        QTextCharFormat format;
+        format.setFontWeight(QFont::Bold);
+        format.setForeground(QColor(0x00, 0x00, 0xFF));
+        setFormat(0, int(text.size()), format);
+    }
+
+private:
+    int line_ = -1;
+};
+
 ScriptRun::ScriptRun(const CommandLineProfile& profile, ScriptExchange& exchange, Controls controls,
                      QObject* parent)
-    : QObject(parent), profile_(profile), exchange_(exchange), c_(controls) {}
+    : QObject(parent), profile_(profile), exchange_(exchange), c_(controls),
+      highlighter_(new LineHighlighter(c_.script->document())) {}
 
 ScriptRun::~ScriptRun() { disarm(); }
 
@@ -62,7 +96,7 @@ void ScriptRun::setScriptText(const QString& text) {
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     highlighted_ = -1;
-    c_.script->setExtraSelections({});
+    highlighter_->setLine(-1);
     c_.script->setPlainText(t);
 }
 
@@ -82,12 +116,7 @@ void ScriptRun::highlightLine(int k) {
         clearHighlight();
         return;
     }
-    QTextEdit::ExtraSelection sel;
-    sel.cursor = QTextCursor(block);
-    sel.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    sel.format.setForeground(QColor(0x00, 0x00, 0xFF));
-    sel.format.setFontWeight(QFont::Bold);
-    c_.script->setExtraSelections({sel});
+    highlighter_->setLine(k);
     // The caret at the line's start keeps the line in view.
     c_.script->setTextCursor(QTextCursor(block));
     c_.script->ensureCursorVisible();
@@ -95,7 +124,7 @@ void ScriptRun::highlightLine(int k) {
 }
 
 void ScriptRun::clearHighlight() {
-    c_.script->setExtraSelections({});
+    highlighter_->setLine(-1);
     highlighted_ = -1;
 }
 

@@ -32,6 +32,8 @@ class ScriptExchange;
 
 namespace z60app::script {
 
+class LineHighlighter;
+
 class ScriptRun : public QObject {
     Q_OBJECT
 public:
@@ -136,6 +138,7 @@ private:
     int32_t remainingPasses_ = 0;
     int16_t runMode_ = kLoaded;
     int highlighted_ = -1;
+    LineHighlighter* highlighter_;   // owned by the script box's document
 };
 
 } // namespace z60app::script

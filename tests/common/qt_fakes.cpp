@@ -5,6 +5,9 @@
 #include "exchange/app_state.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
 
 #include <algorithm>
 
@@ -41,9 +44,34 @@ QString FakeFileChooser::openFileName(const QString& c, const QString& s, const 
 
 FakeEditorLauncher::FakeEditorLauncher() { z60app::setEditorLauncher(this); }
 FakeEditorLauncher::~FakeEditorLauncher() { z60app::setEditorLauncher(nullptr); }
-bool FakeEditorLauncher::openInEditor(const QString& fullPath) {
+void FakeEditorLauncher::openInEditor(const QString& fullPath, QObject*,
+                                      std::function<void(const z60app::OpenFailure&)> onFailure) {
     opened << fullPath;
-    return result;
+    if (!result && onFailure) onFailure(failure);
+}
+
+FakeOpener::FakeOpener(const QString& tail) {
+    QFile script(program());
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n%2\n")
+                         .arg(dir_.filePath(QStringLiteral("opened")), tail)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    z60app::setEditorLauncher(nullptr);
+    z60app::setOpenerProgram(program());
+}
+FakeOpener::~FakeOpener() { z60app::setOpenerProgram(QString()); }
+QString FakeOpener::program() const { return dir_.filePath(QStringLiteral("opener")); }
+QStringList FakeOpener::opened() const {
+    QFile f(dir_.filePath(QStringLiteral("opened")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+bool FakeOpener::waitUntilAllEnded(int ms) {
+    // The launcher hangs each opener process on the application.
+    return QTest::qWaitFor([] { return QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); }, ms);
 }
 
 FakeClock::FakeClock() { z60app::setClock(this); }

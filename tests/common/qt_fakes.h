@@ -47,9 +47,12 @@ class FakeEditorLauncher : public z60app::EditorLauncher {
 public:
     FakeEditorLauncher();
     ~FakeEditorLauncher() override;
-    bool openInEditor(const QString& fullPath) override;
+    // Records the path; when `result` is false, reports `failure` at once.
+    void openInEditor(const QString& fullPath, QObject* context,
+                      std::function<void(const z60app::OpenFailure&)> onFailure) override;
     QStringList opened;
     bool result = true;
+    z60app::OpenFailure failure{-1, QStringLiteral("No text editor is registered on this system.")};
 };
 
 // A clock whose time moves only when the test or the code under test lets
@@ -103,6 +106,25 @@ private:
     uint64_t elapsed_ = 0;  // ms passed since construction
     z60app::TimerId lastId_ = 0;
     std::vector<Timer> timers_;  // in arming order
+};
+
+// A stand-in for the desktop's opener, run by the production editor
+// launcher while it lives: a shell script that appends its argument to a
+// file and then runs `tail` (for example "exit 4" or "sleep 30").
+class FakeOpener {
+public:
+    explicit FakeOpener(const QString& tail);
+    ~FakeOpener();
+    FakeOpener(const FakeOpener&) = delete;
+    FakeOpener& operator=(const FakeOpener&) = delete;
+    QString program() const;
+    QStringList opened() const;  // the arguments it was started with
+    // Lets window events run until every opener process has ended and
+    // been deleted; false after `ms` without that.
+    static bool waitUntilAllEnded(int ms = 10000);
+
+private:
+    QTemporaryDir dir_;
 };
 
 class MemorySettings : public z60app::Settings {

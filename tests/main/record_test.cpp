@@ -271,6 +271,41 @@ TEST_F(MainFixture, EditorButtonsOpenTheFullPath) {
     EXPECT_EQ(prompter.boxes[1].icon, Icon::Exclamation);
 }
 
+// Through the real launcher: an opener that starts but fails gives each
+// button's box once it has ended; one that succeeds gives none.
+TEST_F(MainFixture, EditorButtonsReportAFailingOpener) {
+    open();
+    const QString log = QDir(folder.path()).filePath("ORVZ60_2017-1-9.txt");
+    const QString autoTest = QDir(folder.path()).filePath("AutoTest.txt");
+    // Both buttons, with an opener that ends as `script` says.
+    const auto pressBoth = [&](const char* script) {
+        FakeOpener opener(script);
+        chooser.answers.push_back(log);
+        press("OpenRecFileBtn");
+        press("ImportText");
+        EXPECT_TRUE(FakeOpener::waitUntilAllEnded()) << script;
+        // The two openers run side by side: either may write first.
+        QStringList opened = opener.opened();
+        opened.sort();
+        EXPECT_EQ(opened, QStringList({autoTest, log})) << script;
+    };
+    pressBoth("exit 0");
+    EXPECT_TRUE(prompter.boxes.empty());
+    pressBoth("exit 4");
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    // The boxes may come in either order: each opener ends on its own.
+    const bool logFirst = prompter.boxes[0].text.startsWith("Open the file error:");
+    const ShownBox& logBox = prompter.boxes[logFirst ? 0 : 1];
+    const ShownBox& autoTestBox = prompter.boxes[logFirst ? 1 : 0];
+    EXPECT_EQ(logBox.text, "Open the file error:4 The text editor could not be started on\r\n" + log +
+                               "\r\nopener ended with status 4: the action failed.");
+    EXPECT_EQ(logBox.title, "Caution");
+    EXPECT_EQ(logBox.icon, Icon::None);
+    EXPECT_EQ(autoTestBox.text, "Open Files Error\r\n" + autoTest + "\r\nopener ended with status 4: the action failed.");
+    EXPECT_EQ(autoTestBox.title, "Caution");
+    EXPECT_EQ(autoTestBox.icon, Icon::Exclamation);
+}
+
 TEST_F(MainFixture, RecordBoxWrapsLongLines) {
     auto& w = open();
     auto* box = child<z60app::RecordBox>("SDTDText");

@@ -14,7 +14,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <thread>
 
@@ -223,11 +226,15 @@ TEST_F(CommandLineFixture, HighlightVisibleWhileTheBoxIsDisabled) {
             // After line 0: its highlight stands, the box is disabled.
             EXPECT_FALSE(w.scriptBox()->isEnabled());
             EXPECT_EQ(w.run().highlightedLine(), 0);
-            const auto sels = w.scriptBox()->extraSelections();
-            ASSERT_EQ(sels.size(), 1);
-            EXPECT_EQ(sels[0].format.foreground().color(), QColor(0, 0, 255));
-            EXPECT_EQ(sels[0].format.fontWeight(), QFont::Bold);
-            EXPECT_EQ(sels[0].cursor.selectedText(), "C11");
+            // The line is laid out with the format.
+            const QTextBlock block0 = w.scriptBox()->document()->findBlockByNumber(0);
+            const QList<QTextLayout::FormatRange> formats = block0.layout()->formats();
+            ASSERT_EQ(formats.size(), 1);
+            EXPECT_EQ(formats[0].start, 0);
+            EXPECT_EQ(formats[0].length, 3);
+            EXPECT_EQ(formats[0].format.foreground().color(), QColor(0, 0, 255));
+            EXPECT_EQ(formats[0].format.fontWeight(), QFont::Bold);
+            EXPECT_TRUE(w.scriptBox()->document()->findBlockByNumber(1).layout()->formats().isEmpty());
             const QImage shot = w.scriptBox()->viewport()->grab().toImage();
             const QRect line0 = w.scriptBox()->cursorRect(QTextCursor(w.scriptBox()->document()->findBlockByNumber(0)));
             const QRect line1 = w.scriptBox()->cursorRect(QTextCursor(w.scriptBox()->document()->findBlockByNumber(1)));
@@ -243,6 +250,18 @@ TEST_F(CommandLineFixture, HighlightVisibleWhileTheBoxIsDisabled) {
             };
             EXPECT_GT(bluePixels(line0), 10);
             EXPECT_EQ(bluePixels(line1), 0);
+            // Painted bold: the glyphs drawn come from a bold font, the
+            // next line's do not.
+            const auto weights = [&](int line) {
+                QList<int> ws;
+                const QTextBlock block = w.scriptBox()->document()->findBlockByNumber(line);
+                for (const QGlyphRun& run : block.layout()->glyphRuns(0, int(block.text().size())))
+                    ws << run.rawFont().weight();
+                return ws;
+            };
+            EXPECT_EQ(weights(0), QList<int>{QFont::Bold});
+            ASSERT_EQ(weights(1).size(), 1);
+            EXPECT_LT(weights(1)[0], QFont::Bold);
         };
         clickAndRun(w.startButton());
         EXPECT_GT(grabbed, 0);
@@ -300,7 +319,10 @@ TEST_F(CommandLineFixture, ThreeLinesTwoPassesOnEveryRoad) {
     }
 }
 
-// Part's Step example and Resume after one Step, on both windows.
+// Stepping a three-line script with a repeat count of 2: each Step sends one
+// line after its pause, moves the highlight on and counts a pass down when
+// it runs a pass's last line; then Resume after one Step runs the rest of
+// that pass and the second one. On both windows.
 TEST_F(CommandLineFixture, StepThroughTwoPassesAndResumeAfterOneStep) {
     for (Road road : {Road::Serial, Road::OwnHid}) {
         const std::string where = roadName(road);
@@ -735,7 +757,7 @@ TEST_F(CommandLineFixture, SaveAndLoadScriptsByFullPath) {
             w.setScriptText(QStringLiteral("   C11\r\n\r\n C12 \r\nC$a0é  "));
             chooser.answers = {dir + "/blanks.txt"};
             w.saveButton()->click();
-            EXPECT_EQ(fileBytes(dir + "/blanks.txt"), QByteArray("C11\r\n\r\n C12 \r\nC$a0\xC3\xA9")) << where;
+            EXPECT_EQ(fileBytes(dir + "/blanks.txt"), QByteArray("C11\r\n\r\n C12 \r\nC$a0\xE9")) << where;
 
             // LOAD: the family's dialog, UTF-8 or the code page, blanks trimmed.
             QFile cp(dir + "/cp.TxT");
@@ -785,6 +807,69 @@ TEST_F(CommandLineFixture, SaveAndLoadScriptsByFullPath) {
         });
         EXPECT_EQ(QDir::currentPath(), cwd);
     }
+}
+
+// SAVE writes the code page when every character has a byte there, else
+// UTF-8; LOAD reads UTF-16 of either byte order and refuses a binary file,
+// leaving the script as it was.
+TEST_F(CommandLineFixture, ScriptFileEncodings) {
+    FakeFileChooser chooser;
+    openMain(Road::Serial);
+    withCommandLine([&](CommandLineWindow& w) {
+        const QString dir = folder.path();
+        const auto load = [&](const QString& file) {
+            chooser.answers = {dir + "/" + file};
+            w.loadButton()->click();
+        };
+        const auto write = [&](const QString& file, const QByteArray& bytes) {
+            QFile f(dir + "/" + file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        w.setScriptText(QStringLiteral("C$a0é"));
+        chooser.answers = {dir + "/e.txt"};
+        w.saveButton()->click();
+        EXPECT_EQ(fileBytes(dir + "/e.txt"), QByteArray("C$a0\xE9"));
+
+        const QString chinese = QStringLiteral("C11\r\nC$a0é中");
+        w.setScriptText(chinese);
+        chooser.answers = {dir + "/zh.txt"};
+        w.saveButton()->click();
+        EXPECT_EQ(fileBytes(dir + "/zh.txt"), chinese.toUtf8());
+        w.setScriptText(QStringLiteral("C12"));
+        load("zh.txt");
+        EXPECT_EQ(w.scriptText(), chinese);
+
+        prompter.clear();
+        // "C11", CR LF, "C1é" in UTF-16 with its mark, as a Windows editor
+        // saves "Unicode" text.
+        write("le.txt", QByteArray("\xFF\xFE" "C\0" "1\0" "1\0\r\0\n\0" "C\0" "1\0\xE9\0", 18));
+        write("be.txt", QByteArray("\xFE\xFF\0" "C\0" "1\0" "1\0\r\0\n\0" "C\0" "1\0\xE9", 18));
+        for (const char* file : {"le.txt", "be.txt"}) {
+            w.setScriptText(QStringLiteral("C12"));
+            load(QString::fromLatin1(file));
+            EXPECT_EQ(w.scriptText(), QStringLiteral("C11\r\nC1é")) << file;
+        }
+        EXPECT_TRUE(prompter.boxes.empty());
+
+        // A binary file: one box naming it; the script stays.
+        write("prog.txt", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0C11", 13));
+        w.setScriptText(QStringLiteral("C12"));
+        load("prog.txt");
+        EXPECT_EQ(w.scriptText(), "C12");
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        expectBox(prompter.last(),
+                  "The file " + dir + "/prog.txt is not a script: it holds NUL characters (a binary file, or "
+                  "UTF-16 text without its byte order mark).\r\nThe script was left as it was.",
+                  "Caution", Icon::Exclamation);
+
+        // Then Start sends the loaded UTF-16 script as its characters' bytes.
+        load("le.txt");
+        clickAndRun(w.startButton());
+        EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, Bytes{'C', '1', 0xE9}}));
+
+        w.returnButton()->click();
+    });
 }
 
 TEST_F(CommandLineFixture, ClearDataAndTheMonitorPage) {
