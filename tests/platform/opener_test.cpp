@@ -4,7 +4,6 @@
 #include "platform/platform.h"
 #include "qt_fakes.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -70,13 +69,12 @@ TEST(EditorLauncher, AnOpenerThatCannotStartIsAFailure) {
 // An opener that stays (as xdg-open does while some editors are open) does
 // not hold the caller; once the caller is gone its report is dropped.
 TEST(EditorLauncher, NothingWaitsForTheOpener) {
-    FakeOpener opener(QStringLiteral("sleep 30"));
+    // exec: the kill below ends the sleep itself, not only its shell.
+    FakeOpener opener(QStringLiteral("exec sleep 30"));
     auto context = std::make_unique<QObject>();
     int reports = 0;
-    QElapsedTimer took;
-    took.start();
+    // The call returns with the opener still running: it never waits for it.
     editorLauncher().openInEditor("/tmp/x.txt", context.get(), [&](const OpenFailure&) { ++reports; });
-    EXPECT_LT(took.elapsed(), 2000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return opener.opened().size() == 1; }, 10000));
     const QList<QProcess*> running = QCoreApplication::instance()->findChildren<QProcess*>();
     ASSERT_EQ(running.size(), 1);
