@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         const double threadBefore = cpuSeconds(RUSAGE_THREAD);
         const double processBefore = cpuSeconds(RUSAGE_SELF);
         const auto start = Steady::now();
-        r = runAutoMove(w, QStringLiteral("1000000"), QStringLiteral("3000"), [&](z60app::AutoMove& a) {
+        const Result r = runAutoMove(w, QStringLiteral("1000000"), QStringLiteral("3000"), [&](z60app::AutoMove& a) {
             QTimer::singleShot(seconds * 1000, &a, [&a] { a.stopButton()->click(); });
         });
         const double wall = msBetween(start, Steady::now()) / 1000;
