@@ -133,6 +133,12 @@ TEST(AutoMoveLogic, RecordCopyFollowsTheRecordUntilItIsEmptied) {
             c.removeSelectedText();
         },
         [&] { QTextCursor(record.document()).insertText("(older lines dropped)\n"); },
+        [&] {  // the lines before the 20th character leave, as a record kept to a length does
+            const QTextBlock b = record.document()->findBlock(20);
+            QTextCursor c(record.document());
+            c.setPosition(b.next().position(), QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        },
         [&] {  // a line changed in the middle
             QTextCursor c(record.document()->findBlockByNumber(1));
             c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
