@@ -4,10 +4,14 @@
 //     time per cycle over the first and the last 1,000 cycles, resident
 //     memory after 1,000 and after 10,000 cycles, and the most cycles the
 //     log ever held;
-//  2. "Record Data" ticked, 200 cycles: time per cycle and the log's size;
+//  2. the same with "Record Data" ticked: the time per cycle over the first
+//     and the last 1,000 cycles, resident memory after 1,000 and after
+//     10,000 cycles, and the sizes of the record and the log;
 //  3. the real clock at hold 3000 for a minute: the processor time of the
 //     program's window thread (and of the whole process, simulator thread
 //     included) against the time that passed.
+// Targets: last / first at most 1.5 and resident memory within 5 MB (1.),
+// 64 MB (2.); the exit code is 1 when a target is missed or a box showed.
 // Environment: Z60_BENCH_CYCLES (default 10000), Z60_BENCH_REAL_SECONDS
 // (default 60; 0 leaves the real-clock run out).
 #include "app_bench.h"
@@ -86,6 +90,57 @@ Result runAutoMove(z60app::MainWindow& w, const QString& count, const QString& h
     return r;
 }
 
+// A run of `cycles` cycles at hold 0: the time per cycle over the first and
+// the last 1,000 (from the pause that begins each cycle), resident memory
+// after the first 1,000 and at the end, and the most cycles the log held.
+struct Timed {
+    bool counted = false;
+    int window = 0;
+    double first = 0, last = 0;  // ms per cycle
+    long rssAtWindow = 0, rssAtEnd = 0;
+    int mostCyclesLogged = 0;
+    qsizetype logChars = 0;
+    // Prints the figures; true when a target is missed.
+    bool report(const char* what, double ratio, long kb) const {
+        const bool met = last / first <= ratio && rssAtEnd - rssAtWindow <= kb;
+        std::printf("%s: %.3f ms per cycle over the first %d, %.3f ms over the last %d (x%.2f, target %.1f); "
+                    "resident memory %ld kB after %d cycles, %ld kB at the end (%+ld kB, target %ld)%s\n",
+                    what, first, window, last, window, last / first, ratio, rssAtWindow, window, rssAtEnd,
+                    rssAtEnd - rssAtWindow, kb, met ? "" : ": MISSED");
+        return !met;
+    }
+};
+Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycles) {
+    Timed t;
+    t.window = std::min(1000, cycles / 2);
+    std::vector<Steady::time_point> starts;  // the pause that begins each cycle (and the one that ends the run)
+    starts.reserve(size_t(cycles) + 1);
+    z60app::AutoMove* dialog = nullptr;
+    clock.onPause = [&](int ms) {
+        // Each entry is three lines, and one line end per entry gathers at
+        // the bottom; a cycle logs seven entries.
+        const int entries = (dialog->logBox()->document()->blockCount() - 1) / 4;
+        t.mostCyclesLogged = std::max(t.mostCyclesLogged, (entries + 6) / 7);
+        if (ms != 100) return;
+        starts.push_back(Steady::now());
+        if (starts.size() == size_t(t.window) + 1) t.rssAtWindow = residentKb();
+    };
+    const Result r = runAutoMove(w, QString::number(cycles), QStringLiteral("0"),
+                                 [&](z60app::AutoMove& a) { dialog = &a; });
+    clock.onPause = nullptr;
+    t.rssAtEnd = residentKb();
+    t.logChars = r.logChars;
+    t.counted = starts.size() == size_t(cycles) + 1 && r.tested == QString::number(cycles) && r.errors == "0";
+    if (!t.counted) {
+        std::fprintf(stderr, "the run did not count %d cycles: %s / %s\n", cycles, qPrintable(r.tested),
+                     qPrintable(r.errors));
+        return t;
+    }
+    t.first = msBetween(starts[0], starts[size_t(t.window)]) / t.window;
+    t.last = msBetween(starts[size_t(cycles - t.window)], starts[size_t(cycles)]) / t.window;
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -101,50 +156,26 @@ int main(int argc, char** argv) {
     z60app::MainWindow w(z60app::rs232Profile());
     if (!bench::openCom1(w)) return 1;
 
-    // 1. Many cycles at hold 0.
+    // 1. Many cycles at hold 0; 2. the same with "Record Data" ticked.
     const int cycles = qEnvironmentVariableIntValue("Z60_BENCH_CYCLES") > 0
                            ? qEnvironmentVariableIntValue("Z60_BENCH_CYCLES")
                            : 10000;
-    const int window = std::min(1000, cycles / 2);
-    std::vector<Steady::time_point> starts;  // the pause that begins each cycle (and the one that ends the run)
-    starts.reserve(size_t(cycles) + 1);
-    long rssAtWindow = 0;
-    int mostCyclesLogged = 0;
-    z60app::AutoMove* dialog = nullptr;
-    clock.onPause = [&](int ms) {
-        // Each entry is three lines, and one line end per entry gathers at
-        // the bottom; a cycle logs seven entries.
-        const int entries = (dialog->logBox()->document()->blockCount() - 1) / 4;
-        mostCyclesLogged = std::max(mostCyclesLogged, (entries + 6) / 7);
-        if (ms != 100) return;
-        starts.push_back(Steady::now());
-        if (starts.size() == size_t(window) + 1) rssAtWindow = residentKb();
-    };
-    Result r = runAutoMove(w, QString::number(cycles), QStringLiteral("0"), [&](z60app::AutoMove& a) { dialog = &a; });
-    const long rssAtEnd = residentKb();
-    if (starts.size() != size_t(cycles) + 1 || r.tested != QString::number(cycles) || r.errors != "0") {
-        std::fprintf(stderr, "the run did not count %d cycles: %s / %s\n", cycles, qPrintable(r.tested),
-                     qPrintable(r.errors));
-        return 1;
-    }
-    const double first = msBetween(starts[0], starts[size_t(window)]) / window;
-    const double last = msBetween(starts[size_t(cycles - window)], starts[size_t(cycles)]) / window;
-    std::printf("hold 0, %d cycles: %.3f ms per cycle over the first %d, %.3f ms over the last %d (x%.2f)\n", cycles,
-                first, window, last, window, last / first);
-    std::printf("resident memory %ld kB after %d cycles, %ld kB after %d (%+ld kB); the log held at most %d cycles\n",
-                rssAtWindow, window, rssAtEnd, cycles, rssAtEnd - rssAtWindow, mostCyclesLogged);
+    bool missed = false;
+    const Timed plain = timedRun(w, clock, cycles);
+    if (!plain.counted) return 1;
+    missed |= plain.report("hold 0", 1.5, 5 * 1024);
+    std::printf("the log held at most %d cycles\n", plain.mostCyclesLogged);
 
-    // 2. "Record Data" ticked: every entry is the whole record.
-    clock.onPause = nullptr;
     w.clearRecordUnlessKept();
     w.findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(true);
-    const auto t0 = Steady::now();
-    r = runAutoMove(w, QStringLiteral("200"), QStringLiteral("0"));
-    const double recordMs = msBetween(t0, Steady::now());
-    std::printf("\"Record Data\" ticked, %s cycles: %.3f ms per cycle; the record %lld characters, the log %lld\n",
-                qPrintable(r.tested), recordMs / 200, (long long)w.recordText().size(), (long long)r.logChars);
+    const Timed kept = timedRun(w, clock, cycles);
+    if (!kept.counted) return 1;
+    missed |= kept.report("\"Record Data\" ticked, hold 0", 1.5, 64 * 1024);
+    std::printf("the record %lld characters, the log %lld\n", (long long)w.recordText().size(),
+                (long long)kept.logChars);
     w.findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(false);
     w.clearRecordUnlessKept();
+    clock.onPause = nullptr;
 
     // 3. The real clock at hold 3000.
     const int seconds = qEnvironmentVariableIsSet("Z60_BENCH_REAL_SECONDS")
@@ -155,7 +186,7 @@ int main(int argc, char** argv) {
         const double threadBefore = cpuSeconds(RUSAGE_THREAD);
         const double processBefore = cpuSeconds(RUSAGE_SELF);
         const auto start = Steady::now();
-        r = runAutoMove(w, QStringLiteral("1000000"), QStringLiteral("3000"), [&](z60app::AutoMove& a) {
+        const Result r = runAutoMove(w, QStringLiteral("1000000"), QStringLiteral("3000"), [&](z60app::AutoMove& a) {
             QTimer::singleShot(seconds * 1000, &a, [&a] { a.stopButton()->click(); });
         });
         const double wall = msBetween(start, Steady::now()) / 1000;
@@ -168,5 +199,5 @@ int main(int argc, char** argv) {
     z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
     z60app::setClock(nullptr);
     z60app::setPrompter(nullptr);
-    return prompter.shown ? 1 : 0;
+    return prompter.shown || missed ? 1 : 0;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QTextDocument;
 class QWidget;
 
 namespace z60app {
@@ -58,6 +59,8 @@ public:
     virtual void moveRecordCaretToEnd() {}
     // The main record as text (empty on the Usb family, which keeps a trace list).
     virtual QString recordText() const { return QString(); }
+    // The main record's document, for following its changes (nullptr on Usb).
+    virtual QTextDocument* recordDocument() const { return nullptr; }
     // The window's panel lock (nullptr where there is no window).
     virtual PanelLock* panelLock() { return nullptr; }
 

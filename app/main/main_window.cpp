@@ -384,6 +384,8 @@ void MainWindow::usbConnectionLost() {
 
 QString MainWindow::recordText() const { return record_ ? record_->recordText() : QString(); }
 
+QTextDocument* MainWindow::recordDocument() const { return record_ ? record_->document() : nullptr; }
+
 // --- PanelLock
 
 void MainWindow::registerFrame(int index, QWidget* frame) {

@@ -57,6 +57,7 @@ public:
     void appendRecord(const QString& text) override;
     void usbConnectionLost() override;
     QString recordText() const override;
+    QTextDocument* recordDocument() const override;
     PanelLock* panelLock() override { return this; }
 
     // PanelLock

@@ -1,5 +1,6 @@
 #include "script/auto_move.h"
 
+#include "exchange/exchange.h"
 #include "exchange/helpers.h"
 #include "platform/modal.h"
 #include "platform/platform.h"
@@ -13,10 +14,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace z60app {
@@ -100,10 +103,10 @@ AutoMove::AutoMove(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ct
 
     // The log: newest record first, both scroll bars, lines never wrapped.
     log_ = named(new QPlainTextEdit, "Text3");
+    log_->setDocument(newLogPage());
     log_->setLineWrapMode(QPlainTextEdit::NoWrap);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    log_->setUndoRedoEnabled(false);   // the log would otherwise be kept twice
     log_->setMinimumSize(420, 360);
     clear_ = commandButton(QStringLiteral("Clear"), QStringLiteral("Command1"));
     auto* note = named(new QLabel(QStringLiteral("If Communication command record lines>500,then Clear")), "Label1");
@@ -165,7 +168,29 @@ void AutoMove::startTest() {
 
 void AutoMove::stopTest() { stopRequested_ = true; }
 
-void AutoMove::clearLog() { log_->clear(); }
+void AutoMove::clearLog() {
+    if (recordCopy_.target() == log_->document()) recordCopy_.stop();
+    log_->clear();
+}
+
+// A page of the log: plain text, no undo (the log would otherwise be kept twice).
+QTextDocument* AutoMove::newLogPage() {
+    auto* page = new QTextDocument(this);
+    page->setDocumentLayout(new QPlainTextDocumentLayout(page));
+    page->setUndoRedoEnabled(false);
+    return page;
+}
+
+// After every 32nd cycle. A page holding the live copy of the record is set
+// aside rather than emptied, so the next step need not copy the record again.
+void AutoMove::emptyLog() {
+    if (!parked_ && recordCopy_.following() && recordCopy_.target() == log_->document()) {
+        parked_ = log_->document();
+        log_->setDocument(newLogPage());
+        return;
+    }
+    clearLog();
+}
 
 void AutoMove::closeEvent(QCloseEvent* e) {
     if (running_) {
@@ -209,67 +234,133 @@ bool AutoMove::waitMsOrStop(int ms) {
     return stopRequested_;
 }
 
-Outcome AutoMove::step(Step s) {
-    if (!ctx_.gate()) return Outcome::NoReply;
+Outcome AutoMove::step(Step s, bool judged) {
+    if (!ctx_.gate()) return Outcome::Gated;
     ctx_.clearRecordUnlessKept();
     std::vector<uint8_t> image = automove::stepFrame(s);
     Reply reply;
     const int rc = ctx_.exchange(image, reply);
     const Outcome outcome = automove::judge(rc, reply);
-    if (outcome == Outcome::Refused && reply.negative() && promptOnError_) ctx_.showNegative(reply);
-    prependLog(ctx_.recordText());
+    if (judged && outcome != Outcome::Positive && !cycleFailed_) {
+        cycleFailed_ = true;
+        if (promptOnError_) showStepFailure(outcome, reply);
+    }
+    logStep();
     return outcome;
 }
 
-// The entry goes on top and a line end at the bottom; the rest of the log
-// stays as it is, so an entry costs the same however long the log.
+// Why the cycle failed: the negative reply's text; the communication-error
+// text for no reply, and for a reply that has no text of its own (neither
+// 'P' nor 'N', or an unknown code), so that a run ended by a failure always
+// says why. A connection lost in the exchange is told by the gate of the
+// next step instead.
+void AutoMove::showStepFailure(Outcome outcome, const Reply& reply) {
+    if (outcome == Outcome::NoReply && !ctx_.connected()) return;
+    const QString code = QString(QChar(char16_t(reply.at(3)))) + QChar(char16_t(reply.at(4)));
+    if (outcome == Outcome::Refused && reply.negative() && !negativeReplyText(trimBlanks(code)).isNull())
+        ctx_.showNegative(reply);
+    else
+        ShowCommunicationError(ctx_.family());
+}
+
+// The log after a step: the step's record on top and a line end at the
+// bottom; the rest of the log stays as it is. With "Record Data" ticked the
+// record on top is the whole record so far, and the copy of it already at
+// the top (kept equal to the record) stands for it: each earlier copy would
+// be a prefix of this one, so only the line end is added.
+void AutoMove::logStep() {
+    if (parked_) {
+        QTextDocument* page = log_->document();
+        if (recordCopy_.following() && recordCopy_.target() == parked_ && page->isEmpty()) {
+            // The set-aside copy comes back without the line ends below it.
+            QTextCursor tail(parked_);
+            tail.setPosition(int(recordCopy_.length()));
+            tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            tail.removeSelectedText();
+            log_->setDocument(parked_);
+            delete page;
+        } else {
+            if (recordCopy_.target() == parked_) recordCopy_.stop();
+            delete parked_;
+        }
+        parked_ = nullptr;
+    }
+    QTextDocument* page = log_->document();
+    if (!recordCopy_.following() || recordCopy_.target() != page) {
+        if (QTextDocument* record = ctx_.recordDocument())
+            recordCopy_.start(record, page);
+        else
+            prependLog(ctx_.recordText());
+    }
+    QTextCursor c(page);
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("\n"));
+}
+
+// The entry goes on top; the rest of the log stays as it is, so an entry
+// costs the same however long the log.
 void AutoMove::prependLog(const QString& entry) {
     QString top = entry;
     top.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QTextCursor c(log_->document());
     c.movePosition(QTextCursor::Start);
     c.insertText(top);
-    c.movePosition(QTextCursor::End);
-    c.insertText(QStringLiteral("\n"));
 }
 
 AutoMove::Cycle AutoMove::cardSteps() {
-    // A step that did not pass: a missing reply fails the cycle, a refusal
-    // skips the rest of its card steps.
-    const auto notPassed = [](Outcome o) { return o == Outcome::NoReply ? Cycle::Failed : Cycle::Skipped; };
+    // How a card step that did not pass ends the card steps: a refusal
+    // leaves the rest of the cycle out, a missing reply goes to the clean-up.
+    const auto ended = [](Outcome o) {
+        if (o == Outcome::Gated) return Cycle::Disconnected;
+        return o == Outcome::NoReply ? Cycle::Failed : Cycle::Refused;
+    };
 
-    if (hold_->isChecked() && step(Step::Eject) == Outcome::NoReply) return Cycle::Failed;
+    if (hold_->isChecked())
+        if (const Outcome o = step(Step::Eject); o != Outcome::Positive) return ended(o);
     Delay(automove::wholeNumber(holdMs_->text()).value_or(0));  // blocks: no window events
     if (waitMsOrStop(kStepPauseMs)) return Cycle::Stopped;
     for (Step s : {Step::Retrieve, Step::MoveToIcContact}) {
-        if (const Outcome o = step(s); o != Outcome::Positive) return notPassed(o);
+        if (const Outcome o = step(s); o != Outcome::Positive) return ended(o);
         if (s == Step::Retrieve && waitMsOrStop(kStepPauseMs)) return Cycle::Stopped;
     }
-    if (step(Step::ColdResetIso) != Outcome::Positive) return Cycle::Failed;
-    if (step(Step::GetChallenge) != Outcome::Positive) return Cycle::Failed;
+    // The card at the contacts: a failed reset or APDU goes to the clean-up.
+    for (Step s : {Step::ColdResetIso, Step::GetChallenge})
+        if (const Outcome o = step(s); o != Outcome::Positive)
+            return o == Outcome::Gated ? Cycle::Disconnected : Cycle::Failed;
     for (Step s : {Step::DeactivateCpu, Step::ReleaseIcContact})
-        if (const Outcome o = step(s); o != Outcome::Positive) return notPassed(o);
+        if (const Outcome o = step(s); o != Outcome::Positive) return ended(o);
     return waitMsOrStop(kReleasePauseMs) ? Cycle::Stopped : Cycle::Passed;
 }
 
+// Every step of a cycle must pass for the cycle to pass: a cycle in which
+// any step is refused or unanswered is an error, so a jammed reader or
+// contacts that stay engaged show as errors, not as passed cycles.
 void AutoMove::runAutoMoveTest() {
     promptOnError_ = prompt_->isChecked();
     for (;;) {
         if (waitMsOrStop(kCyclePauseMs)) return;
-        const Cycle cycle = cardSteps();
+        cycleFailed_ = false;
+        Cycle cycle = cardSteps();
         if (cycle == Cycle::Stopped) return;   // a cycle cut short is not counted
         if (cycle == Cycle::Failed) {
-            ++errorCount_;
-            step(Step::DeactivateCpu);
-            step(Step::ReleaseIcContact);
-            if (promptOnError_) {
-                // The failed cycle that ends the run is counted and shown.
-                stopRequested_ = true;
-                countCycle();
-                return;
+            // The clean-up; its replies are not looked at, but its gate is.
+            for (Step s : {Step::DeactivateCpu, Step::ReleaseIcContact}) {
+                if (step(s, false) == Outcome::Gated) {
+                    cycle = Cycle::Disconnected;
+                    break;
+                }
             }
-            if (waitMsOrStop(kReleasePauseMs)) return;
         }
+        if (cycle != Cycle::Passed) ++errorCount_;
+        // The connection gone (the gate has said so once), or the first
+        // failed cycle under "Prompt when error" (its step has said why):
+        // the run ends with that cycle counted and shown; nothing more is sent.
+        if (cycle == Cycle::Disconnected || (cycle != Cycle::Passed && promptOnError_)) {
+            stopRequested_ = true;
+            countCycle();
+            return;
+        }
+        if (cycle == Cycle::Failed && waitMsOrStop(kReleasePauseMs)) return;
         countCycle();
         if (testedCount_ >= testTarget_) stopRequested_ = true;
     }
@@ -278,7 +369,7 @@ void AutoMove::runAutoMoveTest() {
 void AutoMove::countCycle() {
     if (++logCycleCount_ >= kLogCycles) {
         logCycleCount_ = 0;
-        log_->clear();
+        emptyLog();
     }
     ++testedCount_;
     tested_->setText(QString::number(testedCount_));

@@ -23,6 +23,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QTextDocument;
 
 namespace z60app {
 
@@ -64,12 +65,24 @@ private:
     bool initializeForAutoMove();
     void runAutoMoveTest();
     // Steps 2 to 9 of one cycle; how the card steps ended.
-    enum class Cycle { Passed, Skipped, Failed, Stopped };
+    enum class Cycle {
+        Passed,        // every step answered positively
+        Refused,       // a card step refused: the rest of the cycle is left out
+        Failed,        // the reset or the APDU refused, or a step unanswered: clean-up follows
+        Stopped,       // a pause saw a stop request
+        Disconnected,  // the connection gate refused a step: the run ends
+    };
     Cycle cardSteps();
-    automove::Outcome step(automove::Step s);
+    // One step. A judged step that fails first in its cycle shows why when
+    // "Prompt when error" is ticked; the clean-up steps are not judged.
+    automove::Outcome step(automove::Step s, bool judged = true);
+    void showStepFailure(automove::Outcome outcome, const Reply& reply);
     bool waitMsOrStop(int ms);   // true: a stop was requested
     void countCycle();
+    void logStep();
     void prependLog(const QString& entry);
+    void emptyLog();
+    QTextDocument* newLogPage();
     // Closes the window when a close was asked for during the run.
     void finishRun();
 
@@ -91,10 +104,18 @@ private:
     int32_t testedCount_ = 0;
     int32_t errorCount_ = 0;
     int32_t logCycleCount_ = 0;
+    bool cycleFailed_ = false;   // a judged step of this cycle has failed
     bool stopRequested_ = false;
     bool promptOnError_ = false;
     bool running_ = false;
     bool closeAsked_ = false;
+
+    // With "Record Data" ticked the log's top entry is a live copy of the
+    // record. The log is emptied by showing a fresh page; the page holding
+    // the copy waits aside (parked_) and comes back at the next step, which
+    // would put the same record at the top again.
+    automove::RecordCopy recordCopy_;
+    QTextDocument* parked_ = nullptr;
 };
 
 // Command1(0) of RS232MainForm: shows AutoMove modally over `parent`; the

@@ -1,6 +1,8 @@
 #include "script/auto_move_logic.h"
 
 #include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <cmath>
 #include <cstdlib>
@@ -70,6 +72,57 @@ QString errorRateText(int32_t errors, int32_t tested) {
     QString t = QString::number(rate, 'g', 15);
     t.replace(QLatin1Char('e'), QLatin1Char('E'));
     return t + QStringLiteral("%");
+}
+
+namespace {
+
+// The document's text without its closing paragraph end.
+qsizetype textLength(const QTextDocument& d) { return qsizetype(d.characterCount()) - 1; }
+
+} // namespace
+
+void RecordCopy::start(QTextDocument* record, QTextDocument* target) {
+    stop();
+    QTextCursor c(target);
+    c.movePosition(QTextCursor::Start);
+    c.insertText(record->toPlainText());
+    record_ = record;
+    target_ = target;
+    length_ = textLength(*record);
+    changes_ = connect(record, &QTextDocument::contentsChange, this, &RecordCopy::follow);
+}
+
+void RecordCopy::stop() {
+    disconnect(changes_);
+    record_ = nullptr;
+    target_ = nullptr;
+    length_ = 0;
+}
+
+void RecordCopy::follow(int position, int removed, int added) {
+    const qsizetype now = textLength(*record_);
+    // Emptied, or a change that does not fit what the copy holds.
+    if (now == 0 || position < 0 || removed < 0 || added < 0 || position + removed > length_ ||
+        now != length_ - removed + added) {
+        stop();
+        return;
+    }
+    QString text;
+    if (added > 0) {
+        QTextCursor from(record_);
+        from.setPosition(position);
+        from.setPosition(position + added, QTextCursor::KeepAnchor);
+        text = from.selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+    QTextCursor to(target_);
+    to.setPosition(int(position));
+    to.setPosition(int(position + removed), QTextCursor::KeepAnchor);
+    if (text.isEmpty())
+        to.removeSelectedText();
+    else
+        to.insertText(text);
+    length_ = now;
 }
 
 } // namespace z60app::automove

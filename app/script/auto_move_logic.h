@@ -1,14 +1,18 @@
 // The IC auto-move test's plain parts, free of widgets: the seven step
 // frames and the initialize, how a step's exchange is judged, the count and
-// hold boxes read as numbers, and the error-rate text.
+// hold boxes read as numbers, the error-rate text, and the log's live copy
+// of the record.
 #pragma once
 
 #include "exchange/command_window.h"
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+class QTextDocument;
 
 namespace z60app::automove {
 
@@ -32,7 +36,8 @@ std::vector<uint8_t> initializeFrame();
 enum class Outcome {
     Positive,  // a reply whose first byte is 'P'
     Refused,   // a reply whose first byte is anything else ('N' or neither)
-    NoReply,   // refused by the gate, or no reply (time-out, line error)
+    NoReply,   // no reply (time-out, line error)
+    Gated,     // the connection gate refused the step: nothing was sent
 };
 Outcome judge(int rc, const Reply& reply);
 
@@ -48,5 +53,32 @@ std::optional<int32_t> testTarget(const QString& text);
 // Text2(2): errors / tested × 100 in the shortest form with up to 15
 // significant digits, then "%" ("0%", "50%", "33.3333333333333%").
 QString errorRateText(int32_t errors, int32_t tested);
+
+// A live copy of the record at the start of another document (the log's
+// top entry). With "Record Data" ticked every step would put the whole
+// record on top of the log again, each copy a prefix of the next; the copy
+// is made once and then every change of the record is made to it as well:
+// lines added at the end, and older lines leaving the top when the record
+// keeps only its newest lines. So the copy stays equal to the record at the
+// cost of the change alone. It stops following, and stays as plain log text,
+// when the record is emptied (a command that does not keep the record) or
+// changes in a way it cannot follow.
+class RecordCopy : public QObject {
+public:
+    // Puts the whole text of `record` at the start of `target` and follows it.
+    void start(QTextDocument* record, QTextDocument* target);
+    void stop();
+    bool following() const { return target_ != nullptr; }
+    QTextDocument* target() const { return target_; }
+    qsizetype length() const { return length_; }  // the copy's characters in `target`
+
+private:
+    void follow(int position, int removed, int added);
+
+    QTextDocument* record_ = nullptr;
+    QTextDocument* target_ = nullptr;
+    qsizetype length_ = 0;
+    QMetaObject::Connection changes_;
+};
 
 } // namespace z60app::automove

@@ -1,8 +1,16 @@
 // The IC auto-move test's plain parts: the frames, the judging of a step's
-// exchange, the count and hold boxes as numbers, and the error-rate text.
+// exchange, the count and hold boxes as numbers, the error-rate text, and
+// the log's live copy of the record.
 #include "script/auto_move_logic.h"
 
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
 
 using namespace z60app;
 using namespace z60app::automove;
@@ -92,4 +100,61 @@ TEST(AutoMoveLogic, ErrorRateText) {
         {1, 2147483647, "4.6566128752458E-08%"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorRateText(c.errors, c.tested), c.text) << c.errors << "/" << c.tested;
+}
+
+// The copy follows the record box (a QPlainTextEdit, as the main window's)
+// through what it does in a long run: lines added at the end, older lines
+// leaving the top, a line put at the top; the text below the copy stays.
+// Emptied, the record starts anew and the copy stays behind as it was.
+TEST(AutoMoveLogic, RecordCopyFollowsTheRecordUntilItIsEmptied) {
+    QPlainTextEdit record;
+    QTextDocument log;
+    const auto append = [&](const QString& text) {
+        QTextCursor c(record.document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(text);
+    };
+    const auto logText = [&] { return log.toPlainText(); };
+    const auto recordText = [&] { return record.toPlainText(); };
+    append("SD: 43 31 31 \nRD: 50 \n");
+    QTextCursor(&log).insertText("older entry\n\n");
+
+    RecordCopy copy;
+    copy.start(record.document(), &log);
+    ASSERT_TRUE(copy.following());
+    EXPECT_EQ(logText(), recordText() + "older entry\n\n");
+
+    const std::function<void()> changes[] = {
+        [&] { append("SD: 43 34 30 \nRD: 4E 34 30 31 30 \n"); },
+        [&] { append("=====\n\n"); },
+        [&] {  // the two oldest lines leave the top
+            QTextCursor c(record.document());
+            c.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
+            c.removeSelectedText();
+        },
+        [&] { QTextCursor(record.document()).insertText("(older lines dropped)\n"); },
+        [&] {  // the lines before the 20th character leave, as a record kept to a length does
+            const QTextBlock b = record.document()->findBlock(20);
+            QTextCursor c(record.document());
+            c.setPosition(b.next().position(), QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        },
+        [&] {  // a line changed in the middle
+            QTextCursor c(record.document()->findBlockByNumber(1));
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            c.insertText("RD: 50 34 30");
+        },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        changes[i]();
+        ASSERT_TRUE(copy.following()) << i;
+        EXPECT_EQ(logText(), recordText() + "older entry\n\n") << i;
+        EXPECT_EQ(copy.length(), recordText().size()) << i;
+    }
+
+    const QString last = recordText();
+    record.clear();
+    EXPECT_FALSE(copy.following());
+    append("SD: 43 30 34 \n");
+    EXPECT_EQ(logText(), last + "older entry\n\n");
 }

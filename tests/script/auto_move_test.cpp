@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -75,6 +77,10 @@ struct Outcome {
     QString tested, errors, rate, log;
     bool startEnabled = false;
 };
+
+// Pauses of a cycle whose steps all pass: 100 before it, 10 after the hold,
+// 10 after the retrieve, 20 after the release.
+constexpr size_t kPausesPerCycle = 4;
 
 class AutoMoveTest : public SimProgramFixture {
 protected:
@@ -130,14 +136,34 @@ protected:
         return o;
     }
     std::vector<Bytes> commands() { return commandLog(); }
+    // One case of a table: its own main window and a fresh card; `arm` runs
+    // in the pause that begins cycle `cycle` (when all earlier cycles passed).
+    void openCase(size_t cycle, std::function<void(z60sim::Simulator&)> arm) {
+        openMain();
+        reader->sim.control("remove");
+        reader->sim.control("insert ic cpu-t0");
+        clock.onPause = [this, at = (cycle - 1) * kPausesPerCycle, arm = std::move(arm)](size_t index, int) {
+            if (index == at) arm(reader->sim);
+        };
+    }
+    // Ends one case of a table; the next case opens its own main window.
+    void endCase() {
+        clock.onPause = nullptr;
+        reader->sim.clearFaults();
+        window.reset();
+        resetProgramState();
+    }
 
     std::function<void(AutoMove&)> drive;
     int opened = 0;
 };
 
-// Pauses of a cycle whose steps all pass: 100 before it, 10 after the hold,
-// 10 after the retrieve, 20 after the release.
-constexpr size_t kPausesPerCycle = 4;
+void expectCounts(const Outcome& o, const char* tested, const char* errors, const char* rate) {
+    EXPECT_EQ(o.tested, tested);
+    EXPECT_EQ(o.errors, errors);
+    EXPECT_EQ(o.rate, rate);
+    EXPECT_TRUE(o.startEnabled);
+}
 
 } // namespace
 
@@ -287,24 +313,20 @@ TEST_F(AutoMoveTest, FaultsInTheSecondCycle) {
          "1", "33.3333333333333%", {100, 10, 10, 20}},
         {"GET CHALLENGE unanswered", [](auto& s) { s.armFault(Fault::Silence, CommandMatch{'I', '9'}); }, kCycle,
          "1", "33.3333333333333%", {100, 10, 10, 20}},
-        {"retrieve refused", [](auto& s) { s.armNegative("02", CommandMatch{'4', '0'}); }, {kEject, kRetrieve}, "0",
-         "0%", {100, 10}},
+        {"retrieve refused", [](auto& s) { s.armNegative("02", CommandMatch{'4', '0'}); }, {kEject, kRetrieve}, "1",
+         "33.3333333333333%", {100, 10}},
         // The eject's reply is not looked at, but no reply fails the cycle: no hold, straight to the clean-up.
         {"eject unanswered", [](auto& s) { s.armFault(Fault::Silence, CommandMatch{'3', '0'}); },
          {kEject, kDeactivate, kRelease}, "1", "33.3333333333333%", {100, 20}},
+        // The contacts stay engaged: cycle 3's eject is refused ("05") too.
         {"deactivate refused", [](auto& s) { s.armNegative("02", CommandMatch{'I', '1'}); },
-         {kEject, kRetrieve, kContacts, kColdReset, kChallenge, kDeactivate}, "0", "0%", {100, 10, 10}},
+         {kEject, kRetrieve, kContacts, kColdReset, kChallenge, kDeactivate}, "2", "66.6666666666667%", {100, 10, 10}},
         {"release unanswered", [](auto& s) { s.armFault(Fault::Silence, CommandMatch{0x40, '2'}); },
          joined({kCycle, {kDeactivate, kRelease}}), "1", "33.3333333333333%", {100, 10, 10, 20}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        openMain();
-        reader->sim.control("remove");
-        reader->sim.control("insert ic cpu-t0");
-        clock.onPause = [&](size_t index, int) {
-            if (index == kPausesPerCycle) c.arm(reader->sim);  // the pause that begins cycle 2
-        };
+        openCase(2, c.arm);
         const Outcome o = run(QStringLiteral("3"));
         clock.onPause = nullptr;
         EXPECT_EQ(o.tested, "3");
@@ -499,30 +521,78 @@ TEST_F(AutoMoveTest, HoldAtFrontUntickedSendsNoEject) {
     openMain();
     const Outcome o = run(QStringLiteral("2"), QStringLiteral("0"), [](AutoMove& a) { a.holdAtFront()->click(); });
     // The initialize left the card at the gate: cycle 1 takes it in; cycle 2
-    // finds it at the contacts, its retrieve is refused, counted without error.
+    // finds it at the contacts, its retrieve is refused: an error.
     EXPECT_EQ(commands(), joined({{kInitialize},
                                   {kRetrieve, kContacts, kColdReset, kChallenge, kDeactivate, kRelease},
                                   {kRetrieve}}));
     EXPECT_EQ(o.tested, "2");
-    EXPECT_EQ(o.errors, "0");
+    EXPECT_EQ(o.errors, "1");
 }
 
 TEST_F(AutoMoveTest, RecordDataTickedLogsTheWholeRecordAtEveryStep) {
     openMain();
     window->clearRecordUnlessKept();  // the Open's lines go
     childOf<QCheckBox>(window.get(), "CheckRecord")->setChecked(true);
-    const Outcome o = run(QStringLiteral("1"));
+    AutoMove* dialog = nullptr;
+    // At every pause the log's top is the whole record so far, once: each
+    // earlier copy would be a prefix of it. One line end per step below it.
+    size_t steps = 0, checked = 0;
+    clock.onPause = [&](size_t, int) {
+        const QString log = dialog->logText();
+        const qsizetype ends = qsizetype(sdLines(window->recordText()).size()) - 1;  // the steps so far
+        if (ends == 0) return;
+        ++checked;
+        EXPECT_EQ(log, window->recordText() + kCrLf.repeated(ends));
+        steps = size_t(ends);
+    };
+    const Outcome o = run(QStringLiteral("1"), QStringLiteral("0"), [&](AutoMove& a) { dialog = &a; });
     const QString record = window->recordText();
     EXPECT_EQ(sdLines(record).size(), 1 + kCycle.size());  // the initialize and the cycle
-    // Entry k is the record after step k: the top one is the whole record.
-    QString expected;
-    for (size_t k = kCycle.size(); k >= 1; --k) {
-        const QStringList lines = record.split(kCrLf);
-        // The record after step k: its first (1 + k) exchanges of three lines each.
-        expected += lines.mid(0, int(3 * (1 + k))).join(kCrLf) + kCrLf;
-    }
-    for (size_t k = 0; k < kCycle.size(); ++k) expected += kCrLf;
-    EXPECT_EQ(o.log, expected);
+    EXPECT_EQ(o.log, record + kCrLf.repeated(qsizetype(kCycle.size())));
+    EXPECT_EQ(steps, kCycle.size());
+    EXPECT_EQ(checked, 4u);
+}
+
+// A long run with "Record Data" ticked: the log holds one copy of the
+// record however long the run. It follows the record when older lines leave
+// the record's top (a record kept to a bound) and after "Clear"; the log is
+// still empty after every 32nd cycle until the next step fills it again.
+TEST_F(AutoMoveTest, RecordDataTickedKeepsOneCopyOfTheRecordInTheLog) {
+    openMain();
+    window->clearRecordUnlessKept();
+    childOf<QCheckBox>(window.get(), "CheckRecord")->setChecked(true);
+    AutoMove* dialog = nullptr;
+    QTextDocument* record = window->recordDocument();
+    ASSERT_NE(record, nullptr);
+    int cycle = 0;
+    std::vector<QString> problems;
+    clock.onPause = [&](size_t, int ms) {
+        if (ms == 100) {
+            ++cycle;
+            if (cycle == 33) {  // right after the 32nd cycle
+                if (!dialog->logText().isEmpty()) problems.push_back(QStringLiteral("log not empty at cycle 33"));
+                return;
+            }
+            if (cycle == 5) {
+                QTextCursor top(record);  // the three oldest lines leave the record
+                top.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 3);
+                top.removeSelectedText();
+            }
+            if (cycle == 9) dialog->clearButton()->click();
+        }
+        const QString log = dialog->logText();
+        if (cycle == 1 || log.isEmpty()) return;
+        const QString whole = window->recordText();
+        if (!log.startsWith(whole) || log.mid(whole.size()).count(QStringLiteral("SD: ")) != 0)
+            problems.push_back(QStringLiteral("cycle %1: the log is not one copy of the record").arg(cycle));
+    };
+    const Outcome o = run(QStringLiteral("40"), QStringLiteral("0"), [&](AutoMove& a) { dialog = &a; });
+    EXPECT_EQ(o.tested, "40");
+    EXPECT_EQ(o.errors, "0");
+    for (const QString& p : problems) ADD_FAILURE() << p.toStdString();
+    // Cycles 33 to 40 logged since the log was last emptied: one line end each step.
+    EXPECT_EQ(o.log, window->recordText() + kCrLf.repeated(8 * qsizetype(kCycle.size())));
+    EXPECT_FALSE(window->recordText().startsWith(sdLine(kInitialize)));  // the oldest lines did leave
 }
 
 // The run goes over whichever road the main window opened: here the
@@ -536,4 +606,107 @@ TEST_F(AutoMoveTest, TwoCyclesOverTheLibrarysUsbRoad) {
     EXPECT_EQ(o.tested, "2");
     EXPECT_EQ(o.errors, "0");
     EXPECT_EQ(o.rate, "0%");
+}
+
+// A jammed reader, or contacts left engaged, fails every cycle it touches
+// ("Prompt when error" not ticked): each refused or unanswered step makes its
+// cycle an error, and the run goes on without a box.
+TEST_F(AutoMoveTest, EveryRefusedStepMakesItsCycleAnError) {
+    using z60sim::CommandMatch;
+    const struct {
+        const char* name;
+        std::function<void(z60sim::Simulator&)> arm;  // before cycle 1
+        std::vector<Bytes> sent;                       // the cycles, after the initialize
+        const char* errors;
+        const char* rate;
+    } cases[] = {
+        {"card jam at every retrieve", [](auto& s) { s.armNegative("10", CommandMatch{'4', '0'}, 100); },
+         {kEject, kRetrieve, kEject, kRetrieve, kEject, kRetrieve}, "3", "100%"},
+        // The release is left out; the contacts stay on the card, so every
+        // later eject is refused "05".
+        {"one refused deactivate", [](auto& s) { s.armNegative("02", CommandMatch{'I', '1'}); },
+         {kEject, kRetrieve, kContacts, kColdReset, kChallenge, kDeactivate, kEject, kEject}, "3", "100%"},
+        {"eject unanswered in cycle 1", [](auto& s) { s.armFault(z60sim::Fault::Silence, CommandMatch{'3', '0'}); },
+         joined({{kEject, kDeactivate, kRelease}, kCycle, kCycle}), "1", "33.3333333333333%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openCase(1, c.arm);
+        const Outcome o = run(QStringLiteral("3"));
+        expectCounts(o, "3", c.errors, c.rate);
+        EXPECT_TRUE(prompter.boxes.empty());
+        EXPECT_EQ(commands(), joined({{kInitialize}, c.sent}));
+        endCase();
+    }
+}
+
+// "Prompt when error": the first failed step of the first failed cycle says
+// why in one box, and the run ends with that cycle counted.
+TEST_F(AutoMoveTest, PromptWhenErrorStopsAtTheFirstFailedCycleWithOneBox) {
+    using z60sim::CommandMatch;
+    const QString commError = QStringLiteral(
+        "Communication Error\r\nPossible Causes:\r\n1)Communication Setup Error\r\n2)Wrong Model Selected\r\n"
+        "3)No connected\r\n4)No Power On Unit");
+    const struct {
+        const char* name;
+        std::function<void(z60sim::Simulator&)> arm;  // before cycle 2
+        std::vector<Bytes> cycle2;
+        QString text, title;
+    } cases[] = {
+        {"card jam at every retrieve", [](auto& s) { s.armNegative("10", CommandMatch{'4', '0'}, 100); },
+         {kEject, kRetrieve}, "Card jam", "Negative response:10"},
+        {"deactivate refused", [](auto& s) { s.armNegative("02", CommandMatch{'I', '1'}); },
+         {kEject, kRetrieve, kContacts, kColdReset, kChallenge, kDeactivate},
+         "Command execution is impossible", "Negative response:02"},
+        // No reply: the communication-error text. The clean-up's own refusal shows nothing more.
+        {"GET CHALLENGE unanswered, clean-up refused",
+         [](auto& s) {
+             s.armFault(z60sim::Fault::Silence, CommandMatch{'I', '9'});
+             s.armNegative("02", CommandMatch{'I', '1'});
+         },
+         kCycle, commError, "Caution"},
+        {"GET CHALLENGE neither P nor N", [](auto& s) { s.armFault(z60sim::Fault::NonPN, CommandMatch{'I', '9'}); },
+         kCycle, commError, "Caution"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openCase(2, c.arm);
+        const Outcome o = run(QStringLiteral("5"), QStringLiteral("0"),
+                              [](AutoMove& a) { a.promptWhenError()->click(); });
+        clock.onPause = nullptr;
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.last().text, c.text);
+        EXPECT_EQ(prompter.last().title, c.title);
+        EXPECT_EQ(commands(), joined({{kInitialize}, kCycle, c.cycle2}));
+        expectCounts(o, "2", "1", "50%");
+        endCase();
+    }
+}
+
+// On the library's USB road one unanswered exchange closes the handle: the
+// run ends at the next step's gate with one "Comm. Port Setup First" box,
+// that cycle counted as an error, and nothing more is sent. "Prompt when
+// error" adds no box of its own for the lost connection.
+TEST_F(AutoMoveTest, ConnectionLostDuringTheRunEndsItWithOneBox) {
+    for (const bool prompt : {false, true}) {
+        SCOPED_TRACE(prompt ? "Prompt when error" : "no prompt");
+        openMain(true, true);
+        clock.onPause = [&](size_t index, int) {
+            if (index == 2 * kPausesPerCycle)  // the pause that begins cycle 3
+                reader->sim.armFault(z60sim::Fault::Silence, z60sim::CommandMatch{'I', '9'});
+        };
+        const Outcome o = run(QStringLiteral("6"), QStringLiteral("0"), [&](AutoMove& a) {
+            if (prompt) a.promptWhenError()->click();
+        });
+        clock.onPause = nullptr;
+        EXPECT_FALSE(window->connected());
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.last().text, "Comm. Port Setup First");
+        EXPECT_EQ(prompter.last().title, "Caution");
+        EXPECT_EQ(prompter.last().icon, z60app::Icon::Exclamation);
+        EXPECT_EQ(commands(),
+                  joined({{kInitialize}, kCycle, kCycle, {kEject, kRetrieve, kContacts, kColdReset, kChallenge}}));
+        expectCounts(o, "3", "1", "33.3333333333333%");
+        endCase();
+    }
 }
