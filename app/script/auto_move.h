@@ -2,7 +2,8 @@
 // window's "IC Auto Move Test": a CPU card is ejected, held at the front,
 // retrieved, brought to the contacts, reset, asked for a challenge,
 // deactivated and released, cycle after cycle, until the target count, a
-// Stop, or a failed cycle under "Prompt when error". The window counts the
+// Stop, a failed cycle under "Prompt when error", or a step the connection
+// gate refuses (the connection is gone). The window counts the
 // cycles, the failed cycles and the error rate, and logs every exchange,
 // newest first.
 //
