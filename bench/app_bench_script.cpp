@@ -34,12 +34,14 @@
 #include "exchange/hid_transport.h"
 #include "exchange/library.h"
 #include "main/main_window.h"
+#include "main/program_variables.h"
 #include "main/record_box.h"
 #include "platform/modal.h"
 #include "platform/platform.h"
 #include "script/command_line.h"
 #include "script/script_exchange.h"
 #include "script/script_parse.h"
+#include "script/script_state.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -337,7 +339,7 @@ HidCost measureHidLine(z60app::MainWindow& usb, int count) {
         z60app::Reply reply;
         return z60app::hidTransport().transferFrame(image, reply, &none) == z60app::HidTransferOutcome::Replied;
     });
-    z60app::appState().ScriptRunState = 0;
+    z60app::scriptState().ScriptRunState = 0;
     c.scriptExchangeMs = timed([&] {
         std::vector<uint8_t> image = frame;
         z60app::Reply reply;
@@ -400,7 +402,7 @@ int main(int argc, char** argv) {
     }
     {
         // A fresh window, as an overnight run starts.
-        z60app::resetAppState();
+        z60app::resetProgramVariables();
         z60app::MainWindow w(z60app::rs232Profile());
         if (!bench::openCom1(w)) return 1;
         rsKept = runScript(w, clock, prompter, "RS232MainForm, record kept", keptPasses, false, true);

@@ -16,10 +16,10 @@
 //     2 bytes    frame image length, big-endian, modulo 1100 (below 3 or
 //                above 1025 the transport refuses the image)
 //   the rest     the reader's input reports, read by read (see fake_hid.h)
-#include "exchange/app_state.h"
 #include "exchange/hid_transport.h"
 #include "fake_hid.h"
 #include "fuzz_input.h"
+#include "main/program_variables.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     z60fuzz::useFakeBackend();
     // First use of the transport, the app state and the system texts.
     hidTransport().reset();
-    resetAppState();
+    resetProgramVariables();
     (void)HidTransport::FormatSystemMessage(5);
     return 0;
 }
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     z60fuzz::FuzzInput in(data, size);
     z60fuzz::FakeHid& fake = z60fuzz::FakeHid::fresh();
-    resetAppState();
+    resetProgramVariables();
     HidTransport& hid = hidTransport();
     hid.reset();
 
@@ -165,6 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fake.reports = nullptr;
     hid.reset();
-    resetAppState();
+    resetProgramVariables();
     return 0;
 }

@@ -1,7 +1,8 @@
 #include "contact/card_dialog.h"
 
-#include "contact/apdu_text.h"
 #include "contact/panel_parts.h"
+#include "contact/sam_slots.h"
+#include "exchange/apdu_text.h"
 #include "platform/modal.h"
 #include "platform/platform.h"
 #include "widgets/hex_cell_grid.h"

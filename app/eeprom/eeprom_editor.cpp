@@ -1,7 +1,7 @@
 #include "eeprom/eeprom_editor.h"
 
+#include "eeprom/eeprom_state.h"
 #include "eeprom/para_file.h"
-#include "exchange/app_state.h"
 #include "exchange/helpers.h"
 #include "platform/busy_cursor.h"
 #include "platform/modal.h"
@@ -227,7 +227,7 @@ void EepromEditor::decodeImage(const Image& image) {
 }
 
 void EepromEditor::applyKeptImage() {
-    const std::optional<Image> image = parseImageText(appState().EepromImageHex);
+    const std::optional<Image> image = parseImageText(eepromState().EepromImageHex);
     if (!image) return;
     grid_->fill(std::vector<uint8_t>(image->begin(), image->end()));
     decodeImage(*image);
@@ -236,7 +236,7 @@ void EepromEditor::applyKeptImage() {
 void EepromEditor::keepImage() const {
     QString text;
     for (int i = 0; i < grid_->count(); ++i) text += grid_->text(i);
-    appState().EepromImageHex = text;
+    eepromState().EepromImageHex = text;
 }
 
 int EepromEditor::firstBadCell(bool whole) const {
@@ -322,13 +322,13 @@ void EepromEditor::savePara() {
     }());
     if (!image) return;
     SaveTextAs(this, std::function<QString()>([image = *image] {
-                   appState().EepromImageHex = imageText(image);
+                   eepromState().EepromImageHex = imageText(image);
                    return paraFileText(image);
                }));
 }
 
 void EepromEditor::loadPara() {
-    AppState& state = appState();
+    EepromState& state = eepromState();
     const QString start = state.ParaFileFolder.isEmpty() ? programFolder() : state.ParaFileFolder;
     QString chosen =
         fileChooser().openFileName(QStringLiteral("打开文件..."), start, QStringLiteral("Text Files (*.TXT)"));

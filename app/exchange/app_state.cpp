@@ -1,4 +1,4 @@
-// The program-wide variables.
+// The program-wide variables that several parts of the program share.
 #include "exchange/app_state.h"
 
 #include "platform/platform.h"

@@ -1,12 +1,11 @@
-// Program-wide variables shared by the windows, their dialogs and the
-// exchanges. One instance for the run (appState()); nothing is saved.
+// The program-wide variables that several parts of the program share: the
+// connection flags and library handles, and the HID device's flags and
+// counter. One instance for the run (appState()); nothing is saved. Each
+// feature keeps its own program-wide variables in its own folder.
 // A flag holds -1 for yes and 0 for no.
 #pragma once
 
-#include <QString>
-#include <array>
 #include <cstdint>
-#include <vector>
 
 namespace z60app {
 
@@ -17,37 +16,6 @@ struct AppState {
     Flag IsConnected = 0;
     Flag HidDeviceFound = 0;
     int16_t HidCommandCounter = 0;
-    std::array<uint8_t, 10> ConfigBytes{};
-    QString ReplyText;
-    QString NewSerialNumber;
-    Flag SerialNumberOk = 0;
-    int16_t ResetOption = 0;
-    int16_t MovePosition = 0;
-    std::array<uint8_t, 2> LedChoice{};
-    QString EepromImageHex;
-    QString ParaFileFolder;
-    // The command-line window's run: lines in the script, the line being run
-    // (between Steps, the next one), 0 run / 1 stop / 2 cancel requested, and
-    // the lines Step has read; all kept while the window is closed.
-    int32_t ScriptLineCount = 0;
-    int32_t ScriptLineIndex = 0;
-    uint8_t ScriptRunState = 0;
-    int32_t ScriptStepCounter = 0;
-    uint8_t TrackSelect = 0;
-    Flag MagReadBinary = 0;
-    Flag AsciiReplyValid = 0;
-    std::vector<uint8_t> AsciiReadReply;   // reply body (length = AsciiReadReplyLen - 2)
-    int16_t AsciiReadReplyLen = 0;
-    std::array<std::vector<uint8_t>, 3> TrackBinReply;
-    std::array<int16_t, 3> TrackBinReplyLen{};
-    std::array<Flag, 3> TrackBinReadOk{};
-    Flag LastMagOpRead = 0;
-    Flag LastMagOpWrite = 0;
-    Flag AutoTestEntryEnabled = 0;
-    Flag AutoTestCardEjected = 0;
-    Flag AutoTestIsWrite = 0;
-    Flag AutoTestWriteError = 0;
-    Flag AutoTestReadError = 0;
 
     // --- library connection
     int32_t UsbHandle = 0;
@@ -62,7 +30,8 @@ struct AppState {
 };
 
 AppState& appState();
-// Back to the start values (tests).
+// Back to the start values; resetProgramVariables() (main/program_variables.h)
+// resets every owner's part at once.
 void resetAppState();
 
 } // namespace z60app

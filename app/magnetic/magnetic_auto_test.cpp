@@ -1,8 +1,8 @@
 #include "magnetic/magnetic_auto_test.h"
 
-#include "exchange/app_state.h"
 #include "exchange/exchange.h"
 #include "magnetic/magnetic_read_panel.h"
+#include "magnetic/magnetic_state.h"
 #include "magnetic/magnetic_write_panel.h"
 #include "magnetic/track_entry.h"
 #include "magnetic/track_reply.h"
@@ -186,7 +186,7 @@ void MagneticAutoTest::startRead() {
     }
     write_.resetTrackColours();
     panel_.resetTrackStatistics();
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     s.AutoTestIsWrite = 0;
     s.LastMagOpWrite = 0;
     s.LastMagOpRead = -1;
@@ -212,7 +212,7 @@ void MagneticAutoTest::startWrite() {
         messageBox(check.message, QString::fromLatin1(kCautionTitle), Icon::Exclamation);
         return;
     }
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     s.AutoTestIsWrite = -1;
     s.LastMagOpWrite = -1;
     s.LastMagOpRead = 0;
@@ -249,7 +249,7 @@ void MagneticAutoTest::continueStart(bool read) {
     stopAtFront_->setEnabled(false);
     stopButton_->setEnabled(true);
 
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     s.AutoTestCardEjected = 0;
     running_ = true;
     selectAscii();
@@ -269,7 +269,7 @@ void MagneticAutoTest::stop() {
     disarm();
     if (log_.isOpen())
         for (const QString& line : book_.onStop()) log(line);
-    if (appState().AutoTestEntryEnabled == -1 && !(ending_ && !ctx_.connected())) {
+    if (magneticState().AutoTestEntryEnabled == -1 && !(ending_ && !ctx_.connected())) {
         clock().delayMs(kEntryWaitMs);
         prohibitCardEntry();
     }
@@ -314,9 +314,9 @@ void MagneticAutoTest::permitMagCardOnly() {
         return;
     }
     if (reply.positive()) {
-        appState().AutoTestEntryEnabled = -1;
+        magneticState().AutoTestEntryEnabled = -1;
     } else if (reply.negative()) {
-        appState().AutoTestEntryEnabled = 0;
+        magneticState().AutoTestEntryEnabled = 0;
         ctx_.showNegative(reply);
         stop();
     }
@@ -330,7 +330,7 @@ void MagneticAutoTest::prohibitCardEntry() {
         if (profile_.communicationErrorBox) communicationErrorBox();
         return;
     }
-    if (profile_.clearsEntryOnProhibit) appState().AutoTestEntryEnabled = 0;
+    if (profile_.clearsEntryOnProhibit) magneticState().AutoTestEntryEnabled = 0;
 }
 
 // ---------------------------------------------------------------- status poll
@@ -376,7 +376,7 @@ void MagneticAutoTest::poll() {
         if (book_.sameCount() == 1) log(QString());
         if (!running_) return;
         clock().delayMs(kCycleWaitMs);
-        if (appState().AutoTestIsWrite != 0) {
+        if (magneticState().AutoTestIsWrite != 0) {
             arm(Step::Write, kStepMs);
             return;
         }
@@ -394,7 +394,7 @@ void MagneticAutoTest::poll() {
         return;
     }
     // status '1': a card the test ejected waits at the front.
-    if (!stopAtFront_->isChecked() && appState().AutoTestCardEjected == -1) {
+    if (!stopAtFront_->isChecked() && magneticState().AutoTestCardEjected == -1) {
         if (book_.sameCount() == 1) log(QString());
         if (!running_) return;
         clock().delayMs(kCycleWaitMs);
@@ -410,7 +410,7 @@ void MagneticAutoTest::readStep() {
     if (!ctx_.gate()) return;   // the test waits for STOP
     for (int t = 1; t <= 3; ++t) panel_.statistics().setLengthCaption(t, profile_.readStepLengthCaption);
     panel_.selectAsciiMode();   // the ASCII handler; the option shown stays as the operator left it
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     s.AutoTestReadError = 0;
     const auto on = tickedTracks();
     s.TrackSelect = trackSelector(on[0], on[1], on[2], s.TrackSelect);
@@ -444,7 +444,7 @@ void MagneticAutoTest::evaluateStep() {
     panel_.timer1()->stop();
     panel_.showAsciiRead();
     if (!running_) return;
-    const AppState& s = appState();
+    const MagneticState& s = magneticState();
     const auto on = tickedTracks();
     const bool results = readCycleHasResults(s.AsciiReplyValid == -1, s.AsciiReadReply, s.AsciiReadReplyLen,
                                              z60app::tickedTracks(on[0], on[1], on[2]));
@@ -476,7 +476,7 @@ void MagneticAutoTest::writeStep() {
         clock().delayMs(kTrackWaitMs);
     }
     if (queryWriteResult() == Query::Stalled || !running_) return;
-    countCycle(appState().AutoTestWriteError == -1, true);
+    countCycle(magneticState().AutoTestWriteError == -1, true);
     clock().delayMs(kEjectWaitMs);
     ejectCard();
 }
@@ -499,7 +499,7 @@ bool MagneticAutoTest::writeTrack(int track) {
 MagneticAutoTest::Query MagneticAutoTest::queryWriteResult() {
     // Without a connection nothing is sent, counted or ejected: the test waits for STOP.
     if (!ctx_.gate()) return Query::Stalled;
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     s.AutoTestWriteError = 0;
     Reply reply;
     const int rc = send('7', '9', {}, reply);
@@ -540,7 +540,7 @@ void MagneticAutoTest::ejectCard() {
             stop();
             return;
         }
-        appState().AutoTestCardEjected = -1;
+        magneticState().AutoTestCardEjected = -1;
         arm(Step::Poll, kPollMs);
     } else if (reply.negative()) {
         if (profile_.namedMoveFailures)

@@ -1,7 +1,7 @@
 #include "magnetic/magnetic_read_panel.h"
 
 #include "exchange/helpers.h"
-#include "exchange/app_state.h"
+#include "magnetic/magnetic_state.h"
 #include "platform/platform.h"
 #include "widgets/text_fit.h"
 
@@ -241,12 +241,12 @@ bool MagneticReadPanel::ticked(int t) const { return trackCheck(t)->checkState()
 
 // ---------------------------------------------------------------- handlers
 
-void MagneticReadPanel::selectAsciiMode() { appState().MagReadBinary = 0; }
-void MagneticReadPanel::selectBinaryMode() { appState().MagReadBinary = -1; }
+void MagneticReadPanel::selectAsciiMode() { magneticState().MagReadBinary = 0; }
+void MagneticReadPanel::selectBinaryMode() { magneticState().MagReadBinary = -1; }
 
 void MagneticReadPanel::readMagCard() {
     if (!ctx_.gate()) return;
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     stats_.beginRead();
     s.AutoTestReadError = 0;
     const QColor windowText = QApplication::palette().color(QPalette::WindowText);
@@ -272,13 +272,13 @@ bool MagneticReadPanel::beginTrackRead() {
         binHex_[size_t(t - 1)].clear();
         trackBox(t)->setText(QString());
     }
-    appState().TrackBinReadOk.fill(0);
+    magneticState().TrackBinReadOk.fill(0);
     return true;
 }
 
 void MagneticReadPanel::readTracksAscii() {
     if (!beginTrackRead()) return;
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     s.TrackSelect = trackSelector(ticked(1), ticked(2), ticked(3), s.TrackSelect);
     s.AsciiReplyValid = 0;
 
@@ -314,7 +314,7 @@ void MagneticReadPanel::readTracksBin() {
 
 void MagneticReadPanel::readTrackBin(int t) {
     if (t < 1 || t > 3) return;
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     const size_t i = size_t(t - 1);
     s.TrackBinReplyLen[i] = 0;
     std::vector<uint8_t> image = buildFrameImage('6', kBinaryReadParam[i]);
@@ -355,7 +355,7 @@ void MagneticReadPanel::sendMagCommandIgnoringReply(uint8_t pm) {
 void MagneticReadPanel::showAsciiRead() {
     const auto tracks = tickedTracks(ticked(1), ticked(2), ticked(3));
     if (tracks.empty()) return;
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     AsciiDisplayOptions options;
     options.binary = s.MagReadBinary == -1;
     options.blankReplacesText = profile_.blankReplacesText;
@@ -370,7 +370,7 @@ void MagneticReadPanel::timer1Tick() {
 
 void MagneticReadPanel::timer2Tick() {
     timer2_->stop();
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     for (int t = 1; t <= 3; ++t) trackBox(t)->setFontSize(12);
     for (int t = 1; t <= 3; ++t) {
         const size_t i = size_t(t - 1);

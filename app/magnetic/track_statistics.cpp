@@ -1,6 +1,6 @@
 #include "magnetic/track_statistics.h"
 
-#include "exchange/app_state.h"
+#include "magnetic/magnetic_state.h"
 
 #include <cmath>
 
@@ -79,14 +79,14 @@ void TrackStatistics::reset() {
 }
 
 void TrackStatistics::beginRead() {
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     if (s.LastMagOpWrite == -1) reset();
     s.LastMagOpRead = -1;
     s.LastMagOpWrite = 0;
 }
 
 void TrackStatistics::beginWrite() {
-    AppState& s = appState();
+    MagneticState& s = magneticState();
     if (s.LastMagOpRead == -1) reset();
     s.LastMagOpRead = 0;
     s.LastMagOpWrite = -1;

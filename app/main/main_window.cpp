@@ -5,12 +5,14 @@
 #include "magnetic/magnetic_auto_test.h"
 #include "magnetic/magnetic_read.h"
 #include "magnetic/magnetic_read_panel.h"
+#include "magnetic/magnetic_state.h"
 #include "magnetic/magnetic_write_panel.h"
 #include "exchange/app_state.h"
 #include "readerctl/reader_control.h"
 #include "rf/rf_page.h"
 #include "script/auto_move.h"
 #include "script/command_line.h"
+#include "script/script_state.h"
 #include "main/record_box.h"
 #include "platform/save_text.h"
 #include "exchange/helpers.h"
@@ -118,11 +120,10 @@ MainWindow::MainWindow(const FamilyProfile& profile, QWidget* parent)
     buildPages();
 
     // Load
-    AppState& s = appState();
-    if (!rs232) s.HidCommandCounter = 0;
-    s.ScriptLineCount = 0;
-    s.ScriptLineIndex = 0;
-    s.AutoTestIsWrite = 0;
+    if (!rs232) appState().HidCommandCounter = 0;
+    scriptState().ScriptLineCount = 0;
+    scriptState().ScriptLineIndex = 0;
+    magneticState().AutoTestIsWrite = 0;
 }
 
 MainWindow::~MainWindow() = default;

@@ -6,6 +6,7 @@
 #include "exchange/app_state.h"
 #include "exchange/exchange.h"
 #include "platform/platform.h"
+#include "script/script_state.h"
 #include "script/script_trace.h"
 
 #include <exception>
@@ -40,7 +41,7 @@ void closeMonitor(ScriptWindowSink& window) {
 // stands as a number with a blank for its sign.
 void askAboutBareNegative(ScriptWindowSink& window, const Reply& reply) {
     if (reply.len() != 7 || reply.at(0) != 'N') return;
-    AppState& st = appState();
+    ScriptState& st = scriptState();
     const int32_t line = st.ScriptLineIndex;
     const QString number = (line < 0 ? QString() : QStringLiteral(" ")) + QString::number(line);
     const Answer answer = messageBox(
@@ -54,7 +55,7 @@ void askAboutBareNegative(ScriptWindowSink& window, const Reply& reply) {
 // the highlight gone. Returns -2.
 int stopPath(ScriptWindowSink& window, Reply& reply) {
     window.addBackLines(userStopPart(clock().now()));
-    appState().ScriptLineIndex = 0;
+    scriptState().ScriptLineIndex = 0;
     window.clearHighlight();
     messageBox(QStringLiteral("Stop communication process"), kCaution, Icon::Exclamation);
     reply.body.clear();
@@ -147,7 +148,7 @@ int ExecuteScriptCommand(FormContext& ctx, ScriptWindowSink& window, std::vector
     capBackList(window);
     capTrace(&window);
     try {
-        switch (appState().ScriptRunState) {
+        switch (scriptState().ScriptRunState) {
         case 0:
             return libraryExchange(ctx, window, image, reply);
         case 1: {
@@ -171,7 +172,8 @@ int ExecuteScriptCommand(FormContext& ctx, ScriptWindowSink& window, std::vector
 
 int HidExecuteScriptCommand(ScriptWindowSink& window, HidTraceSink* mainTrace, std::vector<uint8_t>& image,
                             Reply& reply) {
-    AppState& st = appState();
+    const AppState& st = appState();
+    ScriptState& run = scriptState();
     HidRediscover(mainTrace, QStringLiteral("没有找到ORV-Z60"), &window);
     window.repaintNow();
     if (st.HidDeviceFound == 0) {
@@ -182,14 +184,14 @@ int HidExecuteScriptCommand(ScriptWindowSink& window, HidTraceSink* mainTrace, s
     capTrace(&window);
     capBackList(window);
     try {
-        switch (st.ScriptRunState) {
+        switch (run.ScriptRunState) {
         case 0:
             return hidExchange(window, image, reply);
         case 1:
             return stopPath(window, reply);
         case 2:
             hidTransport().sendCancel(&window);
-            st.ScriptLineIndex = 0;
+            run.ScriptLineIndex = 0;
             window.clearHighlight();
             messageBox(QStringLiteral("Cancel communication process"), kCaution, Icon::Exclamation);
             reply.body.clear();

@@ -1,10 +1,10 @@
 #include "script/script_run.h"
 
-#include "exchange/app_state.h"
 #include "exchange/exchange.h"
 #include "exchange/helpers.h"
 #include "script/script_exchange.h"
 #include "script/script_parse.h"
+#include "script/script_state.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -155,7 +155,7 @@ int32_t ScriptRun::passesShown() const { return c_.passes->text().trimmed().toIn
 void ScriptRun::showPasses(int32_t value) { c_.passes->setText(QString::number(value)); }
 
 void ScriptRun::showMirrors(bool all) {
-    const AppState& s = appState();
+    const ScriptState& s = scriptState();
     c_.mirrors[0]->setText(mirrorText(s.ScriptLineCount));
     c_.mirrors[1]->setText(mirrorText(s.ScriptLineIndex));
     if (!all) return;
@@ -197,7 +197,7 @@ void ScriptRun::start() {
     tidyScript();
     showPasses(repeatCount_);
     remainingPasses_ = repeatCount_;
-    appState().ScriptRunState = 0;
+    scriptState().ScriptRunState = 0;
     beginPass(0);
 }
 
@@ -205,12 +205,12 @@ void ScriptRun::resume() {
     if (!beginClick(true)) return;
     tidyScript();
     remainingPasses_ = passesShown();
-    appState().ScriptRunState = 0;
-    beginPass(appState().ScriptLineIndex);
+    scriptState().ScriptRunState = 0;
+    beginPass(scriptState().ScriptLineIndex);
 }
 
 void ScriptRun::beginPass(int32_t firstIndex) {
-    appState().ScriptLineCount = lineCount();
+    scriptState().ScriptLineCount = lineCount();
     c_.script->setEnabled(false);
     armLine(firstIndex);
 }
@@ -227,7 +227,7 @@ void ScriptRun::armLine(int32_t index) {
 
 // One line of a Start or Resume run, in its own turn of the event loop.
 void ScriptRun::runLine() {
-    AppState& s = appState();
+    ScriptState& s = scriptState();
     const int32_t i = nextIndex_;
     // Past the line count of the pass (a Resume from beyond the script's end).
     if (i < 0 || i > s.ScriptLineCount) return endRun();
@@ -262,7 +262,7 @@ void ScriptRun::runLine() {
 void ScriptRun::endRun() {
     disarm();
     phase_ = Phase::Idle;
-    AppState& s = appState();
+    ScriptState& s = scriptState();
     if (s.ScriptLineIndex > 0) clearHighlight();
     s.ScriptLineIndex = 0;
     setButtons(true, false, true, false, true);
@@ -287,7 +287,7 @@ void ScriptRun::step() {
 }
 
 void ScriptRun::stepLine() {
-    AppState& s = appState();
+    ScriptState& s = scriptState();
     for (;;) {
         s.ScriptLineCount = lineCount();
         s.ScriptRunState = 0;
@@ -323,7 +323,7 @@ void ScriptRun::stepLine() {
 }
 
 void ScriptRun::sendStepLine() {
-    highlightLine(appState().ScriptLineIndex);
+    highlightLine(scriptState().ScriptLineIndex);
     Reply reply;
     if (exchange_.execute(stepImage_, reply) == 0 && reply.negative()) ShowNegativeReply(reply.at(3), reply.at(4));
     finishStep();
@@ -331,7 +331,7 @@ void ScriptRun::sendStepLine() {
 
 void ScriptRun::finishStep() {
     phase_ = Phase::Idle;
-    AppState& s = appState();
+    ScriptState& s = scriptState();
     ++s.ScriptLineIndex;
     clearHighlight();
     if (s.ScriptLineIndex < s.ScriptLineCount) highlightLine(s.ScriptLineIndex);
@@ -348,7 +348,7 @@ bool ScriptRun::requestEnd(uint8_t runState) {
         gateBox();
         return false;
     }
-    appState().ScriptRunState = runState;
+    scriptState().ScriptRunState = runState;
     return true;
 }
 
@@ -378,7 +378,7 @@ void ScriptRun::abandon() {
     disarm();
     phase_ = Phase::Idle;
     stepImage_.clear();
-    appState().ScriptLineIndex = 0;
+    scriptState().ScriptLineIndex = 0;
 }
 
 } // namespace z60app::script

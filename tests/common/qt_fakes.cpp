@@ -3,6 +3,7 @@
 #include "exchange/hid_transport.h"
 #include "exchange/library.h"
 #include "exchange/app_state.h"
+#include "main/program_variables.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -143,11 +144,11 @@ void resetProgramState() {
     if (s.SerialHandle > 0) z60app::lib::ORVZ60RClose(s.SerialHandle);
     if (s.UsbHandle > 0) z60app::lib::ORVZ60UClose(s.UsbHandle);
     z60app::hidTransport().reset();
-    z60app::resetAppState();
+    z60app::resetProgramVariables();
 }
 
 bool startProgram(const QTemporaryDir& folder) {
-    z60app::resetAppState();
+    z60app::resetProgramVariables();
     z60app::hidTransport().reset();
     if (!folder.isValid()) return false;
     qputenv("Z60_PROGRAM_FOLDER", folder.path().toUtf8());

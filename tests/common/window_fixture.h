@@ -8,8 +8,8 @@
 #include "qt_fakes.h"
 #include "sim_env.h"
 
-#include "exchange/app_state.h"
 #include "main/main_window.h"
+#include "main/program_variables.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -67,7 +67,7 @@ protected:
     }
     z60app::MainWindow& openWindow(z60app::Family family, bool connect = true) {
         closeWindow();
-        z60app::resetAppState();
+        z60app::resetProgramVariables();
         window = std::make_unique<z60app::MainWindow>(z60app::profileFor(family));
         page = window->findChild<Page*>();
         EXPECT_NE(page, nullptr);

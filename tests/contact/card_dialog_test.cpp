@@ -5,9 +5,10 @@
 #include "hex_bytes.h"
 #include "qt_fakes.h"
 
-#include "contact/apdu_text.h"
 #include "contact/card_dialog.h"
 #include "contact/contact_profile.h"
+#include "contact/sam_slots.h"
+#include "exchange/apdu_text.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -3,6 +3,7 @@
 // record, the kept image, the parameter file, and the keys of a modal
 // dialog.
 #include "editor_fixture.h"
+#include "eeprom/eeprom_state.h"
 #include "layout_check.h"
 
 #include <QFile>
@@ -317,7 +318,7 @@ TEST_F(EditorFixture, KeptImageAcrossOpenings) {
     ctx.replies = {readReply(Bytes(image.begin(), image.end()))};
     step = [](EepromEditor& e) { e.findChild<QPushButton*>("REECommand")->click(); e.findChild<QPushButton*>("EXITGRM")->click(); };
     openEepromEditor(ctx);
-    EXPECT_EQ(appState().EepromImageHex, sample);
+    EXPECT_EQ(eepromState().EepromImageHex, sample);
     // The twin shows it with nothing sent.
     QString shown;
     QStringList lists;
@@ -334,7 +335,7 @@ TEST_F(EditorFixture, KeptImageAcrossOpenings) {
     EXPECT_TRUE(usb.sent.empty());
     EXPECT_TRUE(prompter.boxes.empty());
     // An emptied cell gave 62 characters: the defaults next time.
-    EXPECT_EQ(appState().EepromImageHex.size(), 62);
+    EXPECT_EQ(eepromState().EepromImageHex.size(), 62);
     shown.clear();
     lists.clear();
     step = [&](EepromEditor& e) {
@@ -350,13 +351,13 @@ TEST_F(EditorFixture, KeptImageAcrossOpenings) {
         {sample.left(62) + "05", ""},  // 05h in byte 31 decodes badly
         {sample.left(62) + "x5", ""},
     };
-    appState().EepromImageHex = kept[0].first;
+    eepromState().EepromImageHex = kept[0].first;
     shown.clear();
     prompter.clear();
     openEepromEditor(ctx);
     EXPECT_EQ(shown, kept[0].first);
     expectBoxes({kBadImage});
-    appState().EepromImageHex = kept[1].first;
+    eepromState().EepromImageHex = kept[1].first;
     shown.clear();
     prompter.clear();
     openEepromEditor(usb);
@@ -383,23 +384,23 @@ TEST_F(EditorFixture, SaveAndLoadPara) {
     QFile f(saved);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), sample.toLatin1() + "\r\n");
-    EXPECT_EQ(appState().EepromImageHex, sample);
+    EXPECT_EQ(eepromState().EepromImageHex, sample);
     expectBoxes({{"File Name is para.TXT\r\nFull path and file is " + saved, "Save As...", Icon::None, Buttons::Ok}});
 
     // Load into a fresh window of the other family.
-    appState().EepromImageHex.clear();
+    eepromState().EepromImageHex.clear();
     open(Family::Rs232);
     chooser.answers = {QString(), saved};
     chooser.startDirs.clear();
     click("Command2");  // Cancel
     EXPECT_EQ(cells(), QString("30").repeated(32));
-    EXPECT_TRUE(appState().ParaFileFolder.isEmpty());
+    EXPECT_TRUE(eepromState().ParaFileFolder.isEmpty());
     click("Command2");
     EXPECT_EQ(chooser.startDirs, QStringList({programFolder(), programFolder()}));
     EXPECT_EQ(cells(), sample);
     EXPECT_EQ(editor->list(0)->currentText(), "K Type & K-49XX");
     EXPECT_EQ(editor->fileLabel()->text(), saved);
-    EXPECT_EQ(appState().ParaFileFolder, folder.path() + "/");
+    EXPECT_EQ(eepromState().ParaFileFolder, folder.path() + "/");
     EXPECT_TRUE(prompter.boxes.empty());
 
     // Bad files change nothing; the second dialog starts in the first's folder.
@@ -413,7 +414,7 @@ TEST_F(EditorFixture, SaveAndLoadPara) {
         {"a bad pair", sample.left(30).toLatin1() + "G0" + sample.mid(32).toLatin1(), warnBox("文件内容非法")},
         {"empty", "", warnBox("文件内容非法")},
     };
-    appState().EepromImageHex.clear();
+    eepromState().EepromImageHex.clear();
     open(Family::Usb);
     for (const Bad& b : bad) {
         const QString path = folder.filePath(QStringLiteral("bad.TXT"));

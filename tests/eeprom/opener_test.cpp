@@ -2,8 +2,10 @@
 // editor, and the auto test's lock of the frame.
 #include "editor_fixture.h"
 
+#include "eeprom/eeprom_state.h"
 #include "main/family_profile.h"
 #include "main/main_window.h"
+#include "main/program_variables.h"
 
 #include <QGroupBox>
 
@@ -38,13 +40,13 @@ TEST_F(EditorFixture, OpenerOnBothWindows) {
         EXPECT_EQ(opened[0], f == Family::Usb ? "USBEEMAIN" : "Rs232EEMAIN");
         EXPECT_TRUE(prompter.boxes.empty()) << where;
         // The design texts were kept.
-        EXPECT_EQ(appState().EepromImageHex, QString("30").repeated(32)) << where;
+        EXPECT_EQ(eepromState().EepromImageHex, QString("30").repeated(32)) << where;
 
         // The auto test's lock disables the frame that holds the opener.
         window.CloseButtnFun();
         EXPECT_FALSE(opener->isEnabled()) << where;
         window.OpenButtnFun();
         EXPECT_TRUE(opener->isEnabled()) << where;
-        resetAppState();
+        resetProgramVariables();
     }
 }

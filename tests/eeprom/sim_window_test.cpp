@@ -6,6 +6,7 @@
 #include "editor_fixture.h"
 #include "sim_env.h"
 
+#include "eeprom/eeprom_state.h"
 #include "main/family_profile.h"
 #include "main/main_window.h"
 
@@ -33,9 +34,9 @@ protected:
     // A connected main window of the family; the kept image stays as it is.
     MainWindow& openWindow(Family family) {
         window.reset();
-        const QString kept = appState().EepromImageHex;
+        const QString kept = eepromState().EepromImageHex;
         resetProgramState();
-        appState().EepromImageHex = kept;
+        eepromState().EepromImageHex = kept;
         window = std::make_unique<MainWindow>(profileFor(family));
         window->findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
         EXPECT_TRUE(window->connected());
@@ -95,7 +96,7 @@ const ShownBox kSettingOk = infoBox("设定EEPROM参数成功\r\n请单击'写EE
 TEST_F(EeSimFixture, SettingAndWriteOnTheDefaults) {
     for (const Family f : kFamilies) {
         const std::string where = f == Family::Usb ? "usb" : "rs232";
-        appState().EepromImageHex.clear();
+        eepromState().EepromImageHex.clear();
         openWindow(f);
         const Image before = active();
         const size_t sentBefore = commands().size();
@@ -118,7 +119,7 @@ TEST_F(EeSimFixture, SettingAndWriteOnTheDefaults) {
         EXPECT_EQ(sent.back(), body(0xA0, '1', data)) << where;
         EXPECT_EQ(active(), before) << where;
         expectBoxes({kSettingOk, kWriteOk, kResetQuestion}, where);
-        EXPECT_EQ(appState().EepromImageHex, defaults) << where;
+        EXPECT_EQ(eepromState().EepromImageHex, defaults) << where;
     }
 }
 
@@ -171,7 +172,7 @@ TEST_F(EeSimFixture, ReadWriteAndReset) {
 TEST_F(EeSimFixture, NegativeWriteAndReadLengths) {
     for (const Family f : kFamilies) {
         const std::string where = f == Family::Usb ? "usb" : "rs232";
-        appState().EepromImageHex.clear();
+        eepromState().EepromImageHex.clear();
         openWindow(f);
         const Image image = stored();
         const QString digits = imageText(image);
@@ -207,7 +208,7 @@ TEST_F(EeSimFixture, ImageKeptAcrossOpeningsAndTwins) {
         press(e, "EXITGRM");
     });
     const QString digits = imageText(stored());
-    EXPECT_EQ(appState().EepromImageHex, digits);
+    EXPECT_EQ(eepromState().EepromImageHex, digits);
     openWindow(Family::Usb);
     const size_t sent = commands().size();
     QString shown;
@@ -221,7 +222,7 @@ TEST_F(EeSimFixture, ImageKeptAcrossOpeningsAndTwins) {
     EXPECT_EQ(shown, digits);
     EXPECT_EQ(structure, QString::fromUtf8("M 外型兼容M-V2XF"));
     EXPECT_EQ(commands().size(), sent);
-    EXPECT_EQ(appState().EepromImageHex.size(), 62);
+    EXPECT_EQ(eepromState().EepromImageHex.size(), 62);
     openWindow(Family::Rs232);
     withEditor([&](EepromEditor& e) {
         shown = cellsOf(e);

@@ -3,6 +3,7 @@
 #include "exchange/exchange.h"
 #include "exchange/library.h"
 #include "exchange/app_state.h"
+#include "main/program_variables.h"
 #include "qt_fakes.h"
 #include "sim_env.h"
 
@@ -44,7 +45,7 @@ const QString kEquals = QString(60, QLatin1Char('=')) + QStringLiteral("\r\n");
 class ExecuteCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetAppState();
+        resetProgramVariables();
         reader.sim.withModel([](z60sim::ReaderModel& m) { m.state.position = z60sim::CardPosition::None; });
         AppState& st = appState();
         st.SerialHandle = lib::ORVZ60ROpenWithBaut(QStringLiteral("COM1"), 115200);
@@ -55,7 +56,7 @@ protected:
         AppState& st = appState();
         if (st.SerialHandle > 0) lib::ORVZ60RClose(st.SerialHandle);
         if (st.UsbHandle > 0) lib::ORVZ60UClose(st.UsbHandle);
-        resetAppState();
+        resetProgramVariables();
     }
     z60test::SimReader reader;
     z60test::FakePrompter prompter;

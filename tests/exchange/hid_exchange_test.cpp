@@ -6,6 +6,7 @@
 #include "exchange/hid_transport.h"
 #include "hid_backend.h"
 #include "exchange/app_state.h"
+#include "main/program_variables.h"
 #include "qt_fakes.h"
 #include "sim_env.h"
 
@@ -80,7 +81,7 @@ class HidExchangeTest : public ::testing::Test {
 protected:
     explicit HidExchangeTest(z60sim::SimOptions opts = {}) : reader(std::move(opts)) {}
     void SetUp() override {
-        resetAppState();
+        resetProgramVariables();
         hidTransport().reset();
         hidTransport().readTimeoutMs = 300;
         installEcho(reader.sim);
@@ -88,7 +89,7 @@ protected:
     void TearDown() override {
         HidDisconnect(nullptr);
         hidTransport().reset();
-        resetAppState();
+        resetProgramVariables();
     }
     int status(Reply& reply) {
         std::vector<uint8_t> image = buildFrameImage('1', '1');
@@ -508,7 +509,7 @@ TEST(TraceDateTime, LocaleShortDateAndLongTimeWithoutTheZone) {
 }
 
 TEST(HidReports, ControlReportsAndRefusedRead) {
-    resetAppState();
+    resetProgramVariables();
     HidTransport& hid = hidTransport();
     hid.reset();
     hid.BuildAckReport();
@@ -555,7 +556,7 @@ z60sim::HidDeviceSpec ownDevice(const std::string& path, int reportLength, bool 
 } // namespace
 
 TEST(HidDiscovery, NoReaderGivesTheGateAndTheLabel) {
-    resetAppState();
+    resetProgramVariables();
     hidTransport().reset();
     z60test::PortEnv env;  // the HID socket names nothing
     z60test::FakePrompter prompter;
@@ -584,7 +585,7 @@ TEST(HidDiscovery, NoReaderGivesTheGateAndTheLabel) {
 }
 
 TEST(HidDiscovery, OversizeReportsAndRefusedOpenAreSkipped) {
-    resetAppState();
+    resetProgramVariables();
     hidTransport().reset();
     // One that refuses to open, a device with 129-byte reports, another that
     // refuses, then the reader.
@@ -610,5 +611,5 @@ TEST(HidDiscovery, OversizeReportsAndRefusedOpenAreSkipped) {
     }
     HidDisconnect(&window);
     hidTransport().reset();
-    resetAppState();
+    resetProgramVariables();
 }

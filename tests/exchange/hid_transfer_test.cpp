@@ -5,6 +5,7 @@
 #include "echo_command.h"
 #include "exchange/app_state.h"
 #include "exchange/hid_transport.h"
+#include "main/program_variables.h"
 #include "qt_fakes.h"
 #include "sim_env.h"
 #include "trace_lines.h"
@@ -25,7 +26,7 @@ const QString kWaiting = QStringLiteral("waiting for ReadFile");
 class HidTransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetAppState();
+        resetProgramVariables();
         hidTransport().reset();
         hidTransport().readTimeoutMs = 300;
         z60test::installEcho(reader.sim);
@@ -34,7 +35,7 @@ protected:
     void TearDown() override {
         HidDisconnect(nullptr);
         hidTransport().reset();
-        resetAppState();
+        resetProgramVariables();
     }
     // A fresh discovery: reports still queued from an earlier frame go with
     // the old connection.

@@ -5,6 +5,7 @@
 #include "exchange/app_state.h"
 #include "exchange/helpers.h"
 #include "exchange/hid_transport.h"
+#include "main/program_variables.h"
 #include "hid_backend.h"
 #include "qt_fakes.h"
 #include "trace_lines.h"
@@ -97,13 +98,13 @@ protected:
         fakeReader = &reader;
         reader.clock = &clock;
         z60::hid::setBackendFactory([] { return std::make_unique<FakeBackend>(); });
-        resetAppState();
+        resetProgramVariables();
         hidTransport().reset();
     }
     void TearDown() override {
         HidDisconnect(nullptr);
         hidTransport().reset();
-        resetAppState();
+        resetProgramVariables();
         z60::hid::setBackendFactory({});
         fakeReader = nullptr;
     }

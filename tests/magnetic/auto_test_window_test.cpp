@@ -5,6 +5,7 @@
 #include "magnetic_fixture.h"
 
 #include "magnetic/magnetic_auto_test.h"
+#include "magnetic/magnetic_state.h"
 #include "magnetic/magnetic_write_panel.h"
 
 #include <QDir>
@@ -219,7 +220,7 @@ TEST_F(AutoTestWindowTest, ReadCyclesWithoutTrackResults) {
         // No track ticked: the read goes out with the last selector, no track is
         // shown, and the cycle counts as good.
         open(f);
-        appState().TrackSelect = '7';
+        magneticState().TrackSelect = '7';
         for (int tr = 1; tr <= 3; ++tr) panel->trackCheck(tr)->setChecked(false);
         test->countBox()->setText("1");
         start(test->readButton());
@@ -497,7 +498,7 @@ TEST_F(AutoTestWindowTest, WriteQueryWithoutDataIsAnErrorOrEndsTheTest) {
         EXPECT_EQ(prompter.boxes.size(), 1u);   // only the question
         if (f == Family::Rs232) {
             EXPECT_EQ(counts(), "1/1/100");
-            EXPECT_EQ(appState().AutoTestWriteError, -1);
+            EXPECT_EQ(magneticState().AutoTestWriteError, -1);
             EXPECT_TRUE(wasSent("C30"));
         } else {
             EXPECT_EQ(counts(), "0/0/0");

@@ -7,10 +7,10 @@
 #include "qt_fakes.h"
 #include "sim_env.h"
 
-#include "exchange/app_state.h"
 #include "exchange/hid_transport.h"
 #include "magnetic/magnetic_read_panel.h"
 #include "main/main_window.h"
+#include "main/program_variables.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -64,7 +64,7 @@ protected:
     // told not to, and forgets the messages of the connection.
     z60app::MainWindow& openWindow(z60app::Family family, bool connect = true) {
         closeWindow();
-        z60app::resetAppState();
+        z60app::resetProgramVariables();
         window = std::make_unique<z60app::MainWindow>(z60app::profileFor(family));
         panel = window->findChild<z60app::MagneticReadPanel*>();
         EXPECT_NE(panel, nullptr);

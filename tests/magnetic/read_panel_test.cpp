@@ -6,6 +6,7 @@
 #include "exchange/helpers.h"
 #include "exchange/library.h"
 #include "cards/magnetic_encoding.h"
+#include "magnetic/magnetic_state.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -76,7 +77,7 @@ TEST_F(MagneticPanelTest, CharacterReadOfEveryCombinationOnBothWindows) {
             tick(c.t1, c.t2, c.t3);
             read();
             EXPECT_EQ(lastCommand(), (std::vector<uint8_t>{'C', 'V', c.sel})) << c.sel;
-            EXPECT_EQ(appState().TrackSelect, c.sel);
+            EXPECT_EQ(magneticState().TrackSelect, c.sel);
             const bool on[3] = {c.t1, c.t2, c.t3};
             for (int t = 1; t <= 3; ++t) {
                 const size_t i = size_t(t - 1);
@@ -89,7 +90,7 @@ TEST_F(MagneticPanelTest, CharacterReadOfEveryCombinationOnBothWindows) {
                 }
             }
             EXPECT_EQ(label(2), "0.00");
-            EXPECT_EQ(appState().AutoTestReadError, 0);
+            EXPECT_EQ(magneticState().AutoTestReadError, 0);
         }
         EXPECT_TRUE(prompter.boxes.empty());
         // No track ticked: the read goes out with the last selector and nothing is shown.
@@ -112,7 +113,7 @@ TEST_F(MagneticPanelTest, BitsOfEachTrackOnBothWindows) {
     for (Family f : kFamilies) {
         open(f);
         panel->binOption()->click();
-        EXPECT_EQ(appState().MagReadBinary, -1);
+        EXPECT_EQ(magneticState().MagReadBinary, -1);
         for (int t = 1; t <= 3; ++t) {
             tick(t == 1, t == 2, t == 3);
             clock.delays.clear();
@@ -128,7 +129,7 @@ TEST_F(MagneticPanelTest, BitsOfEachTrackOnBothWindows) {
             EXPECT_EQ(panel->lengthLabel(t)->text(), QStringLiteral(" %1bit").arg(hex->size() * 4));
             EXPECT_EQ(label(3 * (t - 1)), "1");
             EXPECT_EQ(label(3 * (t - 1) + 2), "0.00");
-            EXPECT_EQ(appState().TrackBinReadOk[size_t(t - 1)], -1);
+            EXPECT_EQ(magneticState().TrackBinReadOk[size_t(t - 1)], -1);
             for (int o = 1; o <= 3; ++o) {
                 EXPECT_EQ(panel->trackBox(o)->fontSize(), 12);
                 if (o != t) {
@@ -138,7 +139,7 @@ TEST_F(MagneticPanelTest, BitsOfEachTrackOnBothWindows) {
         }
         // Back to characters.
         panel->asciiOption()->click();
-        EXPECT_EQ(appState().MagReadBinary, 0);
+        EXPECT_EQ(magneticState().MagReadBinary, 0);
     }
 }
 
@@ -174,7 +175,7 @@ TEST_F(MagneticPanelTest, BitReadErrorCodesShowTheirTextsAndKinds) {
         EXPECT_EQ(label(3 * (t - 1) + 2), "100.00") << c.code;
         for (int k = 0; k < 6; ++k) EXPECT_EQ(kind(10 * t + k), k == c.kind ? "1" : "0") << c.code << k;
         EXPECT_EQ(panel->lengthLabel(t)->text(), n % 2 ? "0Bit" : "0位") << c.code;
-        EXPECT_EQ(appState().TrackBinReadOk[size_t(t - 1)], 0);
+        EXPECT_EQ(magneticState().TrackBinReadOk[size_t(t - 1)], 0);
         // The other tracks read.
         for (int o = 1; o <= 3; ++o) {
             if (o != t) {
@@ -210,7 +211,7 @@ TEST_F(MagneticPanelTest, CharacterReadErrorsOnBothWindows) {
                 EXPECT_EQ(panel->trackBox(t)->fontSize(), 9);
                 EXPECT_EQ(kind(10 * t + r.kinds[t - 1]), "1");
             }
-            EXPECT_EQ(appState().AutoTestReadError, -1);
+            EXPECT_EQ(magneticState().AutoTestReadError, -1);
         }
         for (int t = 1; t <= 3; ++t) {
             EXPECT_EQ(label(3 * (t - 1)), "2");
@@ -221,7 +222,7 @@ TEST_F(MagneticPanelTest, CharacterReadErrorsOnBothWindows) {
         model([](ReaderModel& m) { m.state.card.stripe->injectedErrors = {}; });
         read();  // a good read lowers the rates
         EXPECT_EQ(label(2), "66.67");
-        EXPECT_EQ(appState().AutoTestReadError, 0);
+        EXPECT_EQ(magneticState().AutoTestReadError, 0);
         EXPECT_TRUE(prompter.boxes.empty());
     }
 }
@@ -279,8 +280,8 @@ TEST_F(MagneticPanelTest, ReadAfterWriteStartsFromZero) {
             EXPECT_EQ(label(3 * (t - 1)), "1");
             EXPECT_EQ(label(3 * (t - 1) + 1), "0");
         }
-        EXPECT_EQ(appState().LastMagOpRead, -1);
-        EXPECT_EQ(appState().LastMagOpWrite, 0);
+        EXPECT_EQ(magneticState().LastMagOpRead, -1);
+        EXPECT_EQ(magneticState().LastMagOpWrite, 0);
         // A read in bits after a write resets too; the untouched length shows "0位".
         panel->statistics().beginWrite();
         panel->binOption()->click();
@@ -296,7 +297,7 @@ TEST_F(MagneticPanelTest, GateAndClearBufferOnBothWindows) {
     for (Family f : kFamilies) {
         const bool usb = f == Family::Usb;
         open(f, false);
-        appState().LastMagOpWrite = -1;
+        magneticState().LastMagOpWrite = -1;
         panel->readButton()->click();
         panel->clearBufferButton()->click();
         ASSERT_EQ(prompter.boxes.size(), 2u);
@@ -305,8 +306,8 @@ TEST_F(MagneticPanelTest, GateAndClearBufferOnBothWindows) {
             EXPECT_EQ(b.title, usb ? "警告" : "Caution");
             EXPECT_EQ(b.icon, Icon::Exclamation);
         }
-        EXPECT_EQ(appState().LastMagOpWrite, -1);
-        EXPECT_EQ(appState().LastMagOpRead, 0);
+        EXPECT_EQ(magneticState().LastMagOpWrite, -1);
+        EXPECT_EQ(magneticState().LastMagOpRead, 0);
         EXPECT_FALSE(panel->timer1()->isActive());
 
         open(f);

@@ -1,8 +1,10 @@
 // The character read reply's sections, the track display and the per-track
 // statistics, without windows.
+#include "magnetic/magnetic_state.h"
 #include "magnetic/track_reply.h"
 #include "magnetic/track_statistics.h"
 #include "exchange/app_state.h"
+#include "main/program_variables.h"
 
 #include <gtest/gtest.h>
 
@@ -246,8 +248,8 @@ TEST(TrackStatisticsModel, RateArithmetic) {
 }
 
 TEST(TrackStatisticsModel, ReadAfterWriteStartsFromZero) {
-    resetAppState();
-    auto& st = appState();
+    resetProgramVariables();
+    auto& st = magneticState();
     TrackStatistics s(QStringLiteral("0Bit"));
     s.beginRead();  // the first read after start does not reset
     s.countResult(1, true);
@@ -274,5 +276,5 @@ TEST(TrackStatisticsModel, ReadAfterWriteStartsFromZero) {
     }
     EXPECT_EQ(st.LastMagOpRead, -1);
     EXPECT_EQ(st.LastMagOpWrite, 0);
-    resetAppState();
+    resetProgramVariables();
 }

@@ -7,6 +7,7 @@
 #include "cards/magnetic_encoding.h"
 #include "exchange/helpers.h"
 #include "magnetic/magnetic_auto_test.h"
+#include "magnetic/magnetic_state.h"
 #include "magnetic/magnetic_write_panel.h"
 
 #include <QApplication>
@@ -315,8 +316,8 @@ TEST_F(WritePanelTest, RefusedWritesSendNothing) {
         }
         EXPECT_EQ(stat(0), "0") << c.what;   // the statistics now hold writes
         EXPECT_EQ(ret(2), "") << c.what;
-        EXPECT_EQ(appState().LastMagOpWrite, -1);
-        EXPECT_EQ(appState().LastMagOpRead, 0);
+        EXPECT_EQ(magneticState().LastMagOpWrite, -1);
+        EXPECT_EQ(magneticState().LastMagOpRead, 0);
         if (c.answer == Answer::No) {
             EXPECT_EQ(window->recordText(), "") << c.what;
         }

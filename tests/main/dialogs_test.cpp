@@ -6,7 +6,7 @@
 #include "window_fixture.h"
 #include "window_frame.h"
 
-#include "exchange/app_state.h"
+#include "magnetic/magnetic_state.h"
 #include "platform/modal.h"
 
 #include <QCheckBox>
@@ -147,8 +147,8 @@ TEST_F(DialogsTest, OptionsSetWithoutAClickUpdateTheirControls) {
              EXPECT_EQ(box("ATC102A5add01")->text(), "16");
          }},
         {"magnetic BIN shows the next read as bits", Family::Rs232, "MreadOption2", true,
-         [] { EXPECT_EQ(appState().MagReadBinary, -1); }},
-        {"magnetic ASCII", Family::Usb, "MreadOption1", true, [] { EXPECT_EQ(appState().MagReadBinary, 0); }},
+         [] { EXPECT_EQ(magneticState().MagReadBinary, -1); }},
+        {"magnetic ASCII", Family::Usb, "MreadOption1", true, [] { EXPECT_EQ(magneticState().MagReadBinary, 0); }},
         {"record file ticked: opened and named", Family::Rs232, "CheckRecordToFile", true,
          [&] {
              const QString path = label("SaveToFileNameLabel");

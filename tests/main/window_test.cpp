@@ -2,7 +2,12 @@
 // gate right after start, and the about box.
 #include "main_fixture.h"
 
+#include "eeprom/eeprom_state.h"
+#include "magnetic/magnetic_state.h"
 #include "main/about_dialog.h"
+#include "main/program_variables.h"
+#include "readerctl/reader_state.h"
+#include "script/script_state.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -112,17 +117,39 @@ TEST_F(MainFixture, UsbWindowHasItsTitleSizeTabsAndControls) {
 
 TEST_F(MainFixture, LoadSetsTheScriptAndAutoTestVariables) {
     auto& s = z60app::appState();
+    auto& run = z60app::scriptState();
+    auto& mag = z60app::magneticState();
     for (Family f : {Family::Rs232, Family::Usb}) {
-        s.ScriptLineCount = 4;
-        s.ScriptLineIndex = 2;
-        s.AutoTestIsWrite = -1;
+        run.ScriptLineCount = 4;
+        run.ScriptLineIndex = 2;
+        mag.AutoTestIsWrite = -1;
         s.HidCommandCounter = 7;
         open(f);
-        EXPECT_EQ(s.ScriptLineCount, 0);
-        EXPECT_EQ(s.ScriptLineIndex, 0);
-        EXPECT_EQ(s.AutoTestIsWrite, 0);
+        EXPECT_EQ(run.ScriptLineCount, 0);
+        EXPECT_EQ(run.ScriptLineIndex, 0);
+        EXPECT_EQ(mag.AutoTestIsWrite, 0);
         EXPECT_EQ(s.HidCommandCounter, f == Family::Usb ? 0 : 7);
     }
+}
+
+// Every test starts from this one call, so it must reach each owner's part:
+// a variable it missed would carry one test's run into the next.
+TEST(ProgramVariables, OneCallResetsEveryOwner) {
+    z60app::appState().IsConnected = -1;
+    z60app::MsgResult() = 6;
+    z60app::magneticState().TrackSelect = 7;
+    z60app::magneticState().AsciiReadReply = {'P', '1'};
+    z60app::scriptState().ScriptRunState = 2;
+    z60app::eepromState().ParaFileFolder = QStringLiteral("/tmp/");
+    z60app::readerControlState().LedChoice = {'1', '2'};
+    z60app::resetProgramVariables();
+    EXPECT_EQ(z60app::appState().IsConnected, 0);
+    EXPECT_EQ(z60app::MsgResult(), 0);
+    EXPECT_EQ(z60app::magneticState().TrackSelect, 0);
+    EXPECT_TRUE(z60app::magneticState().AsciiReadReply.empty());
+    EXPECT_EQ(z60app::scriptState().ScriptRunState, 0);
+    EXPECT_TRUE(z60app::eepromState().ParaFileFolder.isEmpty());
+    EXPECT_EQ(z60app::readerControlState().LedChoice, (std::array<uint8_t, 2>{}));
 }
 
 TEST_F(MainFixture, InterfaceOptionsHideAndShowAutoWithoutTouchingTheConnection) {
@@ -171,7 +198,7 @@ TEST_F(MainFixture, ExitAndTheCloseBoxEndTheProgramWithoutClosingTheConnection) 
     w.close();
     EXPECT_EQ(exits, 2);
     EXPECT_EQ(z60app::appState().SerialHandle, 5);
-    z60app::resetAppState();
+    z60app::resetProgramVariables();
 }
 
 TEST_F(MainFixture, UsbExitForgetsTheReader) {

@@ -4,6 +4,7 @@
 #include "readerctl_fixture.h"
 
 #include "readerctl/reader_control.h"
+#include "readerctl/reader_state.h"
 #include "mechanics.h"
 
 #include <QLabel>
@@ -16,7 +17,7 @@
 #include <QTest>
 
 using namespace z60test;
-using z60app::appState;
+using z60app::readerControlState;
 using z60app::Family;
 using z60app::Icon;
 using z60sim::CardPosition;
@@ -184,7 +185,7 @@ TEST_P(ReaderCtlFixture, CardMovesAndCountersCount) {
     prompter.clear();
     press("IRTenKaReadCMD");
     EXPECT_EQ(child<QLineEdit>("IRTenKaEdit")->text(), "01");
-    EXPECT_EQ(appState().ReplyText, "01");
+    EXPECT_EQ(readerControlState().ReplyText, "01");
     child<QRadioButton>("ReadReaderLifeOption0")->setChecked(true);  // gate openings
     press("IRLifeReadCMD");
     EXPECT_EQ(child<QLineEdit>("IRLifeEdit")->text(), "00000003");
@@ -314,7 +315,7 @@ TEST_P(ReaderCtlFixture, MoveCardDialogSendsEachPositionAndStaysOpen) {
     ASSERT_EQ(prompter.boxes.size(), 2u);
     EXPECT_EQ(prompter.last().text, "卡走位成功");
     EXPECT_EQ(prompter.last().title, "卡走位");
-    EXPECT_EQ(appState().MovePosition, '9');
+    EXPECT_EQ(readerControlState().MovePosition, '9');
     // Every position code, and a negative reply that leaves the dialog open.
     sim().clearCommandLog();
     prompter.clear();
@@ -377,7 +378,7 @@ TEST_P(ReaderCtlFixture, SerialNumberWriteAndRead) {
     press("TypeReadsn");
     EXPECT_EQ(lastCommand(), usb() ? cmd(0xA2, '0', {0x12}) : cmd('e', '2'));
     EXPECT_EQ(shown, "AB12");
-    EXPECT_EQ(appState().ReplyText, "AB12");
+    EXPECT_EQ(readerControlState().ReplyText, "AB12");
 
     // Blanks around the serial number: ReadSn trims, ReplyText keeps them.
     sim().withModel([](z60sim::ReaderModel& m) { m.state.identity.serial = " 12345 "; });
@@ -387,7 +388,7 @@ TEST_P(ReaderCtlFixture, SerialNumberWriteAndRead) {
     });
     press("TypeReadsn");
     EXPECT_EQ(shown, "12345");
-    EXPECT_EQ(appState().ReplyText, " 12345 ");
+    EXPECT_EQ(readerControlState().ReplyText, " 12345 ");
 
     if (!usb()) {  // the national-crypto version, same dialog
         plan([&](QDialog& d) {
@@ -449,7 +450,7 @@ TEST_P(ReaderCtlFixture, ConfigurationDialogShowsTheLetters) {
     EXPECT_EQ(values, (QStringList{"Z", "601", "Supports Mag-Card , RF card and contactless IC card",
                                    "RS-232 interface", "High-Co card writing", "E SHUTTER",
                                    "Support two SAM card operation"}));
-    EXPECT_EQ(appState().ConfigBytes[9], '0');
+    EXPECT_EQ(readerControlState().ConfigBytes[9], '0');
 }
 
 TEST_P(ReaderCtlFixture, DialogsOpenCentredOnTheScreen) {
@@ -521,7 +522,7 @@ TEST_P(ReaderCtlFixture, ShortAndLongRepliesThroughTheWindow) {
         clickIn(d, "Command1");
     });
     press("IRCONFIGCMD");
-    EXPECT_EQ(std::string(appState().ConfigBytes.begin(), appState().ConfigBytes.end()), "Y702MUXF3!");
+    EXPECT_EQ(std::string(readerControlState().ConfigBytes.begin(), readerControlState().ConfigBytes.end()), "Y702MUXF3!");
     EXPECT_EQ(values, (QStringList{"Y", "702", "Only supports Mag-Card", "USB interface", "No Mag-card function",
                                    "F SHUTTER", "Support three SAM card operation"}));
 }
@@ -550,9 +551,9 @@ TEST_P(ReaderCtlFixture, DialogCancelPathsSendNothing) {
         EXPECT_TRUE(prompter.boxes.empty()) << c.button;
         EXPECT_TRUE(actions.empty()) << c.button;  // the dialog did open
     }
-    EXPECT_EQ(appState().ResetOption, 0);
-    EXPECT_EQ(appState().LedChoice[0], '0');
-    EXPECT_EQ(appState().NewSerialNumber, "");
+    EXPECT_EQ(readerControlState().ResetOption, 0);
+    EXPECT_EQ(readerControlState().LedChoice[0], '0');
+    EXPECT_EQ(readerControlState().NewSerialNumber, "");
 }
 
 TEST_P(ReaderCtlFixture, NegativeRepliesShowTheirTexts) {

@@ -5,6 +5,7 @@
 #include "command_line_fixture.h"
 
 #include "layout_check.h"
+#include "script/script_state.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 
 using namespace z60test;
 using z60app::appState;
+using z60app::scriptState;
 using z60app::Buttons;
 using z60app::CommandLineWindow;
 using z60app::Family;
@@ -94,8 +96,8 @@ TEST_F(CommandLineFixture, ControlsAndLoadStateOnBothWindows) {
     for (const auto& c : cases) {
         const std::string where = roadName(c.road);
         openMain(c.road);
-        appState().ScriptLineIndex = 2;
-        appState().ScriptStepCounter = 1;
+        scriptState().ScriptLineIndex = 2;
+        scriptState().ScriptStepCounter = 1;
         const int16_t connectedBefore = appState().IsConnected;
         withCommandLine([&](CommandLineWindow& w) {
             EXPECT_EQ(w.objectName(), c.name);
@@ -124,8 +126,8 @@ TEST_F(CommandLineFixture, ControlsAndLoadStateOnBothWindows) {
             EXPECT_EQ(w.backList()->palette().color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0));
             EXPECT_EQ(w.run().runMode(), -1);
             // The kept run state is left alone, and so is the connection flag.
-            EXPECT_EQ(appState().ScriptLineIndex, 2);
-            EXPECT_EQ(appState().ScriptStepCounter, 1);
+            EXPECT_EQ(scriptState().ScriptLineIndex, 2);
+            EXPECT_EQ(scriptState().ScriptStepCounter, 1);
             EXPECT_EQ(appState().IsConnected, connectedBefore);
             // Pages: the script side on page 0, the monitor on page 1.
             QWidget* page0 = w.tabs()->widget(0);
@@ -302,8 +304,8 @@ TEST_F(CommandLineFixture, ThreeLinesTwoPassesOnEveryRoad) {
             EXPECT_EQ(buttons(w), kRunEnded) << where;
             EXPECT_TRUE(w.scriptBox()->isEnabled());
             EXPECT_EQ(w.run().highlightedLine(), -1);
-            EXPECT_EQ(appState().ScriptLineIndex, 0);
-            EXPECT_EQ(appState().ScriptLineCount, 3);
+            EXPECT_EQ(scriptState().ScriptLineIndex, 0);
+            EXPECT_EQ(scriptState().ScriptLineCount, 3);
             EXPECT_EQ(commandBlocks(w), 6) << where;
             const QStringList monitor = w.monitorLines();
             if (road == Road::OwnHid) {
@@ -353,12 +355,12 @@ TEST_F(CommandLineFixture, StepThroughTwoPassesAndResumeAfterOneStep) {
                 EXPECT_EQ(commandLog().back(), script[k % 3]);
                 EXPECT_EQ(w.passesLabel()->text(), steps[k].passes) << where << " step " << k;
                 EXPECT_EQ(w.run().highlightedLine(), steps[k].highlighted) << where << " step " << k;
-                EXPECT_EQ(appState().ScriptLineIndex, steps[k].next);
+                EXPECT_EQ(scriptState().ScriptLineIndex, steps[k].next);
                 EXPECT_EQ(buttons(w), steps[k].after) << where << " step " << k;
                 EXPECT_TRUE(w.scriptBox()->isEnabled());
             }
             EXPECT_EQ(w.run().runMode(), 3);
-            EXPECT_EQ(appState().ScriptStepCounter, 0);
+            EXPECT_EQ(scriptState().ScriptStepCounter, 0);
             EXPECT_EQ(w.mirror(4)->text(), " 0");
 
             // Resume after one Step: lines 1 and 2, then the second pass.
@@ -399,7 +401,7 @@ TEST_F(CommandLineFixture, DollarLinesAndRefusedLines) {
         EXPECT_TRUE(prompter.boxes.empty());
         // Step skips it and highlights the next line.
         reader->sim.clearCommandLog();
-        appState().ScriptStepCounter = 0;
+        scriptState().ScriptStepCounter = 0;
         w.repeatBox()->setText(QStringLiteral("1"));
         w.passesLabel()->setText(QStringLiteral("0"));
         std::vector<size_t> sentAfter;
@@ -421,10 +423,10 @@ TEST_F(CommandLineFixture, DollarLinesAndRefusedLines) {
             clickAndRun(w.startButton());
             EXPECT_EQ(commandLog(), std::vector<Bytes>{kStatus}) << where;
             EXPECT_EQ(buttons(w), kRunEnded) << where;
-            appState().ScriptLineIndex = 1;
+            scriptState().ScriptLineIndex = 1;
             clickAndRun(w.stepButton());
             EXPECT_EQ(commandLog(), std::vector<Bytes>{kStatus}) << where;
-            EXPECT_EQ(appState().ScriptLineIndex, 2) << where;
+            EXPECT_EQ(scriptState().ScriptLineIndex, 2) << where;
             ASSERT_EQ(prompter.boxes.size(), 2u) << where;
             for (const ShownBox& b : prompter.boxes)
                 expectBox(b, kDataError, "Caution", Icon::Exclamation, Buttons::Ok, where);
@@ -465,14 +467,14 @@ TEST_F(CommandLineFixture, StopAndCancelBetweenLines) {
                 w.resumeButton()->click();
                 w.stepButton()->click();
                 w.startButton()->click();
-                EXPECT_EQ(appState().ScriptRunState, c.cancel ? 2 : 1) << where;
+                EXPECT_EQ(scriptState().ScriptRunState, c.cancel ? 2 : 1) << where;
                 EXPECT_TRUE(w.run().pending());
             };
             clickAndRun(w.startButton());
             EXPECT_EQ(commandLog(), std::vector<Bytes>{kStatus}) << where;
             EXPECT_EQ(buttons(w), kRunEnded) << where;
             EXPECT_EQ(w.passesLabel()->text(), "0") << where;
-            EXPECT_EQ(appState().ScriptLineIndex, 0);
+            EXPECT_EQ(scriptState().ScriptLineIndex, 0);
             EXPECT_EQ(w.run().highlightedLine(), -1) << where;
             EXPECT_FALSE(w.run().pending());
             if (c.road == Road::OwnHid && c.cancel) {
@@ -517,12 +519,12 @@ TEST_F(CommandLineFixture, StopAndCancelWhileIdle) {
             EXPECT_EQ(buttons(w), kNoRun) << where;
             EXPECT_TRUE(w.scriptBox()->isEnabled()) << where;
             EXPECT_EQ(w.passesLabel()->text(), c.passes) << where;
-            EXPECT_EQ(appState().ScriptRunState, c.cancel ? 2 : 1) << where;
-            EXPECT_EQ(appState().ScriptLineIndex, 1) << where;
+            EXPECT_EQ(scriptState().ScriptRunState, c.cancel ? 2 : 1) << where;
+            EXPECT_EQ(scriptState().ScriptLineIndex, 1) << where;
             EXPECT_EQ(clock.armedTimers(), 0) << where;
             w.repeatBox()->setText(QStringLiteral("3"));
             clickAndRun(w.stepButton());
-            EXPECT_EQ(appState().ScriptRunState, 0) << where;
+            EXPECT_EQ(scriptState().ScriptRunState, 0) << where;
             EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, kInitialize})) << where;
             EXPECT_EQ(w.passesLabel()->text(), c.passesAfterStep) << where;
             w.returnButton()->click();
@@ -601,7 +603,7 @@ TEST_F(CommandLineFixture, NoAcknowledgementOnOwnHid) {
             ASSERT_EQ(prompter.boxes.size(), 1u);
             expectBox(prompter.last(), "Please Connect ICRW First", "caution", Icon::Exclamation);
         }
-        EXPECT_EQ(appState().ScriptRunState, 0);
+        EXPECT_EQ(scriptState().ScriptRunState, 0);
         EXPECT_EQ(buttons(w), kRunEnded);
         EXPECT_EQ(commandLog().size(), 1u);
         w.returnButton()->click();
@@ -666,7 +668,7 @@ TEST_F(CommandLineFixture, ReturnDropsThePendingLine) {
         });
         turns(1000);
         EXPECT_EQ(commandLog(), std::vector<Bytes>{kStatus}) << where;
-        EXPECT_EQ(appState().ScriptLineIndex, 0) << where;
+        EXPECT_EQ(scriptState().ScriptLineIndex, 0) << where;
         EXPECT_TRUE(prompter.boxes.empty()) << where;
     }
 }
@@ -697,13 +699,13 @@ TEST_F(CommandLineFixture, EmptyScriptResumeFromZeroAndLongScripts) {
         for (int i = 0; i < 299; ++i) lines << QStringLiteral("C11");
         lines << QStringLiteral("C?51");
         w.setScriptText(lines.join(QStringLiteral("\r\n")));
-        appState().ScriptLineIndex = 298;
+        scriptState().ScriptLineIndex = 298;
         w.run().resume();
         turns();
         EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, kSensors}));
         EXPECT_EQ(w.passesLabel()->text(), "0");
         EXPECT_EQ(buttons(w), kRunEnded);
-        EXPECT_EQ(appState().ScriptLineCount, 300);
+        EXPECT_EQ(scriptState().ScriptLineCount, 300);
         EXPECT_EQ(w.mirror(0)->text(), " 300");
         EXPECT_EQ(w.mirror(1)->text(), " 300");
 
@@ -711,10 +713,10 @@ TEST_F(CommandLineFixture, EmptyScriptResumeFromZeroAndLongScripts) {
         reader->sim.clearCommandLog();
         w.setScriptText(kThreeLines);
         w.repeatBox()->setText(QStringLiteral("2"));
-        appState().ScriptStepCounter = 7;
-        appState().ScriptLineIndex = 0;
+        scriptState().ScriptStepCounter = 7;
+        scriptState().ScriptLineIndex = 0;
         clickAndRun(w.stepButton());
-        EXPECT_EQ(appState().ScriptStepCounter, 0);
+        EXPECT_EQ(scriptState().ScriptStepCounter, 0);
         EXPECT_EQ(w.passesLabel()->text(), "1");
         EXPECT_EQ(w.mirror(2)->text(), " 2");
         EXPECT_EQ(w.mirror(3)->text(), " 2");

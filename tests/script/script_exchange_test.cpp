@@ -13,6 +13,7 @@
 #include "exchange/hid_transport.h"
 #include "main/main_window.h"
 #include "script/script_exchange.h"
+#include "script/script_state.h"
 #include "script/script_trace.h"
 
 #include <QLabel>
@@ -157,7 +158,7 @@ TEST_F(ScriptExchangeTest, BareNegativeReplyAsksWhetherToGoOn) {
     for (Family f : {Family::Rs232, Family::Usb}) {
         for (Answer answer : {Answer::Yes, Answer::No}) {
             open(f);
-            appState().ScriptLineIndex = 2;
+            scriptState().ScriptLineIndex = 2;
             prompter.answers = {answer};
             Bytes image = buildFrameImage('~', '0');  // no such command
             Reply reply;
@@ -173,7 +174,7 @@ TEST_F(ScriptExchangeTest, BareNegativeReplyAsksWhetherToGoOn) {
             EXPECT_TRUE(cmd.back.contains(QStringLiteral("Command:7Eh,  Parameter:30h Status code:00")));
             EXPECT_EQ(cmd.back.count(QStringLiteral("Data(Hex):<No data>")), 2);
             EXPECT_EQ(cmd.lines.last(), QString());
-            EXPECT_EQ(appState().ScriptRunState, answer == Answer::Yes ? 0 : 2) << name(f);
+            EXPECT_EQ(scriptState().ScriptRunState, answer == Answer::Yes ? 0 : 2) << name(f);
             if (answer == Answer::No) {
                 // The next line is not sent: the run is cancelled there.
                 EXPECT_EQ(line(image, reply), f == Family::Rs232 ? -1 : -2) << name(f);
@@ -186,8 +187,8 @@ TEST_F(ScriptExchangeTest, BareNegativeReplyAsksWhetherToGoOn) {
 TEST_F(ScriptExchangeTest, StopSendsNothingAndStartsTheScriptOver) {
     for (Family f : {Family::Rs232, Family::Usb}) {
         open(f);
-        appState().ScriptRunState = 1;
-        appState().ScriptLineIndex = 3;
+        scriptState().ScriptRunState = 1;
+        scriptState().ScriptLineIndex = 3;
         Bytes image = buildFrameImage('1', '1');
         Reply reply;
         reply.body = {1, 2};
@@ -195,8 +196,8 @@ TEST_F(ScriptExchangeTest, StopSendsNothingAndStartsTheScriptOver) {
         EXPECT_TRUE(reader->sim.commandLog().empty()) << name(f);
         ASSERT_EQ(stepping.given.size(), 1u);
         EXPECT_EQ(cmd.back, userStopPart(stepping.given[0])) << name(f);
-        EXPECT_EQ(appState().ScriptLineIndex, 0);
-        EXPECT_EQ(appState().ScriptRunState, 1);  // only a click resets it
+        EXPECT_EQ(scriptState().ScriptLineIndex, 0);
+        EXPECT_EQ(scriptState().ScriptRunState, 1);  // only a click resets it
         EXPECT_EQ(cmd.highlightsCleared, 1);
         EXPECT_TRUE(reply.body.empty());
         ASSERT_EQ(prompter.boxes.size(), 1u);
@@ -211,8 +212,8 @@ TEST_F(ScriptExchangeTest, StopSendsNothingAndStartsTheScriptOver) {
 TEST_F(ScriptExchangeTest, CancelTellsOnlyTheOwnHidReader) {
     // Through the library: nothing is under way, nothing is sent or shown.
     open(Family::Rs232);
-    appState().ScriptRunState = 2;
-    appState().ScriptLineIndex = 3;
+    scriptState().ScriptRunState = 2;
+    scriptState().ScriptLineIndex = 3;
     Bytes image = buildFrameImage('1', '1');
     Reply reply;
     reply.body = {1, 2};
@@ -221,13 +222,13 @@ TEST_F(ScriptExchangeTest, CancelTellsOnlyTheOwnHidReader) {
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_TRUE(cmd.back.isEmpty());
     EXPECT_EQ(cmd.lines, QStringList{""});
-    EXPECT_EQ(appState().ScriptLineIndex, 3);
+    EXPECT_EQ(scriptState().ScriptLineIndex, 3);
     EXPECT_EQ(cmd.highlightsCleared, 0);
 
     // Own HID: the cancel report, one read, the box.
     open(Family::Usb);
-    appState().ScriptRunState = 2;
-    appState().ScriptLineIndex = 3;
+    scriptState().ScriptRunState = 2;
+    scriptState().ScriptLineIndex = 3;
     reply.body = {1, 2};
     EXPECT_EQ(line(image, reply), -2);
     EXPECT_EQ(reader->sim.hidRx(kOwnPath), std::vector<Bytes>{cancelReport()});
@@ -235,7 +236,7 @@ TEST_F(ScriptExchangeTest, CancelTellsOnlyTheOwnHidReader) {
     EXPECT_TRUE(reader->sim.commandLog().empty());
     EXPECT_TRUE(cmd.back.isEmpty());
     EXPECT_TRUE(reply.body.empty());
-    EXPECT_EQ(appState().ScriptLineIndex, 0);
+    EXPECT_EQ(scriptState().ScriptLineIndex, 0);
     EXPECT_EQ(cmd.highlightsCleared, 1);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.last().text, QStringLiteral("Cancel communication process"));
@@ -244,7 +245,7 @@ TEST_F(ScriptExchangeTest, CancelTellsOnlyTheOwnHidReader) {
 
     // Any other run state ends the line with nothing shown.
     prompter.clear();
-    appState().ScriptRunState = 3;
+    scriptState().ScriptRunState = 3;
     EXPECT_EQ(line(image, reply), -1);
     EXPECT_TRUE(prompter.boxes.empty());
 }
@@ -315,7 +316,7 @@ TEST_F(ScriptExchangeTest, NoAcknowledgementDropsTheOwnHidReader) {
 TEST_F(ScriptExchangeTest, ReaderGoneAtRediscoveryTouchesNoList) {
     open(Family::Usb);
     reader->sim.setHidPresent(kOwnPath, false);
-    appState().ScriptRunState = 1;  // not looked at
+    scriptState().ScriptRunState = 1;  // not looked at
     for (int i = 0; i < 501; ++i) cmd.addTraceLine(QStringLiteral("x"));
     cmd.back = QStringList(501, QStringLiteral("x"));
     Bytes image = buildFrameImage('1', '1');
@@ -330,7 +331,7 @@ TEST_F(ScriptExchangeTest, ReaderGoneAtRediscoveryTouchesNoList) {
     EXPECT_EQ(prompter.last().icon, Icon::Exclamation);
     EXPECT_EQ(cmd.lines.size(), 501);
     EXPECT_EQ(cmd.back.size(), 501);
-    EXPECT_EQ(appState().ScriptRunState, 1);
+    EXPECT_EQ(scriptState().ScriptRunState, 1);
     EXPECT_EQ(cmd.highlightsCleared, 0);
 }
 

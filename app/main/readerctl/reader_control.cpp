@@ -1,8 +1,8 @@
 #include "readerctl/reader_control.h"
 
-#include "exchange/app_state.h"
 #include "readerctl/reader_decode.h"
 #include "readerctl/reader_dialogs.h"
+#include "readerctl/reader_state.h"
 #include "widgets/key_filter.h"
 #include "widgets/text_fit.h"
 
@@ -140,7 +140,7 @@ bool askFirst(FormContext& ctx) {
 void initializeReader(FormContext& ctx) {
     if (!askFirst<ResetOptionForm>(ctx)) return;
     if (ctx.window()) ctx.window()->update();
-    const int16_t option = appState().ResetOption;
+    const int16_t option = readerControlState().ResetOption;
     if (option == 0) return;
     ctx.run('0', uint8_t(option), [] { return readerctl::initializeData(); },
             [&ctx](const Reply&) {
@@ -164,7 +164,7 @@ void openSending(FormContext& ctx) {
 
 void controlLed(FormContext& ctx) {
     if (!askFirst<LedDialog>(ctx)) return;
-    const auto choice = appState().LedChoice;
+    const auto choice = readerControlState().LedChoice;
     if (choice[0] == '0') return;
     ctx.run(0x80, choice[0], [choice] { return std::vector<uint8_t>{choice[1]}; },
             [&ctx](const Reply&) { showFamilySuccess(ctx, "闸门指示灯控制成功", "闸门指示灯控制"); },
@@ -175,7 +175,7 @@ void controlLed(FormContext& ctx) {
 // national-crypto version ('C' 'S' '0'): the text goes to ReplyText and ReadSn.
 void readText(FormContext& ctx, uint8_t cm, uint8_t pm, std::vector<uint8_t> data) {
     ctx.run(cm, pm, std::move(data), [&ctx](const Reply& r) {
-        appState().ReplyText = replyDataText(r);
+        readerControlState().ReplyText = replyDataText(r);
         ReadSnDialog dlg(ctx.window());
         runModal(dlg);
     });
@@ -183,8 +183,8 @@ void readText(FormContext& ctx, uint8_t cm, uint8_t pm, std::vector<uint8_t> dat
 
 void writeSerialNumber(FormContext& ctx) {
     if (!askFirst<WriteSnDialog>(ctx)) return;
-    const QString serial = appState().NewSerialNumber;
-    if (serial.isEmpty() || appState().SerialNumberOk == 0) return;
+    const QString serial = readerControlState().NewSerialNumber;
+    if (serial.isEmpty() || readerControlState().SerialNumberOk == 0) return;
     FormContext::Steps steps = afterOwnGate();
     steps.trap = true;  // a character the frame's one byte cannot carry
     ctx.run(0xA2, '1',
@@ -198,7 +198,7 @@ void writeSerialNumber(FormContext& ctx) {
 
 void readConfiguration(FormContext& ctx) {
     ctx.run(0xA3, '0', {}, [&ctx](const Reply& r) {
-        readerctl::storeConfigBytes(r, appState().ConfigBytes);
+        readerctl::storeConfigBytes(r, readerControlState().ConfigBytes);
         ConfigDialog dlg(ctx.window());
         runModal(dlg);
     });
@@ -315,8 +315,8 @@ void readCounter(FormContext& ctx, const Counter& c, const char* usbText, const 
     steps.trap = true;
     ctx.run(c.cm, '0', c.selector,
             [&ctx, &c, usbText, usbTitle](const Reply& r) {
-                appState().ReplyText = replyDataText(r);
-                c.edit->setText(appState().ReplyText);
+                readerControlState().ReplyText = replyDataText(r);
+                c.edit->setText(readerControlState().ReplyText);
                 showFamilySuccess(ctx, usbText, usbTitle);
             },
             steps);

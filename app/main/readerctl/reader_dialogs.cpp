@@ -2,9 +2,9 @@
 
 #include "exchange/helpers.h"
 
-#include "exchange/app_state.h"
 #include "platform/modal.h"
 #include "readerctl/reader_decode.h"
+#include "readerctl/reader_state.h"
 #include "widgets/tab_order.h"
 
 #include <QGridLayout>
@@ -126,7 +126,7 @@ void showFamilySuccess(FormContext& ctx, const char* usbText, const char* usbTit
 
 ResetOptionForm::ResetOptionForm(QWidget* parent) : QDialog(parent) {
     fixedDialog(*this, "ResetOptionForm", QStringLiteral("Reader INITIALIZE"));
-    appState().ResetOption = 0;
+    readerControlState().ResetOption = 0;
     auto* lay = new QVBoxLayout(this);
     const char* texts[3] = {"If card is inside ICRW, move card to gate",
                             "If card is inside ICRW, capture card backward",
@@ -140,12 +140,12 @@ ResetOptionForm::ResetOptionForm(QWidget* parent) : QDialog(parent) {
     connect(ok, &QPushButton::clicked, this, [this] {
         for (int i = 0; i < 3; ++i)
             if (option_[i]->isChecked()) {
-                appState().ResetOption = int16_t(0x34 + i);
+                readerControlState().ResetOption = int16_t(0x34 + i);
                 break;
             }
         accept();
     });
-    connect(this, &QDialog::rejected, this, [] { appState().ResetOption = 0; });
+    connect(this, &QDialog::rejected, this, [] { readerControlState().ResetOption = 0; });
 }
 
 // ---------------------------------------------------------------- Move card
@@ -154,7 +154,7 @@ MoveCardDialog::MoveCardDialog(FormContext& ctx, QWidget* parent) : QDialog(pare
     const bool usb = ctx.isUsb();
     fixedDialog(*this, usb ? "USBPopOptionForm" : "RS232PopOptionForm",
                 usb ? QStringLiteral("卡走位") : QStringLiteral("Move Card"));
-    appState().MovePosition = 0;
+    readerControlState().MovePosition = 0;
     static const Choice positions[8] = {
         {"Stop at the front", "停在前端不持卡位", '0'},
         {"Stop at the front,hold the card", "停在前端持卡位", '1'},
@@ -181,7 +181,7 @@ MoveCardDialog::MoveCardDialog(FormContext& ctx, QWidget* parent) : QDialog(pare
         grid->addWidget(b, cell[0], cell[1]);
         const char code = pos.code;
         connect(b, &QPushButton::clicked, this, [this, code] {
-            appState().MovePosition = int16_t(code);
+            readerControlState().MovePosition = int16_t(code);
             SendMoveCardCommand();
         });
     }
@@ -190,7 +190,7 @@ MoveCardDialog::MoveCardDialog(FormContext& ctx, QWidget* parent) : QDialog(pare
 }
 
 void MoveCardDialog::SendMoveCardCommand() {
-    const uint8_t code = uint8_t(appState().MovePosition);
+    const uint8_t code = uint8_t(readerControlState().MovePosition);
     FormContext::Steps steps;
     steps.gate = false;
     ctx_.run('3', 0x40, [code] { return std::vector<uint8_t>{code}; },
@@ -204,7 +204,7 @@ void MoveCardDialog::SendMoveCardCommand() {
 
 LedDialog::LedDialog(QWidget* parent) : QDialog(parent) {
     fixedDialog(*this, "LEDCMD1FORM", QStringLiteral("Control LED"));
-    appState().LedChoice[0] = '0';
+    readerControlState().LedChoice[0] = '0';
     auto* lay = new QVBoxLayout(this);
     auto* ledFrame = new QGroupBox(QStringLiteral("Choose LED"), this);
     auto* ledLay = new QVBoxLayout(ledFrame);
@@ -227,7 +227,7 @@ LedDialog::LedDialog(QWidget* parent) : QDialog(parent) {
     lay->addLayout(frames);
     auto* ok = addOkCancel(*this, lay, QStringLiteral("OK"), QStringLiteral("Cancel"));
     connect(ok, &QPushButton::clicked, this, [this] {
-        auto& c = appState().LedChoice;
+        auto& c = readerControlState().LedChoice;
         c[0] = red_->isChecked() ? '1' : '2';
         for (int i = 0; i < 3; ++i)
             if (state_[i]->isChecked()) c[1] = uint8_t('0' + i);
@@ -240,7 +240,7 @@ LedDialog::LedDialog(QWidget* parent) : QDialog(parent) {
 ReadSnDialog::ReadSnDialog(QWidget* parent) : QDialog(parent) {
     fixedDialog(*this, "ReadSn", QStringLiteral("Read SN of Card Reader"));
     auto* lay = new QVBoxLayout(this);
-    auto* text = new QLineEdit(trimBlanks(appState().ReplyText), this);
+    auto* text = new QLineEdit(trimBlanks(readerControlState().ReplyText), this);
     text->setObjectName(QStringLiteral("Text1"));
     text->setEnabled(false);
     text->setMinimumWidth(260);
@@ -261,15 +261,15 @@ WriteSnDialog::WriteSnDialog(QWidget* parent) : QDialog(parent) {
     lay->addWidget(text_);
     auto* ok = addOkCancel(*this, lay, QStringLiteral("确定"), QStringLiteral("取消"));
     connect(ok, &QPushButton::clicked, this, [this] {
-        appState().NewSerialNumber = text_->text();
-        appState().SerialNumberOk = -1;
+        readerControlState().NewSerialNumber = text_->text();
+        readerControlState().SerialNumberOk = -1;
         accept();
     });
 }
 
 void WriteSnDialog::reject() {
-    appState().NewSerialNumber.clear();
-    appState().SerialNumberOk = 0;
+    readerControlState().NewSerialNumber.clear();
+    readerControlState().SerialNumberOk = 0;
     QDialog::reject();
 }
 
@@ -327,7 +327,7 @@ void GetVerDialog::query() {
 
 ConfigDialog::ConfigDialog(QWidget* parent) : QDialog(parent) {
     fixedDialog(*this, "ConfigForm", QStringLiteral("Configuration Information"));
-    const auto t = readerctl::configTexts(appState().ConfigBytes);
+    const auto t = readerctl::configTexts(readerControlState().ConfigBytes);
     const char* captions[7] = {"Identifies Words", "Software code", "Support the type of card",
                                "Communication Interface", "Magnetic card operational support", "Shutter type",
                                "Number of SAM card"};

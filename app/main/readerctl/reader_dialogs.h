@@ -1,8 +1,8 @@
 // The modal dialogs of reader control: initialize option, move card, LED
 // choice, serial number display and entry, firmware versions and the
 // configuration record. Each is loaded fresh when it opens; results travel
-// through the program-wide variables (app_state.h) or, for the move-card and
-// version dialogs, as commands of their own.
+// through reader control's program-wide variables (reader_state.h) or, for
+// the move-card and version dialogs, as commands of their own.
 #pragma once
 
 #include "exchange/command_window.h"

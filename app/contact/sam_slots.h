@@ -1,8 +1,5 @@
-// The SAM dialog's slot names. The APDU text rule the dialogs share with the
-// RF page is exchange/apdu_text.h.
+// The SAM dialog's slot names and the slot byte each one selects.
 #pragma once
-
-#include "exchange/apdu_text.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "contact/apdu_text.h"
+#include "contact/sam_slots.h"
 
 namespace z60app {
 
