@@ -336,7 +336,7 @@ TEST_F(MagneticPanelTest, GateAndClearBufferOnBothWindows) {
         }
         EXPECT_EQ(appState().LastMagOpWrite, -1);
         EXPECT_EQ(appState().LastMagOpRead, 0);
-        EXPECT_FALSE(panel->timer1()->isActive());
+        EXPECT_EQ(clock.armedTimers(), 0);
 
         open(f);
         panel->clearBufferButton()->click();
