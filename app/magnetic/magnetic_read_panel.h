@@ -93,7 +93,8 @@ public:
 
 private:
     void timer2Tick();
-    // Disarms the timer `id` holds, if any; arms it anew with `tick`.
+    // cancelDisplay disarms the display timer `id` holds, if any;
+    // armDisplay arms it anew (a pending one starts over) to call `tick`.
     static void cancelDisplay(TimerId& id);
     void armDisplay(TimerId& id, void (MagneticReadPanel::*tick)());
     void refreshLabels();
