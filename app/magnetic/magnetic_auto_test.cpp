@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 namespace z60app {
 
@@ -239,8 +238,7 @@ void MagneticAutoTest::continueStart(bool read) {
     }
     logFailed_ = false;
     book_.reset();
-    panel_.timer1()->stop();
-    panel_.timer2()->stop();
+    panel_.stopDisplayTimers();
 
     if (PanelLock* lock = ctx_.panelLock()) lock->CloseButtnFun();
     readButton_->setEnabled(false);
@@ -441,7 +439,7 @@ void MagneticAutoTest::readStep() {
 }
 
 void MagneticAutoTest::evaluateStep() {
-    panel_.timer1()->stop();
+    panel_.stopCharacterDisplay();
     panel_.showAsciiRead();
     if (!running_) return;
     const MagneticState& s = magneticState();

@@ -15,7 +15,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace z60app {
@@ -88,15 +87,6 @@ MagneticReadPanel::MagneticReadPanel(FormContext& ctx, QWidget* parent)
     buildUi();
     stats_.onChanged = [this] { refreshLabels(); };
     refreshLabels();
-
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    timer1_->setSingleShot(true);
-    connect(timer1_, &QTimer::timeout, this, &MagneticReadPanel::timer1Tick);
-    timer2_ = new QTimer(this);
-    timer2_->setObjectName(QStringLiteral("Timer2"));
-    timer2_->setSingleShot(true);
-    connect(timer2_, &QTimer::timeout, this, &MagneticReadPanel::timer2Tick);
 
     connect(readButton_, &QPushButton::clicked, this, &MagneticReadPanel::readMagCard);
     connect(clearBufferButton_, &QPushButton::clicked, this, &MagneticReadPanel::clearBuffer);
@@ -298,8 +288,8 @@ void MagneticReadPanel::readTracksAscii() {
         }
     }
     ctx_.closeRecord();
-    timer2_->stop();
-    timer1_->start(kDisplayDelayMs);
+    cancelDisplay(timer2_);
+    armDisplay(timer1_, &MagneticReadPanel::showAsciiRead);
 }
 
 void MagneticReadPanel::readTracksBin() {
@@ -308,8 +298,8 @@ void MagneticReadPanel::readTracksBin() {
         if (ticked(t)) readTrackBin(t);
         if (t < 3) clock().delayMs(kTrackWaitMs);
     }
-    timer1_->stop();
-    timer2_->start(kDisplayDelayMs);
+    cancelDisplay(timer1_);
+    armDisplay(timer2_, &MagneticReadPanel::timer2Tick);
 }
 
 void MagneticReadPanel::readTrackBin(int t) {
@@ -363,13 +353,28 @@ void MagneticReadPanel::showAsciiRead() {
                           *boxes_, stats_, s.AutoTestReadError);
 }
 
-void MagneticReadPanel::timer1Tick() {
-    timer1_->stop();
-    showAsciiRead();
+void MagneticReadPanel::cancelDisplay(TimerId& id) {
+    if (id) clock().cancelTimer(id);
+    id = 0;
+}
+
+// A read while its display is pending starts the delay again.
+void MagneticReadPanel::armDisplay(TimerId& id, void (MagneticReadPanel::*tick)()) {
+    cancelDisplay(id);
+    id = clock().singleShot(kDisplayDelayMs, this, [this, &id, tick] {
+        id = 0;
+        (this->*tick)();
+    });
+}
+
+void MagneticReadPanel::stopCharacterDisplay() { cancelDisplay(timer1_); }
+
+void MagneticReadPanel::stopDisplayTimers() {
+    cancelDisplay(timer1_);
+    cancelDisplay(timer2_);
 }
 
 void MagneticReadPanel::timer2Tick() {
-    timer2_->stop();
     MagneticState& s = magneticState();
     for (int t = 1; t <= 3; ++t) trackBox(t)->setFontSize(12);
     for (int t = 1; t <= 3; ++t) {

@@ -8,6 +8,7 @@
 #include "magnetic/magnetic_profile.h"
 #include "magnetic/track_reply.h"
 #include "magnetic/track_statistics.h"
+#include "platform/platform.h"
 
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -21,7 +22,6 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 
 namespace z60app {
 
@@ -65,8 +65,11 @@ public:
     QBoxLayout* readWriteButtons() const { return readWriteButtons_; }
     QBoxLayout* besideReadWrite() const { return besideReadWrite_; }
     void addBelowReadWrite(QWidget* w);
-    QTimer* timer1() const { return timer1_; }   // character read display
-    QTimer* timer2() const { return timer2_; }   // binary read display
+    // The display timers of a read, one-shots on the clock: Timer1 shows a
+    // character read, Timer2 a binary read, a short delay after the read.
+    void stopCharacterDisplay();                 // Timer1
+    void stopDisplayTimers();                    // Timer1 and Timer2
+    bool displayPending() const { return timer1_ != 0 || timer2_ != 0; }
     QString trackBinHex(int track) const;        // Track1BinHex..Track3BinHex
 
     // Handlers.
@@ -89,8 +92,11 @@ public:
     void showAsciiRead();
 
 private:
-    void timer1Tick();
     void timer2Tick();
+    // cancelDisplay disarms the display timer `id` holds, if any;
+    // armDisplay arms it anew (a pending one starts over) to call `tick`.
+    static void cancelDisplay(TimerId& id);
+    void armDisplay(TimerId& id, void (MagneticReadPanel::*tick)());
     void refreshLabels();
     // What both read starters do first: the gate, the record, empty digit
     // fields and track boxes, no track read yet. False when gated.
@@ -118,8 +124,8 @@ private:
     QGroupBox* trackDataFrame_ = nullptr;
     QBoxLayout* readWriteButtons_ = nullptr;
     QBoxLayout* besideReadWrite_ = nullptr;
-    QTimer* timer1_ = nullptr;
-    QTimer* timer2_ = nullptr;
+    TimerId timer1_ = 0;
+    TimerId timer2_ = 0;
 };
 
 } // namespace z60app

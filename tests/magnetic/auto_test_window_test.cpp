@@ -175,6 +175,27 @@ TEST_F(AutoTestWindowTest, ReadTestOfThreeCyclesWithTheLog) {
     }
 }
 
+// The display of a panel read still pending when a test starts never runs:
+// the test's own step timer is the only one left.
+TEST_F(AutoTestWindowTest, StartDropsThePanelsPendingDisplay) {
+    for (Family f : kFamilies) {
+        for (bool bin : {false, true}) {
+            auto& t = open(f);
+            t.countBox()->setText("1");
+            t.stopAtFront()->setChecked(false);
+            (bin ? panel->binOption() : panel->asciiOption())->click();
+            panel->readButton()->click();
+            ASSERT_TRUE(panel->displayPending());
+            start(t.readButton());
+            EXPECT_FALSE(panel->displayPending());
+            EXPECT_EQ(clock.armedTimers(), 1);
+            run();
+            EXPECT_EQ(counts(), "1/0/0.00");
+            expectIdle();
+        }
+    }
+}
+
 TEST_F(AutoTestWindowTest, ReadErrorsCountAndRate) {
     for (Family f : kFamilies) {
         auto& t = open(f);

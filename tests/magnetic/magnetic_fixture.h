@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -93,11 +92,11 @@ protected:
         panel->trackBox(3)->setText(t3);
     }
     QString box(int t) { return panel->trackBox(t)->text(); }
-    // Lets the display timers of a read tick; false if they are still running.
+    // Moves the fake clock on until the display timer of a read has fired;
+    // false if it is still pending.
     bool waitForDisplay() {
-        for (int i = 0; i < 300 && (panel->timer1()->isActive() || panel->timer2()->isActive()); ++i)
-            QTest::qWait(5);
-        return !(panel->timer1()->isActive() || panel->timer2()->isActive());
+        for (int i = 0; i < 300 && panel->displayPending(); ++i) clock.advance(5);
+        return !panel->displayPending();
     }
 
     FakePrompter prompter;

@@ -143,6 +143,35 @@ TEST_F(MagneticPanelTest, BitsOfEachTrackOnBothWindows) {
     }
 }
 
+// A read shows its tracks when the clock's display timer fires, a delay after
+// the read, and not before however long real time runs. A second read before
+// that replaces the first one's display: one timer stays pending.
+TEST_F(MagneticPanelTest, ReadDisplayRunsOnTheClocksTimer) {
+    const auto hex = z60sim::trackHexDigits(1, kTracks[0]);
+    ASSERT_TRUE(hex);
+    const QString bits = HexToBinary(QString::fromStdString(*hex));
+    const std::vector<bool> reads[] = {{false}, {true}, {false, true}, {true, false}, {false, false}, {true, true}};
+    for (Family f : kFamilies) {
+        open(f);
+        tick(true, false, false);
+        for (const auto& binary : reads) {
+            const std::string what = std::to_string(int(f)) + (binary.front() ? " bin" : " ascii") +
+                                     std::to_string(binary.size());
+            for (bool bin : binary) {
+                (bin ? panel->binOption() : panel->asciiOption())->click();
+                panel->readButton()->click();
+            }
+            QTest::qWait(150);
+            clock.advance(99);
+            EXPECT_EQ(box(1), "") << what;
+            EXPECT_EQ(clock.armedTimers(), 1) << what;
+            clock.advance(1);
+            EXPECT_EQ(box(1), binary.back() ? bits : QString::fromStdString(kTracks[0])) << what;
+            EXPECT_EQ(clock.armedTimers(), 0) << what;
+        }
+    }
+}
+
 TEST_F(MagneticPanelTest, BitReadErrorCodesShowTheirTextsAndKinds) {
     const struct {
         const char* code;
@@ -308,7 +337,7 @@ TEST_F(MagneticPanelTest, GateAndClearBufferOnBothWindows) {
         }
         EXPECT_EQ(magneticState().LastMagOpWrite, -1);
         EXPECT_EQ(magneticState().LastMagOpRead, 0);
-        EXPECT_FALSE(panel->timer1()->isActive());
+        EXPECT_EQ(clock.armedTimers(), 0);
 
         open(f);
         panel->clearBufferButton()->click();
