@@ -26,7 +26,7 @@ namespace z60test {
 
 // Fake seams, a fresh program state in a temporary folder, a simulated
 // reader, and the main window a test opens on it.
-class SimProgramFixture : public ::testing::Test {
+class SimProgramFixture : public ::testing::Test, protected Controls {
 protected:
     using Bytes = std::vector<uint8_t>;
 
@@ -44,6 +44,7 @@ protected:
         window.reset();
         resetProgramState();
     }
+    QWidget* controlsRoot() const override { return window.get(); }
 
     std::string control(const std::string& line) { return reader->sim.control(line); }
     void model(const std::function<void(z60sim::ReaderModel&)>& f) { reader->sim.withModel(f); }
@@ -72,7 +73,7 @@ protected:
         page = window->findChild<Page*>();
         EXPECT_NE(page, nullptr);
         if (connect) {
-            window->findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
+            click("IROpencom");
             EXPECT_TRUE(window->connected());
         }
         prompter.clear();
@@ -84,13 +85,6 @@ protected:
         return log.empty() ? Bytes{} : log.back();
     }
 
-    template <class W = QWidget>
-    W* child(const char* name) {
-        return childOf<W>(window.get(), name);
-    }
-    void click(const char* name) { clickIn(window.get(), name); }
-    void set(const char* name, const QString& text) { setIn(window.get(), name, text); }
-    void choose(const char* list, int index) { chooseIn(window.get(), list, index); }
     // The one box the last click showed.
     const ShownBox& onlyBox() {
         EXPECT_EQ(prompter.boxes.size(), 1u);

@@ -2,6 +2,7 @@
 // text and the slot names as tables, then the dialog of each family and
 // kind on a scripted FormContext that records what the handlers send and
 // when they touch the record.
+#include "controls.h"
 #include "hex_bytes.h"
 #include "qt_fakes.h"
 
@@ -132,7 +133,7 @@ struct Kind {
 };
 const Kind kKinds[] = {{Family::Rs232, false}, {Family::Usb, false}, {Family::Rs232, true}, {Family::Usb, true}};
 
-class CardDialogTest : public ::testing::Test {
+class CardDialogTest : public ::testing::Test, protected Controls {
 protected:
     void open(Kind k) {
         ctx.fam = k.family;
@@ -142,15 +143,8 @@ protected:
         ctx.events.clear();
         prompter.clear();
     }
-    template <class W = QWidget>
-    W* child(const char* name) {
-        W* w = dialog->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    void click(const char* name) { child<QPushButton>(name)->click(); }
-    QString text(const char* name) { return child<QLineEdit>(name)->text(); }
-    void setCommand(const QString& t) { child<QComboBox>("CmdText")->setEditText(t); }
+    QWidget* controlsRoot() const override { return dialog.get(); }
+    void setCommand(const QString& t) { set("CmdText", t); }
     void expectBox(const QString& text, const QString& title, Icon icon) {
         ASSERT_EQ(prompter.boxes.size(), 1u) << text.toStdString();
         EXPECT_EQ(prompter.boxes[0].text, text);

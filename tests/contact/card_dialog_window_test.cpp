@@ -46,23 +46,11 @@ protected:
         reader->sim.clearCommandLog();
         prompter.clear();
     }
-    static void press(CardDialog& d, const char* name) {
-        auto* b = d.findChild<QPushButton*>(QString::fromLatin1(name));
-        ASSERT_NE(b, nullptr) << name;
-        b->click();
-    }
-    static QString boxText(CardDialog& d, const char* name) {
-        auto* b = d.findChild<QLineEdit*>(QString::fromLatin1(name));
-        return b ? b->text() : QStringLiteral("<none>");
-    }
-    static void setList(CardDialog& d, const char* name, const QString& text) {
-        d.findChild<QComboBox*>(QString::fromLatin1(name))->setEditText(text);
-    }
     // Sends `apdu` and returns BackText.
     static QString send(CardDialog& d, const QString& apdu) {
-        setList(d, "CmdText", apdu);
-        press(d, "SendCmd");
-        return boxText(d, "BackText");
+        setIn(d, "CmdText", apdu);
+        clickIn(d, "SendCmd");
+        return textIn(d, "BackText");
     }
     void expectBox(const QString& text, const QString& title, Icon icon = Icon::Information) {
         const ShownBox& b = onlyBox();
@@ -133,8 +121,8 @@ TEST_F(CardDialogWindowTest, T0CardChainsGetResponseAndT1AnswersAtOnce) {
         cardAtContacts("cpu-t0");
         QString t0Atr;
         inDialog("CPURUN", [&](CardDialog& d) {
-            press(d, "CPUColdReset");
-            t0Atr = boxText(d, "ResetTextBack");
+            clickIn(d, "CPUColdReset");
+            t0Atr = textIn(d, "ResetTextBack");
             EXPECT_TRUE(t0Atr.startsWith("3B")) << t0Atr.toStdString();
             expectSuccess(usb, "复位成功", "卡复位");
             EXPECT_EQ(lastCommand(), commandBody('I', '0', {'0'}));
@@ -156,19 +144,19 @@ TEST_F(CardDialogWindowTest, T0CardChainsGetResponseAndT1AnswersAtOnce) {
             expectSuccess(usb, "成功", "C-APDU", "C-APDU");
 
             // The warm reset repeats the answer to reset.
-            press(d, "CPUWarmReset");
-            EXPECT_EQ(boxText(d, "ResetTextBack"), t0Atr);
+            clickIn(d, "CPUWarmReset");
+            EXPECT_EQ(textIn(d, "ResetTextBack"), t0Atr);
             expectSuccess(usb, "复位成功", "卡复位");
             EXPECT_EQ(lastCommand(), commandBody('I', '8'));
-            press(d, "Down");
+            clickIn(d, "Down");
             expectSuccess(usb, "下电成功", "下电");
             EXPECT_EQ(lastCommand(), commandBody('I', '1'));
         });
 
         cardAtContacts("cpu-t1");
         inDialog("CPURUN", [&](CardDialog& d) {
-            press(d, "CPUColdReset");
-            EXPECT_NE(boxText(d, "ResetTextBack"), t0Atr);
+            clickIn(d, "CPUColdReset");
+            EXPECT_NE(textIn(d, "ResetTextBack"), t0Atr);
             prompter.clear();
             const QString fci = send(d, "00A40000023F00");
             EXPECT_EQ(fci.size(), 2 * (24 + 2)) << fci.toStdString();
@@ -191,13 +179,13 @@ TEST_F(CardDialogWindowTest, ReaderRefusalsShowTheirNegativeBox) {
         // A card that keeps to ISO/IEC 7816-3 refuses the EMV option only.
         cardAtContacts("cpu-iso");
         inDialog("CPURUN", [&](CardDialog& d) {
-            press(d, "CPUColdReset");
-            EXPECT_EQ(boxText(d, "ResetTextBack"), "");
+            clickIn(d, "CPUColdReset");
+            EXPECT_EQ(textIn(d, "ResetTextBack"), "");
             expectNegative("69", "Tried to communicate with IC card not supported in Protocol EMV2000.");
-            d.findChild<QRadioButton*>("CPUVCCOPTION1")->setChecked(true);
-            press(d, "CPUColdReset");
+            checkIn(d, "CPUVCCOPTION1");
+            clickIn(d, "CPUColdReset");
             EXPECT_EQ(lastCommand(), commandBody('I', '0', {'3'}));
-            EXPECT_TRUE(boxText(d, "ResetTextBack").startsWith("3B"));
+            EXPECT_TRUE(textIn(d, "ResetTextBack").startsWith("3B"));
             ASSERT_EQ(prompter.boxes.size(), 1u);
             EXPECT_EQ(prompter.boxes[0].icon, Icon::Information);
             prompter.clear();
@@ -211,7 +199,7 @@ TEST_F(CardDialogWindowTest, ApdusArriveWholeUpToTheFrameLimit) {
         openWindow(f);
         cardAtContacts("cpu-t1");
         inDialog("CPURUN", [&](CardDialog& d) {
-            press(d, "CPUColdReset");
+            clickIn(d, "CPUColdReset");
             prompter.clear();
             for (int n : {0, 57, 249, 252}) {
                 std::vector<uint8_t> apdu;
@@ -236,17 +224,17 @@ TEST_F(CardDialogWindowTest, SamSlotsAnswerApartFromTheCardAtTheContacts) {
         cardAtContacts("cpu-t0");
         QString cardAtr;
         inDialog("CPURUN", [&](CardDialog& d) {
-            press(d, "CPUColdReset");
-            cardAtr = boxText(d, "ResetTextBack");
+            clickIn(d, "CPUColdReset");
+            cardAtr = textIn(d, "ResetTextBack");
             prompter.clear();
         });
         if (!usb) child<QCheckBox>("CheckRecord")->setChecked(false);
         inDialog("SIMRUN", [&](CardDialog& d) {
-            press(d, "SelectSamCmd");
+            clickIn(d, "SelectSamCmd");
             expectSuccess(usb, "选择卡座成功", "选择卡座");
             EXPECT_EQ(lastCommand(), commandBody('I', 'P', {'0'}));
-            press(d, "SimColdReset");
-            const QString samAtr = boxText(d, "ResetTextBack");
+            clickIn(d, "SimColdReset");
+            const QString samAtr = textIn(d, "ResetTextBack");
             EXPECT_FALSE(samAtr.isEmpty());
             EXPECT_NE(samAtr, cardAtr);
             expectSuccess(usb, "复位成功", "卡复位");
@@ -261,22 +249,22 @@ TEST_F(CardDialogWindowTest, SamSlotsAnswerApartFromTheCardAtTheContacts) {
 
             // An empty slot cannot be chosen; a chosen slot emptied since finds no SAM.
             const char* const noSam = "IC card communication error (IC card does not respond).";
-            setList(d, "SimNo1", "SAM 2");
-            press(d, "SelectSamCmd");
+            setIn(d, "SimNo1", "SAM 2");
+            clickIn(d, "SelectSamCmd");
             EXPECT_EQ(lastCommand(), commandBody('I', 'P', {'1'}));
             expectNegative("63", noSam);
             reader->sim.control("sam 2 t1");
-            press(d, "SelectSamCmd");
+            clickIn(d, "SelectSamCmd");
             expectSuccess(usb, "选择卡座成功", "选择卡座");
             reader->sim.control("sam 2 none");
-            press(d, "SimColdReset");
-            EXPECT_EQ(boxText(d, "ResetTextBack"), "");
+            clickIn(d, "SimColdReset");
+            EXPECT_EQ(textIn(d, "ResetTextBack"), "");
             expectNegative("63", noSam);
 
             // A text outside the table: refused, nothing sent, no closing line.
             const size_t before = commandLog().size();
-            setList(d, "SimNo1", "SAM 15");
-            press(d, "SelectSamCmd");
+            setIn(d, "SimNo1", "SAM 15");
+            clickIn(d, "SelectSamCmd");
             expectBox(usb ? "请先选择SAM卡座号" : "Please Choose SAM Number First", usb ? "警告" : "Caution",
                       Icon::Exclamation);
             EXPECT_EQ(commandLog().size(), before);
@@ -284,8 +272,8 @@ TEST_F(CardDialogWindowTest, SamSlotsAnswerApartFromTheCardAtTheContacts) {
                 EXPECT_EQ(w.recordText(), "");
             }
             // "SAM 14", reached only by typing.
-            setList(d, "SimNo1", "SAM 14");
-            press(d, "SelectSamCmd");
+            setIn(d, "SimNo1", "SAM 14");
+            clickIn(d, "SelectSamCmd");
             EXPECT_EQ(lastCommand(), commandBody('I', 'P', {0x3D}));
             prompter.clear();
         });

@@ -2,6 +2,7 @@
 // panels on a scripted exchange: status words outside the table (the
 // family's default text), bodies too short for a status word, data past
 // the grid, and data on the replies of handlers that do not read.
+#include "controls.h"
 #include "hex_bytes.h"
 #include "qt_fakes.h"
 
@@ -107,7 +108,7 @@ TEST(ChipReplies, StatusWordsDataAndShortBodies) {
             Panels p(f);
             for (int i = 0; i < 4; ++i) p.grid.cell(i)->setText(QStringLiteral("%1").arg(11 * (i + 1)));
             p.at24.lengthBox()->setText(QStringLiteral("04"));
-            p.at1608.findChild<QLineEdit*>(QStringLiteral("ATC1608Long"))->setText(QStringLiteral("04"));
+            setIn(p.at1608, "ATC1608Long", QStringLiteral("04"));
             p.ctx.body = c.body;
             c.handler(p);
             ASSERT_EQ(prompter.boxes.size(), 1u) << c.what;

@@ -2,6 +2,7 @@
 // where in each frame, the error box of bad boxes and cells (nothing sent),
 // replies without a status word, reads past the grid's 128 cells, the
 // SLE4428 write's high address part, and handlers that leave the grid alone.
+#include "controls.h"
 #include "hex_bytes.h"
 #include "qt_fakes.h"
 
@@ -54,7 +55,7 @@ public:
 
 const Family kFamilies[] = {Family::Rs232, Family::Usb};
 
-class ContactPageTest : public ::testing::Test {
+class ContactPageTest : public ::testing::Test, protected Controls {
 protected:
     ContactPage& open(Family family) {
         ctx = std::make_unique<ScriptedContext>(family);
@@ -80,13 +81,7 @@ protected:
         set("SL4442Long", "04");
         set("SL4428Long", "04");
     }
-    QLineEdit* box(const char* name) { return page->findChild<QLineEdit*>(QString::fromLatin1(name)); }
-    void set(const char* name, const char* text) { box(name)->setText(QString::fromLatin1(text)); }
-    void click(const char* name) {
-        auto* b = host->findChild<QPushButton*>(QString::fromLatin1(name));
-        ASSERT_NE(b, nullptr) << name;
-        b->click();
-    }
+    QWidget* controlsRoot() const override { return host.get(); }
     void cells(const QStringList& texts) {
         for (int i = 0; i < texts.size(); ++i) page->grid()->cell(i)->setText(texts[i]);
     }

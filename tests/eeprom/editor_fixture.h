@@ -3,6 +3,7 @@
 // the first window's exchange writes it.
 #pragma once
 
+#include "controls.h"
 #include "qt_fakes.h"
 #include "qstring_print.h"
 
@@ -99,7 +100,7 @@ inline z60app::Reply reply(uint8_t cm, uint8_t pm, char kind, const char* code, 
 
 inline const z60app::Family kFamilies[] = {z60app::Family::Rs232, z60app::Family::Usb};
 
-class EditorFixture : public ::testing::Test {
+class EditorFixture : public ::testing::Test, protected Controls {
 protected:
     void SetUp() override { ASSERT_TRUE(startProgram(folder)); }
     void TearDown() override {
@@ -122,13 +123,7 @@ protected:
         ctx.sent.clear();
         return *editor;
     }
-    template <class W = QWidget>
-    W* child(const char* name) {
-        W* w = editor->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    void click(const char* name) { child<QPushButton>(name)->click(); }
+    QWidget* controlsRoot() const override { return editor.get(); }
     QString cells() const {
         QString s;
         for (int i = 0; i < editor->grid()->count(); ++i) s += editor->grid()->text(i);

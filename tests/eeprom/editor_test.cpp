@@ -316,7 +316,7 @@ TEST_F(EditorFixture, KeptImageAcrossOpenings) {
     // Read, then Return.
     const Image image = sampleImage();
     ctx.replies = {readReply(Bytes(image.begin(), image.end()))};
-    step = [](EepromEditor& e) { e.findChild<QPushButton*>("REECommand")->click(); e.findChild<QPushButton*>("EXITGRM")->click(); };
+    step = [](EepromEditor& e) { clickIn(e, "REECommand"); clickIn(e, "EXITGRM"); };
     openEepromEditor(ctx);
     EXPECT_EQ(eepromState().EepromImageHex, sample);
     // The twin shows it with nothing sent.
@@ -494,7 +494,7 @@ TEST_F(EditorFixture, KeysInAShownDialog) {
         e.list(1)->setFocus();
         QTest::keyClick(focused(), Qt::Key_Escape, mods);
         QTest::keyClick(focused(), Qt::Key_Enter, mods);
-        e.findChild<QPushButton*>("WEECommand")->setFocus();
+        if (auto* write = childOf<QPushButton>(e, "WEECommand")) write->setFocus();
         QTest::keyClick(focused(), Qt::Key_Return, mods);
         QTest::keyClick(focused(), Qt::Key_Escape, mods);
     }
@@ -502,7 +502,7 @@ TEST_F(EditorFixture, KeysInAShownDialog) {
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(ctx.sent.empty());
     // Moving the mouse over the data frame names it.
-    QTest::mouseMove(e.findChild<QWidget*>("Frame5"), QPoint(2, 2));
+    if (auto* frame = childOf(e, "Frame5")) QTest::mouseMove(frame, QPoint(2, 2));
     EXPECT_EQ(e.viewLabel()->text(), QString::fromUtf8("EEPROM数据功能显示区"));
 }
 

@@ -38,7 +38,7 @@ protected:
         resetProgramState();
         eepromState().EepromImageHex = kept;
         window = std::make_unique<MainWindow>(profileFor(family));
-        window->findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
+        clickIn(window.get(), "IROpencom");
         EXPECT_TRUE(window->connected());
         prompter.clear();
         return *window;
@@ -50,11 +50,10 @@ protected:
             ran = true;
             steps(static_cast<EepromEditor&>(d));
         });
-        window->findChild<QPushButton*>(QStringLiteral("EECmd"))->click();
+        clickIn(window.get(), "EECmd");
         setModalHook({});
         EXPECT_TRUE(ran);
     }
-    static void press(EepromEditor& e, const char* name) { e.findChild<QPushButton*>(QLatin1String(name))->click(); }
     static QString cellsOf(EepromEditor& e) {
         QString s;
         for (int i = 0; i < kImageBytes; ++i) s += e.grid()->text(i);
@@ -104,9 +103,9 @@ TEST_F(EeSimFixture, SettingAndWriteOnTheDefaults) {
         withEditor([&](EepromEditor& e) {
             shown = cellsOf(e);
             EXPECT_EQ(e.list(kVoltageList)->currentText(), "50");
-            press(e, "ToDoIn");
+            clickIn(e, "ToDoIn");
             prompter.answers = {Answer::Ok, Answer::Ok, Answer::No};
-            press(e, "WEECommand");
+            clickIn(e, "WEECommand");
         });
         EXPECT_EQ(shown, QString("30").repeated(32)) << where;
         const QString defaults = "5356323048524C44303331343130303035323030303030303030303030303032";
@@ -134,15 +133,15 @@ TEST_F(EeSimFixture, ReadWriteAndReset) {
         QStringList lists;
         QString read;
         withEditor([&](EepromEditor& e) {
-            press(e, "REECommand");
+            clickIn(e, "REECommand");
             read = cellsOf(e);
             for (int i = 0; i < kLists; ++i) lists << e.list(i)->currentText();
             EXPECT_TRUE(e.paramsValid());
             e.list(5)->setCurrentIndex(3);  // Combo6: shutter F
-            press(e, "ToDoIn");
+            clickIn(e, "ToDoIn");
             prompter.clear();
             prompter.answers = {Answer::Ok, Answer::Yes};
-            press(e, "WEECommand");
+            clickIn(e, "WEECommand");
         });
         EXPECT_EQ(read, imageText(start)) << where;
         const Lang lang = f == Family::Usb ? Lang::Zh : Lang::En;
@@ -179,19 +178,19 @@ TEST_F(EeSimFixture, NegativeWriteAndReadLengths) {
         withEditor([&](EepromEditor& e) {
             // A negative write: its text and no question.
             reader->sim.control("negative 04");
-            press(e, "WEECommand");
+            clickIn(e, "WEECommand");
             expectBoxes({{"Command data error", "Negative response:04", Icon::Information, Buttons::Ok}}, where);
             // A short read fills the cells it covers and fails in the decoder.
             prompter.clear();
             reader->sim.control("eeprom short 10");
-            press(e, "REECommand");
+            clickIn(e, "REECommand");
             EXPECT_EQ(cellsOf(e), digits.left(20) + QString("30").repeated(22)) << where;
             expectBoxes({warnBox("读数据错误：请检查数据是否合法")}, where);
             EXPECT_FALSE(e.paramsValid()) << where;
             // A long one fills the 32 cells and ignores the rest.
             prompter.clear();
             reader->sim.control("eeprom long 20");
-            press(e, "REECommand");
+            clickIn(e, "REECommand");
             EXPECT_EQ(cellsOf(e), digits) << where;
             expectBoxes({infoBox("读数据成功", "读数据")}, where);
         });
@@ -204,8 +203,8 @@ TEST_F(EeSimFixture, NegativeWriteAndReadLengths) {
 TEST_F(EeSimFixture, ImageKeptAcrossOpeningsAndTwins) {
     openWindow(Family::Rs232);
     withEditor([&](EepromEditor& e) {
-        press(e, "REECommand");
-        press(e, "EXITGRM");
+        clickIn(e, "REECommand");
+        clickIn(e, "EXITGRM");
     });
     const QString digits = imageText(stored());
     EXPECT_EQ(eepromState().EepromImageHex, digits);
@@ -217,7 +216,7 @@ TEST_F(EeSimFixture, ImageKeptAcrossOpeningsAndTwins) {
         shown = cellsOf(e);
         structure = e.list(0)->currentText();
         e.grid()->cell(4)->clear();
-        press(e, "EXITGRM");
+        clickIn(e, "EXITGRM");
     });
     EXPECT_EQ(shown, digits);
     EXPECT_EQ(structure, QString::fromUtf8("M 外型兼容M-V2XF"));
@@ -238,11 +237,11 @@ TEST_F(EeSimFixture, ParameterFileRoundTrip) {
     const QString path = folder.filePath("reader.TXT");
     openWindow(Family::Usb);
     withEditor([&](EepromEditor& e) {
-        press(e, "REECommand");
+        clickIn(e, "REECommand");
         chooser.answers = {path};
-        press(e, "Command1");
+        clickIn(e, "Command1");
         e.grid()->cell(0)->clear();
-        press(e, "EXITGRM");
+        clickIn(e, "EXITGRM");
     });
     const QString digits = imageText(stored());
     QFile f(path);
@@ -252,16 +251,16 @@ TEST_F(EeSimFixture, ParameterFileRoundTrip) {
     chooser.startDirs.clear();
     withEditor([&](EepromEditor& e) {
         chooser.answers = {QString()};
-        press(e, "Command2");
+        clickIn(e, "Command2");
         EXPECT_EQ(cellsOf(e), QString("30").repeated(32));
         EXPECT_EQ(e.fileLabel()->text(), "");
         chooser.answers = {path};
-        press(e, "Command2");
+        clickIn(e, "Command2");
         EXPECT_EQ(cellsOf(e), digits);
         EXPECT_EQ(e.list(0)->currentText(), "M Type & M-V2XF");
         EXPECT_EQ(e.fileLabel()->text(), path);
         chooser.answers = {path};
-        press(e, "Command2");
+        clickIn(e, "Command2");
     });
     EXPECT_EQ(chooser.startDirs, QStringList({programFolder(), programFolder(), folder.path() + "/"}));
 }
@@ -275,7 +274,7 @@ TEST_F(EeSimFixture, FirstWindowRecordAndLogCopy) {
     QString record;
     QString silent;
     withEditor([&](EepromEditor& e) {
-        press(e, "REECommand");
+        clickIn(e, "REECommand");
         afterRead = e.logText();
         record = window->recordText();
         // A reader that does not answer: the exchange's empty reply line,
@@ -283,14 +282,14 @@ TEST_F(EeSimFixture, FirstWindowRecordAndLogCopy) {
         const QString cells = cellsOf(e);
         prompter.clear();
         reader->sim.armFault(z60sim::Fault::Silence);
-        press(e, "REECommand");
+        clickIn(e, "REECommand");
         silent = e.logText();
         EXPECT_EQ(cellsOf(e), cells);
         EXPECT_TRUE(prompter.boxes.empty());
         EXPECT_EQ(silent, window->recordText());
         appState().IsConnected = 0;
         prompter.clear();
-        press(e, "REECommand");
+        clickIn(e, "REECommand");
         log = e.logText();
     });
     EXPECT_EQ(afterRead, record);

@@ -21,6 +21,7 @@ using namespace z60app;
 using z60sim::CardPosition;
 using z60sim::ReaderModel;
 using z60test::kFamilies;
+using z60test::clickIn;
 
 namespace {
 
@@ -636,7 +637,7 @@ TEST_F(AutoTestWindowTest, EndingTheProgramDuringARunStopsItFirst) {
                 window->show();
                 window->close();
             } else {
-                window->findChild<QPushButton*>(QStringLiteral("EXITGRM"))->click();
+                clickIn(window.get(), "EXITGRM");
             }
             EXPECT_EQ(exits, 1);
             EXPECT_FALSE(t.running());
@@ -657,7 +658,7 @@ TEST_F(AutoTestWindowTest, EndingTheProgramDuringARunStopsItFirst) {
     for (int i = 0; i < 4; ++i) clock.advance(100);
     appState().IsConnected = 0;
     const size_t before = commands().size();
-    window->findChild<QPushButton*>(QStringLiteral("EXITGRM"))->click();
+    clickIn(window.get(), "EXITGRM");
     EXPECT_FALSE(t.running());
     EXPECT_EQ(commands().size(), before);
     EXPECT_EQ(logText(), polled);
@@ -669,7 +670,7 @@ TEST_F(AutoTestWindowTest, EndingTheProgramDuringARunStopsItFirst) {
     start(u.readButton());
     for (int i = 0; i < 4; ++i) clock.advance(100);
     MainWindow second(profileFor(Family::Usb));
-    second.findChild<QPushButton*>(QStringLiteral("EXITGRM"))->click();
+    clickIn(second, "EXITGRM");
     EXPECT_FALSE(u.running());
     EXPECT_EQ(commands().back(), "C:1");
     EXPECT_EQ(logText(), polled);

@@ -4,6 +4,7 @@
 // family, connected to the reader, and finds its magnetic read panel.
 #pragma once
 
+#include "controls.h"
 #include "qt_fakes.h"
 #include "sim_env.h"
 
@@ -68,7 +69,7 @@ protected:
         panel = window->findChild<z60app::MagneticReadPanel*>();
         EXPECT_NE(panel, nullptr);
         if (connect) {
-            window->findChild<QPushButton*>(QStringLiteral("IROpencom"))->click();
+            clickIn(window.get(), "IROpencom");
             EXPECT_TRUE(window->connected());
         }
         prompter.clear();

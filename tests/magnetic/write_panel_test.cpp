@@ -25,6 +25,8 @@ using namespace z60app;
 using z60sim::CardPosition;
 using z60sim::ReaderModel;
 using z60test::Bytes;
+using z60test::checkIn;
+using z60test::clickIn;
 using z60test::command;
 using z60test::kFamilies;
 
@@ -301,7 +303,7 @@ TEST_F(WritePanelTest, RefusedWritesSendNothing) {
         model([](ReaderModel& m) { m.state.card.stripe->tracks = {"A", "1", "2"}; });
         readBack();
         EXPECT_EQ(stat(0), "1");
-        if (!c.connected) window->findChild<QPushButton*>(QStringLiteral("IRCLOSECOM"))->click();
+        if (!c.connected) clickIn(window.get(), "IRCLOSECOM");
         w.returnLabel(2)->setText("xx");
         reader->sim.clearCommandLog();
         prompter.clear();
@@ -330,7 +332,7 @@ TEST_F(WritePanelTest, TooLongATrackEndsTheSequenceWithoutTheQuery) {
         fillTracks("WRITTEN", QString(253, QLatin1Char('1')), "3");   // pasted: the key rule never saw it
         auto* record = window->findChild<QPlainTextEdit*>(QStringLiteral("SDTDText"));
         if (record) {   // kept, with the caret at its start
-            window->findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(true);
+            checkIn(window.get(), "CheckRecord");
             record->setPlainText(QStringLiteral("earlier lines"));
             record->moveCursor(QTextCursor::Start);
         }

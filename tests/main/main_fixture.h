@@ -3,6 +3,7 @@
 // folder, and helpers to find and press controls by their names.
 #pragma once
 
+#include "controls.h"
 #include "qt_fakes.h"
 #include "sim_env.h"
 
@@ -23,7 +24,7 @@
 
 namespace z60test {
 
-class MainFixture : public ::testing::Test {
+class MainFixture : public ::testing::Test, protected Controls {
 protected:
     void SetUp() override {
         ASSERT_TRUE(startProgram(folder));
@@ -39,21 +40,17 @@ protected:
         window = std::make_unique<z60app::MainWindow>(z60app::profileFor(family));
         return *window;
     }
-    template <class W = QWidget>
-    W* child(const char* name) {
-        W* w = window->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+    QWidget* controlsRoot() const override { return window.get(); }
+    // The main-window tests say "press" for a click.
+    void press(QAnyStringView name, Here at = Here::current()) { click(name, at); }
+    QString labelText() { return text("CommPortLabel"); }
+    QColor labelColour() {
+        auto* l = child<QLabel>("CommPortLabel");
+        return l ? l->palette().color(QPalette::WindowText) : QColor();
     }
-    void press(const char* name) {
-        auto* b = child<QAbstractButton>(name);
-        if (b) b->click();
-    }
-    QString labelText() { return child<QLabel>("CommPortLabel")->text(); }
-    QColor labelColour() { return child<QLabel>("CommPortLabel")->palette().color(QPalette::WindowText); }
     void setPort(const QString& port, const QString& baud) {
-        child<QComboBox>("PortCombo")->setCurrentText(port);
-        child<QComboBox>("Combo1")->setCurrentText(baud);
+        set("PortCombo", port);
+        set("Combo1", baud);
     }
     QString record() { return window->recordText(); }
 

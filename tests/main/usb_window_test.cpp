@@ -12,7 +12,7 @@ using z60app::appState;
 using z60app::Family;
 
 namespace {
-QString readerLabel(z60app::MainWindow& w) { return w.findChild<QLabel*>("ReaderLabel")->text(); }
+QString readerLabel(z60app::MainWindow& w) { return textIn(w, "ReaderLabel"); }
 } // namespace
 
 TEST_F(MainFixture, UsbConnectTwiceFindsTheReaderAfresh) {

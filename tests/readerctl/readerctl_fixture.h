@@ -4,6 +4,7 @@
 // Dialogs are driven by a queue of actions instead of exec().
 #pragma once
 
+#include "controls.h"
 #include "qt_fakes.h"
 #include "sim_env.h"
 
@@ -30,13 +31,7 @@ using Bytes = std::vector<uint8_t>;
 inline Bytes body(std::initializer_list<uint8_t> b) { return Bytes(b); }
 inline Bytes body(const char* s) { return Bytes(s, s + std::strlen(s)); }
 
-inline void clickIn(QWidget& w, const char* name) {
-    auto* b = w.findChild<QAbstractButton*>(QString::fromLatin1(name));
-    ASSERT_NE(b, nullptr) << name;
-    b->click();
-}
-
-class ReaderCtlFixture : public ::testing::TestWithParam<z60app::Family> {
+class ReaderCtlFixture : public ::testing::TestWithParam<z60app::Family>, protected Controls {
 protected:
     using Action = std::function<void(QDialog&)>;
 
@@ -78,15 +73,9 @@ protected:
         prompter.clear();
     }
 
-    template <class W = QWidget>
-    W* child(const char* name) {
-        W* w = window->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    void press(const char* name) {
-        if (auto* b = child<QAbstractButton>(name)) b->click();
-    }
+    QWidget* controlsRoot() const override { return window.get(); }
+    // These tests say "press" for a click on the main window.
+    void press(QAnyStringView name, Here at = Here::current()) { click(name, at); }
     Bytes lastCommand() {
         auto log = sim().commandLog();
         return log.empty() ? Bytes{} : log.back();

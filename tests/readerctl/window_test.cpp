@@ -267,7 +267,8 @@ TEST_P(ReaderCtlFixture, InitializeSendsTheChoiceThenAsksTheVersion) {
     connectReader();
     plan([](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Reader INITIALIZE");
-        EXPECT_TRUE(d.findChild<QRadioButton*>("Option1")->isChecked());
+        auto* first = childOf<QRadioButton>(d, "Option1");
+        EXPECT_TRUE(first && first->isChecked());
         clickIn(d, "Option2");
         clickIn(d, "Command1");
     });
@@ -360,7 +361,8 @@ TEST_P(ReaderCtlFixture, LedDialogChoiceIsSent) {
 TEST_P(ReaderCtlFixture, SerialNumberWriteAndRead) {
     connectReader();
     plan([](QDialog& d) {
-        auto* text = d.findChild<QLineEdit*>("Text1");
+        auto* text = childOf<QLineEdit>(d, "Text1");
+        ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->maxLength(), 18);
         text->setText("AB12");
         clickIn(d, "Command1");
@@ -372,7 +374,7 @@ TEST_P(ReaderCtlFixture, SerialNumberWriteAndRead) {
     QString shown;
     plan([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Read SN of Card Reader");
-        shown = d.findChild<QLineEdit*>("Text1")->text();
+        shown = textIn(d, "Text1");
         clickIn(d, "Command1");
     });
     press("TypeReadsn");
@@ -383,7 +385,7 @@ TEST_P(ReaderCtlFixture, SerialNumberWriteAndRead) {
     // Blanks around the serial number: ReadSn trims, ReplyText keeps them.
     sim().withModel([](z60sim::ReaderModel& m) { m.state.identity.serial = " 12345 "; });
     plan([&](QDialog& d) {
-        shown = d.findChild<QLineEdit*>("Text1")->text();
+        shown = textIn(d, "Text1");
         clickIn(d, "Command1");
     });
     press("TypeReadsn");
@@ -392,7 +394,7 @@ TEST_P(ReaderCtlFixture, SerialNumberWriteAndRead) {
 
     if (!usb()) {  // the national-crypto version, same dialog
         plan([&](QDialog& d) {
-            shown = d.findChild<QLineEdit*>("Text1")->text();
+            shown = textIn(d, "Text1");
             clickIn(d, "Command1");
         });
         press("Command4");
@@ -405,7 +407,7 @@ TEST_P(ReaderCtlFixture, SerialNumberWriteAndRead) {
 TEST_P(ReaderCtlFixture, SerialNumberAbove0x7FIsRefusedUnsent) {
     connectReader();
     plan([](QDialog& d) {
-        d.findChild<QLineEdit*>("Text1")->setText(QStringLiteral("AB\u00E9"));
+        setIn(d, "Text1", QStringLiteral("AB\u00E9"));
         clickIn(d, "Command1");
     });
     press("TypeWritesn");
@@ -420,8 +422,11 @@ TEST_P(ReaderCtlFixture, VersionDialogQueriesUntilClosed) {
     connectReader();
     plan([this](QDialog& d) {
         EXPECT_EQ(d.objectName(), usb() ? "USBGetVerForm" : "Rs232GetVerForm");
-        EXPECT_TRUE(d.findChild<QRadioButton*>("GetVerOption0")->isChecked());
-        EXPECT_EQ(d.findChild<QRadioButton*>("GetVerOption7")->isHidden(), !usb());
+        auto* first = childOf<QRadioButton>(d, "GetVerOption0");
+        auto* last = childOf<QRadioButton>(d, "GetVerOption7");
+        ASSERT_TRUE(first && last);
+        EXPECT_TRUE(first->isChecked());
+        EXPECT_EQ(last->isHidden(), !usb());
         clickIn(d, "Command1");
         clickIn(d, "GetVerOption5");
         clickIn(d, "Command1");
@@ -442,7 +447,7 @@ TEST_P(ReaderCtlFixture, ConfigurationDialogShowsTheLetters) {
     QStringList values;
     plan([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Configuration Information");
-        for (int i = 10; i <= 16; ++i) values << d.findChild<QLabel*>(QStringLiteral("Label%1").arg(i))->text();
+        for (int i = 10; i <= 16; ++i) values << textIn(d, QStringLiteral("Label%1").arg(i));
         clickIn(d, "Command1");
     });
     press("IRCONFIGCMD");
@@ -485,7 +490,8 @@ TEST_P(ReaderCtlFixture, EnterClosesTheSerialNumberDisplay) {
     bool open = true;
     plan([&](QDialog& d) {
         d.show();
-        EXPECT_TRUE(d.findChild<QPushButton*>("Command1")->isDefault());
+        auto* ok = childOf<QPushButton>(d, "Command1");
+        EXPECT_TRUE(ok && ok->isDefault());
         QTest::keyClick(&d, Qt::Key_Return);
         open = d.isVisible();
     });
@@ -518,7 +524,7 @@ TEST_P(ReaderCtlFixture, ShortAndLongRepliesThroughTheWindow) {
 
     QStringList values;
     plan([&](QDialog& d) {
-        for (int i = 10; i <= 16; ++i) values << d.findChild<QLabel*>(QStringLiteral("Label%1").arg(i))->text();
+        for (int i = 10; i <= 16; ++i) values << textIn(d, QStringLiteral("Label%1").arg(i));
         clickIn(d, "Command1");
     });
     press("IRCONFIGCMD");
@@ -543,7 +549,7 @@ TEST_P(ReaderCtlFixture, DialogCancelPathsSendNothing) {
     };
     for (const auto& c : cases) {
         plan([&c](QDialog& d) {
-            if (c.serialText) d.findChild<QLineEdit*>("Text1")->setText(c.serialText);
+            if (c.serialText) setIn(d, "Text1", c.serialText);
             clickIn(d, c.cancel);
         });
         press(c.button);

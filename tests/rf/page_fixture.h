@@ -52,7 +52,7 @@ public:
 const QString kTrailerQuestion =
     QStringLiteral("Are you sure to modify\r\nthe password of present sector and control key memory area?");
 
-class RfPageTest : public ::testing::Test {
+class RfPageTest : public ::testing::Test, protected Controls {
 protected:
     RfPage& open(Family family) {
         ctx = std::make_unique<ScriptedContext>(family);
@@ -72,20 +72,14 @@ protected:
         prompter.clear();
         return *page;
     }
-    template <class W = QWidget>
-    W* child(const char* name) {
-        return childOf<W>(host.get(), name);
-    }
-    void click(const char* name) { clickIn(host.get(), name); }
-    void set(const char* name, const QString& text) { setIn(host.get(), name, text); }
-    void choose(const char* list, int index) { chooseIn(host.get(), list, index); }
+    QWidget* controlsRoot() const override { return host.get(); }
     void cells(const char* array, const QStringList& texts) {
-        for (int i = 0; i < texts.size(); ++i) set(QStringLiteral("%1%2").arg(QLatin1String(array)).arg(i).toLatin1(), texts[i]);
+        for (int i = 0; i < texts.size(); ++i) set(QStringLiteral("%1%2").arg(QLatin1String(array)).arg(i), texts[i]);
     }
     QStringList cellTexts(const char* array, int n) {
         QStringList t;
         for (int i = 0; i < n; ++i)
-            t << child<QLineEdit>(QStringLiteral("%1%2").arg(QLatin1String(array)).arg(i).toLatin1())->text();
+            t << text(QStringLiteral("%1%2").arg(QLatin1String(array)).arg(i));
         return t;
     }
     // A refusal: one Caution box with `text`, nothing sent.
