@@ -160,4 +160,10 @@ void endProgram() {
     qunsetenv("Z60_PROGRAM_FOLDER");
 }
 
+bool showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 } // namespace z60test

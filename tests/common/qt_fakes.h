@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <map>
@@ -147,5 +148,9 @@ void resetProgramState();
 // Ends it: closes what the test left open (resetProgramState) and forgets
 // the folder.
 void endProgram();
+
+// Shows `window` and makes it the active window, as a click on it would, so
+// that typed keys reach its focus; false when it did not become active.
+[[nodiscard]] bool showActive(QWidget& window);
 
 } // namespace z60test

@@ -270,9 +270,7 @@ TEST_F(ContactWindowTest, Sle4442Session) {
 TEST_F(ContactWindowTest, DigitsTypedAfterAClickAreWritten) {
     for (Family f : kFamilies) {
         auto& w = openWindow(f);
-        w.show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(showActive(w));
         w.tabs()->setCurrentIndex(contactProfile(f).contactPage);
         insertIc("sle4442");
         click("IRICCONTACT");

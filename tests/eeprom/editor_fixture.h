@@ -115,9 +115,7 @@ protected:
         editor = std::make_unique<z60app::eeprom::EepromEditor>(ctx);
         editor->applyKeptImage();
         if (show) {
-            editor->show();
-            editor->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+            EXPECT_TRUE(showActive(*editor));
         }
         prompter.clear();
         ctx.sent.clear();

@@ -113,9 +113,7 @@ TEST_F(MainFixture, OpenFailuresShowTheirLabels) {
 TEST_F(MainFixture, TypedPortAndRateAreOpenedAsTyped) {
     SimReader reader;
     open();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(showActive(*window));
     const struct {
         const char* port;
         const char* baud;

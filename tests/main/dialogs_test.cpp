@@ -43,7 +43,7 @@ protected:
     MainWindow& openWindow(Family family) {
         closeWindow();
         window = std::make_unique<MainWindow>(profileFor(family));
-        clickIn(window.get(), "IROpencom");
+        click("IROpencom");
         EXPECT_TRUE(window->connected());
         prompter.clear();
         opened.clear();
@@ -78,7 +78,7 @@ TEST_F(DialogsTest, DialogsEndOnlyThroughTheirButtons) {
             expectButtonsOnlyFrame(d, closeBox);
             d.hide();
         };
-        for (const char* opener : openers(f)) clickIn(window.get(), opener);
+        for (const char* opener : openers(f)) click(opener);
         EXPECT_EQ(opened, names[f == Family::Usb]);
         EXPECT_TRUE(prompter.boxes.empty());
     }
@@ -106,7 +106,7 @@ TEST_F(DialogsTest, EditableListsKeepTypedTextAsTyped) {
             const QString n = d.objectName();
             expectTyped(d, n.contains("SimCard") ? 2 : n.contains("CPUCARD") ? 1 : n.contains("EEMAIN") ? 2 : 0);
         };
-        for (const char* opener : openers(f)) clickIn(window.get(), opener);
+        for (const char* opener : openers(f)) click(opener);
         EXPECT_EQ(opened.size(), openers(f).size());
     }
 }
@@ -122,8 +122,8 @@ TEST_F(DialogsTest, OptionsSetWithoutAClickUpdateTheirControls) {
         bool state;
         std::function<void()> expect;
     };
-    const auto box = [this](const char* name) { return childOf<QLineEdit>(window.get(), name); };
-    const auto label = [this](const char* name) { return childOf<QLabel>(window.get(), name)->text(); };
+    const auto box = [this](const char* name) { return child<QLineEdit>(name); };
+    const auto label = [this](const char* name) { return child<QLabel>(name)->text(); };
     const Case cases[] = {
         {"24Cxx 2 Bytes enables the high address", Family::Rs232, "At24CXXOption1", true,
          [&] { EXPECT_TRUE(box("IC24XXADD1")->isEnabled()); }},
@@ -164,8 +164,8 @@ TEST_F(DialogsTest, OptionsSetWithoutAClickUpdateTheirControls) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!window || c.family != current) openWindow(current = c.family);
-        if (std::string(c.control) == "MreadOption1") childOf<QRadioButton>(window.get(), "MreadOption2")->click();
-        auto* b = childOf<QAbstractButton>(window.get(), c.control);
+        if (std::string(c.control) == "MreadOption1") click("MreadOption2");
+        auto* b = child<QAbstractButton>(c.control);
         ASSERT_NE(b, nullptr);
         b->setChecked(c.state);
         c.expect();

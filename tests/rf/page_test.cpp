@@ -94,9 +94,7 @@ TEST_F(RfPageTest, ButtonsSendTheirFramesAndLeaveTheRecordToTheExchange) {
 // completed to the preset it starts.
 TEST_F(RfPageTest, TypedApduPrefixIsSentAsTyped) {
     open(Family::Rs232);
-    host->show();
-    host->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    ASSERT_TRUE(showActive(*host));
     auto* apdu = child<QComboBox>("STypeABCAPDUText");
     apdu->setFocus();
     apdu->clearEditText();
@@ -440,9 +438,7 @@ TEST_F(RfPageTest, ListsAndBoxesAtLoad) {
 
 TEST_F(RfPageTest, MainWindowCellsArePlainBoxes) {
     open(Family::Rs232);
-    host->show();
-    host->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    ASSERT_TRUE(showActive(*host));
     auto* cell = child<QLineEdit>("SSRFTextLIST15");
     cell->clear();
     cell->setFocus();

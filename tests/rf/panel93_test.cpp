@@ -460,9 +460,7 @@ protected:
     void SetUp() override {
         Rf93PanelTest::SetUp();
         mainTabs->setCurrentIndex(1);
-        host->show();
-        host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        ASSERT_TRUE(showActive(*host));
     }
     QLineEdit* cell(const char* array, int i) {
         return child<QLineEdit>(QStringLiteral("%1%2").arg(QLatin1String(array)).arg(i).toLatin1().constData());

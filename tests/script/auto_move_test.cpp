@@ -105,9 +105,9 @@ protected:
     // RS232MainForm, opened on COM1 (or on the library's USB road).
     void openMain(bool connect = true, bool usb = false) {
         window = std::make_unique<z60app::MainWindow>(z60app::profileFor(Family::Rs232));
-        if (usb) childOf<QRadioButton>(window.get(), "InterfaceOption1")->click();
+        if (usb) click("InterfaceOption1");
         if (connect) {
-            childOf<QPushButton>(window.get(), "IROpencom")->click();
+            click("IROpencom");
             ASSERT_TRUE(window->connected());
         }
         prompter.clear();
@@ -118,7 +118,7 @@ protected:
         drive = std::move(d);
         clock.pauses.clear();  // pause indexes count from the opening
         clock.delays.clear();
-        childOf<QPushButton>(window.get(), "Command1_0")->click();
+        click("Command1_0");
         drive = nullptr;
     }
     // Sets the count and the hold, lets `setup` do more, clicks Start.
@@ -216,16 +216,16 @@ TEST_F(AutoMoveTest, ControlsAtLoad) {
 // connection gate.
 TEST_F(AutoMoveTest, OpenerAndItsGate) {
     openMain(false);
-    auto* opener = childOf<QPushButton>(window.get(), "Command1_0");
+    auto* opener = child<QPushButton>("Command1_0");
     ASSERT_NE(opener, nullptr);
     EXPECT_EQ(opener->text(), "IC Auto Move Test");
     EXPECT_FALSE(opener->isHidden());
     for (const char* frame : {"CommonFrame", "ICCardFrame", "RFCardFrame", "CommandLineFrame", "ExtendFunctionFrame"})
-        EXPECT_FALSE(childOf<QWidget>(window.get(), frame)->isAncestorOf(opener)) << frame;
+        EXPECT_FALSE(child<QWidget>(frame)->isAncestorOf(opener)) << frame;
     window->show();
     QCoreApplication::processEvents();
     // It stands whole beside Exit, and Exit, sharing its row, stays whole too.
-    auto* exit = childOf<QPushButton>(window.get(), "EXITGRM");
+    auto* exit = child<QPushButton>("EXITGRM");
     const auto placed = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
     for (QPushButton* b : {opener, exit}) {
         EXPECT_TRUE(window->rect().contains(placed(b))) << b->objectName().toStdString();
@@ -532,7 +532,7 @@ TEST_F(AutoMoveTest, HoldAtFrontUntickedSendsNoEject) {
 TEST_F(AutoMoveTest, RecordDataTickedLogsTheWholeRecordAtEveryStep) {
     openMain();
     window->clearRecordUnlessKept();  // the Open's lines go
-    childOf<QCheckBox>(window.get(), "CheckRecord")->setChecked(true);
+    check("CheckRecord");
     AutoMove* dialog = nullptr;
     // At every pause the log's top is the whole record so far, once: each
     // earlier copy would be a prefix of it. One line end per step below it.
@@ -560,7 +560,7 @@ TEST_F(AutoMoveTest, RecordDataTickedLogsTheWholeRecordAtEveryStep) {
 TEST_F(AutoMoveTest, RecordDataTickedKeepsOneCopyOfTheRecordInTheLog) {
     openMain();
     window->clearRecordUnlessKept();
-    childOf<QCheckBox>(window.get(), "CheckRecord")->setChecked(true);
+    check("CheckRecord");
     AutoMove* dialog = nullptr;
     QTextDocument* record = window->recordDocument();
     ASSERT_NE(record, nullptr);

@@ -99,9 +99,9 @@ protected:
         closeWindow();
         z60app::hidTransport().readTimeoutMs = 300;
         window = std::make_unique<z60app::MainWindow>(z60app::profileFor(familyOf(road)));
-        if (road == Road::LibraryUsb) childOf<QRadioButton>(window.get(), "InterfaceOption1")->click();
+        if (road == Road::LibraryUsb) click("InterfaceOption1");
         if (connect) {
-            clickIn(window.get(), "IROpencom");
+            click("IROpencom");
             EXPECT_TRUE(window->connected()) << roadName(road);
         }
         prompter.clear();
@@ -112,7 +112,7 @@ protected:
     // Clicks OpenCmdForm; `d` works the window while it is open.
     void withCommandLine(std::function<void(z60app::CommandLineWindow&)> d) {
         drive = std::move(d);
-        clickIn(window.get(), "OpenCmdForm");
+        click("OpenCmdForm");
         drive = nullptr;
         clock.afterTimer = nullptr;
     }

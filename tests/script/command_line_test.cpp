@@ -174,7 +174,7 @@ TEST_F(CommandLineFixture, ControlsAndLoadStateOnBothWindows) {
 TEST_F(CommandLineFixture, OpenersAndTheirGates) {
     // RS232MainForm without a connection: its gate, no window.
     openMain(Road::Serial, false);
-    auto* opener = childOf<QPushButton>(window.get(), "OpenCmdForm");
+    auto* opener = child<QPushButton>("OpenCmdForm");
     ASSERT_NE(opener, nullptr);
     EXPECT_EQ(opener->text(), "Command");
     EXPECT_EQ(opener->parentWidget(), window->frame(7));
@@ -191,7 +191,7 @@ TEST_F(CommandLineFixture, OpenersAndTheirGates) {
     // USBMainForm looks for its reader at every opening: not connected
     // before, it finds the simulated reader and opens.
     openMain(Road::OwnHid, false);
-    opener = childOf<QPushButton>(window.get(), "OpenCmdForm");
+    opener = child<QPushButton>("OpenCmdForm");
     EXPECT_EQ(opener->text(), "命令行窗口");
     EXPECT_EQ(opener->parentWidget(), window->frame(7));
     withCommandLine({});
@@ -199,7 +199,7 @@ TEST_F(CommandLineFixture, OpenersAndTheirGates) {
     EXPECT_EQ(opened[0], "USBCMDExuteForm");
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(appState().HidDeviceFound, -1);
-    EXPECT_EQ(childOf<QLabel>(window.get(), "ReaderLabel")->text(), "ORV-Z60连接成功");
+    EXPECT_EQ(child<QLabel>("ReaderLabel")->text(), "ORV-Z60连接成功");
 
     // Without a reader: the label says so (with the blank), the gate refuses.
     window.reset();
@@ -210,7 +210,7 @@ TEST_F(CommandLineFixture, OpenersAndTheirGates) {
     EXPECT_EQ(opened.size(), 1u);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     expectBox(prompter.last(), "请先连接读写器", "警告", Icon::Exclamation);
-    EXPECT_EQ(childOf<QLabel>(window.get(), "ReaderLabel")->text(), "没有找到 ORV-Z60");
+    EXPECT_EQ(child<QLabel>("ReaderLabel")->text(), "没有找到 ORV-Z60");
     EXPECT_EQ(appState().HidDeviceFound, 0);
     window.reset();
 }

@@ -93,7 +93,7 @@ protected:
         cmd.title = f == Family::Rs232 ? kCaution : QStringLiteral("警告");
         window = std::make_unique<MainWindow>(profileFor(f));
         if (f == Family::Rs232 && connect) {
-            clickIn(window.get(), "IROpencom");
+            click("IROpencom");
             ASSERT_TRUE(window->connected());
         }
         hidTransport().readTimeoutMs = 300;
@@ -105,7 +105,7 @@ protected:
         stepping.given.clear();
     }
     int line(Bytes& image, Reply& reply) { return exchange->execute(image, reply); }
-    QString mainLabel() { return childOf<QLabel>(window.get(), "ReaderLabel")->text(); }
+    QString mainLabel() { return child<QLabel>("ReaderLabel")->text(); }
 
     SteppingClock stepping;  // in place of the fixture's clock
     Family family = Family::Rs232;

@@ -3,6 +3,7 @@
 // hexadecimal key rule on a box of its own.
 #include "widgets/hex_cell_grid.h"
 
+#include "qt_fakes.h"
 #include "exchange/command_window.h"
 
 #include <QApplication>
@@ -29,9 +30,7 @@ struct Window {
         button = new QPushButton(QStringLiteral("Write"), &top);
         layout->addWidget(grid);
         layout->addWidget(button);
-        top.show();
-        top.activateWindow();
-        active = QTest::qWaitForWindowActive(&top);
+        active = z60test::showActive(top);
     }
     int n() const { return grid->count(); }
     // The cells of the edge cases of the 128-cell grid, brought into a grid
@@ -379,9 +378,7 @@ TEST(HexCellKeyFilter, TypedKeysAndShortcuts) {
         layout->addWidget(other);
         installHexCellKeyFilter(box, backspace);
         QSignalSpy returns(box, &QLineEdit::returnPressed);
-        top.show();
-        top.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+        ASSERT_TRUE(z60test::showActive(top));
         for (const Case& c : cases) {
             box->setFocus();
             box->setText(QStringLiteral("12"));
@@ -413,9 +410,7 @@ TEST(HexCellGrid, EditorStyle) {
     auto* button = new QPushButton(QStringLiteral("Write"), &top);
     layout->addWidget(grid);
     layout->addWidget(button);
-    top.show();
-    top.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    ASSERT_TRUE(z60test::showActive(top));
 
     // Heads: disabled boxes, "00" to "0F" over the columns, "00" and "10"
     // before the rows, an empty corner; none takes the focus or counts as a cell.
