@@ -167,7 +167,7 @@ const char* const kCards[] = {
     "insert ic cpu-iso", "insert ic a5",         "insert rf",             "insert rf s70",
     "insert rf ul",      "insert rf cpua",       "insert rf cpua 04112233445566", "insert rf cpub",
     "insert ic sle4442 counter=00 protect=00-1f", "insert ic sle4428 psc=1234 counter=01 protect=3f0-3ff",
-    "insert ic at88sc1608 config=20:3ff83ff9 config=40:00 fuses=03",
+    "insert ic at88sc1608 config=20:3ff83ff9 config=40:00 fuses=00",
     "insert rf s50 keya=all:a0a1a2a3a4a5 access=1:787788",
     "remove",
 };

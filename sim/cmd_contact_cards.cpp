@@ -54,7 +54,9 @@ ReplyBody at24Block(ReaderModel& m, const CommandBody& c) {
 
 // 91h '0': the card byte names the family the reset is for; the reply's
 // data are what the chip answers (the AT88SC1608's answer to reset, the
-// AT45D041's status byte).
+// AT45D041's status byte). The AT88SC1608 clocks its four bytes out least
+// significant bit first; the reader gathers each eight bits into a byte, so
+// the host gets them as the chip holds them: 2C AA 55 A0 on a fresh card.
 ReplyBody atmelReset(ReaderModel& m, const CommandBody& c) {
     if (c.data.size() != 1) return ReplyBody::negative(c, kBadDataLength);
     const uint8_t cardByte = c.data[0];

@@ -18,6 +18,7 @@
 #include "simulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -256,53 +257,102 @@ std::optional<std::pair<std::string, std::string>> splitColon(const std::string&
     return std::make_pair(s.substr(0, colon), s.substr(colon + 1));
 }
 
+const char kIcOptionUsage[] =
+    "usage: insert ic sle4442|sle4428 [psc=HEX] [counter=HH] [protect=A[-B][,...]] | "
+    "insert ic at88sc1608 [config=AA:HEX ...] [fuses=HH] (hexadecimal)";
+const char kRfOptionUsage[] =
+    "usage: insert rf s50|s70 [UID] [keya=S:HEX12] [keyb=S:HEX12] [access=S:HEX6|HEX8] (S: a sector or all)";
+
+// An option's setter answers "" when the chip took the value, else why not:
+// the usage for a value of the wrong form, a reason for a chip that cannot exist.
+
 // The SLE chips: psc=HEX (3 or 2 bytes), counter=HH (the error counter's bits), protect=LIST.
 template <class Chip>
-bool setPsc(ContactChip& c, const std::string& v) {
+std::string setPsc(ContactChip& c, const std::string& v) {
     typename Chip::Psc psc{};
     const auto b = hexBytesOf(v, psc.size());
-    if (!b) return false;
+    if (!b) return kIcOptionUsage;
     std::copy(b->begin(), b->end(), psc.begin());
     static_cast<Chip&>(c).setPsc(psc);
-    return true;
+    return {};
 }
 
 template <class Chip>
-bool setCounter(ContactChip& c, const std::string& v) {
+std::string setCounter(ContactChip& c, const std::string& v) {
     const auto b = hexBytesOf(v, 1);
-    if (b) static_cast<Chip&>(c).setErrorCounter((*b)[0]);
-    return b.has_value();
+    if (!b) return kIcOptionUsage;
+    if ((*b)[0] & ~Chip::kFullCounter) {
+        char range[16];
+        std::snprintf(range, sizeof range, "00 to %02X", Chip::kFullCounter);
+        return "counter=" + v + ": the " + c.name() + "'s error counter has " +
+               std::to_string(std::popcount(Chip::kFullCounter)) + " bits (" + range + ")";
+    }
+    static_cast<Chip&>(c).setErrorCounter((*b)[0]);
+    return {};
 }
 
 template <class Chip, size_t kProtectable>
-bool setProtected(ContactChip& c, const std::string& v) {
+std::string setProtected(ContactChip& c, const std::string& v) {
     const auto addresses = addressList(v, kProtectable);
-    if (addresses)
-        for (size_t a : *addresses) static_cast<Chip&>(c).protect(a);
-    return addresses.has_value();
+    if (!addresses) return kIcOptionUsage;
+    for (size_t a : *addresses) static_cast<Chip&>(c).protect(a);
+    return {};
 }
 
 // The AT88SC1608: config=AA:HEX (bytes into the configuration zone from AA), fuses=HH.
-bool setConfig(ContactChip& c, const std::string& v) {
+std::string setConfig(ContactChip& c, const std::string& v) {
     auto& chip = static_cast<At88sc1608&>(c);
     const auto parts = splitColon(v);
     const auto at = parts ? hexNumber(parts->first, 2) : std::nullopt;
     const auto bytes = parts ? hexBytes(parts->second) : std::nullopt;
-    if (!at || !bytes || bytes->empty() || *at + bytes->size() > chip.config().size()) return false;
+    if (!at || !bytes || bytes->empty() || *at + bytes->size() > chip.config().size()) return kIcOptionUsage;
     std::copy(bytes->begin(), bytes->end(), chip.config().begin() + std::ptrdiff_t(*at));
-    return true;
+    return {};
 }
 
-bool setFuses(ContactChip& c, const std::string& v) {
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+// The fuse byte (bit 0 FAB, bit 1 CMA, bit 2 PER, 1 while intact) of a card
+// whose fuses were blown in their order: FAB, then CMA, then PER.
+std::string setFuses(ContactChip& c, const std::string& v) {
     const auto b = hexBytesOf(v, 1);
-    if (b) static_cast<At88sc1608&>(c).setFuses((*b)[0]);
-    return b.has_value();
+    if (!b) return kIcOptionUsage;
+    const uint8_t fuses = (*b)[0];
+    if (fuses & ~At88sc1608::kFreshFuses) return "fuses=" + v + ": no such fuse (bit 0 FAB, bit 1 CMA, bit 2 PER)";
+    if (!At88sc1608::reachableFuses(fuses)) {
+        // The fuses blown after one still intact, and the intact ones before the last blown.
+        const struct {
+            uint8_t bit;
+            const char* name;
+        } order[] = {{At88sc1608::kFab, "FAB"}, {At88sc1608::kCma, "CMA"}, {At88sc1608::kPer, "PER"}};
+        std::vector<std::string> early, intact;
+        bool intactSeen = false;
+        for (const auto& f : order) {
+            if (fuses & f.bit) intactSeen = true;
+            else if (intactSeen) early.push_back(f.name);
+        }
+        for (const auto& f : order) {
+            if (f.name == early.back()) break;
+            if (fuses & f.bit) intact.push_back(f.name);
+        }
+        return "fuses=" + v + ": " + listed(early) + " blown while " + listed(intact) +
+               (intact.size() == 1 ? " is" : " are") +
+               " intact (fuses are blown FAB, then CMA, then PER: 07, 06, 04, 00)";
+    }
+    static_cast<At88sc1608&>(c).setFuses(fuses);
+    return {};
 }
 
 struct IcOption {
     const char* chip;  // as `insert ic` names it
     const char* name;
-    bool (*set)(ContactChip&, const std::string& value);
+    std::string (*set)(ContactChip&, const std::string& value);
 };
 
 const IcOption kIcOptions[] = {
@@ -316,21 +366,18 @@ const IcOption kIcOptions[] = {
     {"at88sc1608", "fuses", setFuses},
 };
 
-const char kIcOptionUsage[] =
-    "usage: insert ic sle4442|sle4428 [psc=HEX] [counter=HH] [protect=A[-B][,...]] | "
-    "insert ic at88sc1608 [config=AA:HEX ...] [fuses=HH] (hexadecimal)";
-const char kRfOptionUsage[] =
-    "usage: insert rf s50|s70 [UID] [keya=S:HEX12] [keyb=S:HEX12] [access=S:HEX6|HEX8] (S: a sector or all)";
-
-// Applies NAME=VALUE options to a fresh contact chip; false for one the chip does not take.
-bool applyIcOptions(ContactChip& chip, std::string name, const std::vector<std::pair<std::string, std::string>>& options) {
+// Applies NAME=VALUE options to a fresh contact chip; "" when it took them
+// all, else why the first one was refused.
+std::string applyIcOptions(ContactChip& chip, std::string name,
+                           const std::vector<std::pair<std::string, std::string>>& options) {
     if (name.empty()) name = "sle4442";
     for (const auto& opt : options) {
         const auto it = std::find_if(std::begin(kIcOptions), std::end(kIcOptions),
                                      [&](const IcOption& o) { return name == o.chip && opt.first == o.name; });
-        if (it == std::end(kIcOptions) || !it->set(chip, opt.second)) return false;
+        if (it == std::end(kIcOptions)) return kIcOptionUsage;
+        if (std::string refusal = it->set(chip, opt.second); !refusal.empty()) return refusal;
     }
-    return true;
+    return {};
 }
 
 // keya=S:HEX12, keyb=S:HEX12, access=S:HEX6|HEX8 (bytes 6-8 of the trailer, or 6-9 with the
@@ -398,7 +445,7 @@ std::string insert(Simulator& sim, const std::vector<std::string>& words) {
         if (!card->contact)
             return "usage: insert ic [sle4442|sle4428|24c01..24c256|at88sc1608|at45d041|cpu-t0|cpu-t1|cpu-iso|CC]"
                    " (CC: a two-digit type code)";
-        if (!applyIcOptions(*card->contact, option, options)) return kIcOptionUsage;
+        if (std::string refusal = applyIcOptions(*card->contact, option, options); !refusal.empty()) return refusal;
     } else if (!option.empty() && option != "hico")
         return "usage: insert mag|ic|rf|combo|blank [hico]";
     if (!options.empty() && kind != "ic" && kind != "rf") return "usage: insert mag|ic|rf|combo|blank [hico]";
@@ -609,9 +656,10 @@ std::string controlHelp() {
            "                                at88sc1608, at45d041, cpu-t0, cpu-t1, cpu-iso (T=0, EMV reset refused),\n"
            "                                or CC (a two-digit type code that only answers the type test)\n"
            "insert ic CHIP NAME=VALUE ...   a used card, values in hexadecimal: sle4442 and sle4428 take psc=HEX\n"
-           "                                (3 or 2 bytes), counter=HH (the error counter's bits; 00 locked) and\n"
-           "                                protect=A[-B][,...] (bytes to protect); at88sc1608 config=AA:HEX (bytes\n"
-           "                                into the configuration zone from AA; again for more) and fuses=HH\n"
+           "                                (3 or 2 bytes), counter=HH (the error counter's bits, 00-07 or 00-FF;\n"
+           "                                00 locked) and protect=A[-B][,...] (bytes to protect); at88sc1608\n"
+           "                                config=AA:HEX (bytes into the configuration zone from AA; again for\n"
+           "                                more) and fuses=HH (07 intact, 06 FAB blown, 04 CMA too, 00 all)\n"
            "insert rf [CHIP] [UID]          an RF card with a fresh chip: s50 (default), s70, ul (Ultralight),\n"
            "                                cpua (Type A CPU), cpub (Type B CPU); UID in hexadecimal (4 bytes,\n"
            "                                7 for ul, 4/7/10 for cpua; default: the chip's own)\n"

@@ -49,21 +49,17 @@ At88sc1608::At88sc1608() {
     for (int z = 0; z < kUserZones; ++z) zones_[size_t(z)].assign(kUserZoneSize, 0xFF);
     std::vector<uint8_t>& c = config();
     c.assign(kConfigZoneSize, 0xFF);
-    std::copy(answerToReset().begin(), answerToReset().end(), c.begin());
+    std::copy(kAnswerToReset.begin(), kAnswerToReset.end(), c.begin());  // 04-07 stay FFh
     const uint8_t identity[] = {0x16, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,   // fab code, test zone, maker
                                 0x00, 0x41, 0x2A, 0x07, 0x19, 0x35, 0x00, 0x01};  // lot history
     std::copy(std::begin(identity), std::end(identity), c.begin() + 8);
-    for (int z = 0; z < kUserZones; ++z) setAccess(z, 0xFF, z);
+    // Every AR and PR FFh: open zones, each guarded by password set 7.
+    for (int z = 0; z < kUserZones; ++z) setAccess(z, 0xFF, 7);
     for (int s = 0; s < kUserZones; ++s) {
         setPassword(PasswordKind::Write, s, kDefaultPassword);
         setPassword(PasswordKind::Read, s, kDefaultPassword);
     }
     setAuthValue(kDefaultAuth);
-}
-
-const std::vector<uint8_t>& At88sc1608::answerToReset() {
-    static const std::vector<uint8_t> atr{0x3B, 0xB2, 0x11, 0x00, 0x10, 0x80, 0x00, 0x01};
-    return atr;
 }
 
 void At88sc1608::endSession() {
@@ -79,7 +75,7 @@ void At88sc1608::powerOff() {
 std::vector<uint8_t> At88sc1608::reset() {
     endSession();
     powered_ = true;
-    return {config().begin(), config().begin() + 8};
+    return {config().begin(), config().begin() + std::ptrdiff_t(kAnswerToReset.size())};
 }
 
 void At88sc1608::setAccess(int zone, uint8_t accessRegister, int passwordSet) {
@@ -200,6 +196,7 @@ ResponseApdu At88sc1608::command(const MemoryApdu& a) {
                        authenticated_);
     case 0xD2:
         if (auto bad = fixed(8, 8)) return *bad;
+        // The simulator's choice, not the data sheet's: D2 writes the secret seed, so a personalized card refuses it.
         if (!configWriteAllowed(kSecretSeed)) return ResponseApdu::status(sw::kExecuteError);
         std::copy(a.data.begin(), a.data.end(), config().begin() + kSecretSeed);
         return ResponseApdu::ok({});

@@ -1,7 +1,7 @@
 // An AT88SC1608 secure memory card (type code "51"): eight user zones of
 // 256 bytes ('0' to '7'), the configuration zone of 128 bytes ('8'), three
 // one-way fuses. The configuration zone, as the chip lays it out:
-//   00-07  answer to reset            08-09  fab code
+//   00-07  answer to reset area (the reset sends 00-03)   08-09  fab code
 //   0A-0B  memory test zone (free)    0C-0F  card manufacturer code
 //   10-17  lot history code           18-1F  identification number
 //   20-2F  access registers: AR z at 20h+2z, PR z at 21h+2z (zone z)
@@ -18,6 +18,12 @@
 // bits 2-0 name the password set that guards zone z. An attempt counter
 // holds one set bit per try left (8 when full).
 //
+// The answer to reset is synchronous (ISO/IEC 7816-10): 32 clock pulses
+// carry the four bytes 2C AA 55 A0 from configuration bytes 00-03, each
+// least significant bit first. The data sheet fixes no value for 04-07, the
+// rest of the area; the model leaves them FFh, as it does every other byte
+// the factory is not known to write.
+//
 // The reader resets the card with 91h '0' '4' and sends it CLA 04h blocks:
 //   B0 zone addr len      read           D0 zone addr len d..  write
 //   20 30h+s/40h+s 00 03 p1 p2 p3  verify the read/write password of set s
@@ -26,11 +32,11 @@
 //   B1 00 00 03           read the fuses: the fuse byte, 00h, 00h
 //   D1 00 00 00           blow the next intact fuse (needs the secure code)
 // The program names the passwords by zone; the reader verifies set s for
-// "zone s+1", which guards that zone unless its PR says otherwise.
+// "zone s+1", which guards that zone only once its PR names set s.
 // A fresh card holds FFh in the user zones and the free bytes of the
-// configuration zone, open access registers, PR z naming set z, every
-// password FF FF FF, the authentication value eight FFh, full counters and
-// every fuse intact.
+// configuration zone, FFh in every access and password register (open
+// zones, each guarded by set 7), every password FF FF FF, the
+// authentication value eight FFh, full counters and every fuse intact.
 #pragma once
 
 #include "cards/chip_apdu.h"
@@ -70,6 +76,11 @@ public:
     static constexpr uint8_t kCma = 0x02;  // blown: the card manufacturer code fixed
     static constexpr uint8_t kPer = 0x04;  // blown: personalized, the rest of the zone fixed but the passwords
     static constexpr uint8_t kFreshFuses = kFab | kCma | kPer;
+    // Whether a fuse byte (bits 0-2) is one the blowing order can leave:
+    // 07h, 06h (FAB blown), 04h (FAB and CMA) or 00h.
+    static constexpr bool reachableFuses(uint8_t fuses) {
+        return fuses == kFreshFuses || fuses == (kCma | kPer) || fuses == kPer || fuses == 0;
+    }
 
     enum class PasswordKind { Read, Write };
 
@@ -82,12 +93,11 @@ public:
     void powerOff() override;
 
     // Powers (or resets) the card, ending the verifications of the session
-    // before, and gives its answer to reset (configuration bytes 00-07).
+    // before, and gives its answer to reset (configuration bytes 00-03).
     std::vector<uint8_t> reset();
     bool powered() const override { return powered_; }
-    // The fresh card's: TS 3Bh, T0 B2h (TA1 TB1 TD1, two historical
-    // bytes), TA1 11h, TB1 00h, TD1 10h (TA2 follows, T=0), TA2 80h, 00h 01h.
-    static const std::vector<uint8_t>& answerToReset();
+    // The fresh card's answer to reset, as bytes 00-03 of its configuration zone hold it.
+    static constexpr std::array<uint8_t, 4> kAnswerToReset{{0x2C, 0xAA, 0x55, 0xA0}};
 
     // One block; the station answers "not powered" itself. CLA other than
     // 04h 6E00, unknown INS 6D00; then per INS: P1/P2 (zone, password set,
@@ -101,7 +111,8 @@ public:
     const std::vector<uint8_t>& zone(int z) const { return zones_[size_t(z)]; }
     std::vector<uint8_t>& config() { return zones_[kConfigZone]; }
     const std::vector<uint8_t>& config() const { return zones_[kConfigZone]; }
-    // Zone z's access register and the password set that guards it.
+    // Zone z's access register and the password set that guards it (its PR
+    // keeps FFh in bits 7-3, as a fresh card has them).
     void setAccess(int zone, uint8_t accessRegister, int passwordSet);
     void setPassword(PasswordKind kind, int set, const Password& value);
     int passwordTriesLeft(PasswordKind kind, int set) const;

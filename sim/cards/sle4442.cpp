@@ -77,6 +77,7 @@ ResponseApdu Sle4442::write(uint8_t area, uint8_t address, const std::vector<uin
         return writeOutcome(everyByteTook);
     }
     case Protection:
+        // The reader's choice, not the data sheet's: the data are a mask of bits to clear, not bytes compared with memory.
         for (size_t i = 0; i < data.size(); ++i) protection_[address + i] &= data[i];  // one way: bits only clear
         break;
     default:

@@ -167,7 +167,9 @@ TEST(SimContactCards, At88sc1608PasswordsZonesAndFuses) {
     chip->setAccess(0, 0x3F, 0);
     chip->setAccess(1, 0x3F, 1);
     auto m = readerWith(std::move(chip));
-    const std::string reset = atStation("3BB2110010800001");
+    // The chip clocks its answer to reset out least significant bit first;
+    // the reader hands the host the bytes as the data sheet writes them.
+    const std::string reset = atStation("2CAA55A0");
     std::vector<Step> steps{
         {'@', '0', "", "P02:"},
         {kType, '0', "", "P02:3531"},
@@ -210,6 +212,29 @@ TEST(SimContactCards, At88sc1608PasswordsZonesAndFuses) {
                                   {kAtmel, '3', "04B0381802", "P02:AAFF9000"},
                               });
     run(*m, steps);
+}
+
+TEST(SimContactCards, At88sc1608FreshCardGuardsEveryZoneWithSet7) {
+    // A fresh card but for zone 4's access register (read and write
+    // passwords needed); its password register stays as it came, FFh.
+    Simulator sim;
+    sim.control("remove");
+    ASSERT_EQ(sim.control("insert ic at88sc1608 config=28:3f"), "contact IC card (AT88SC1608) at entrance");
+    sim.control("push");
+    sim.withModel([](ReaderModel& m) {
+        run(m, {
+                   {'@', '0', "", "P02:"},
+                   {kAtmel, '0', "34", "P02:2CAA55A0"},
+                   {kAtmel, '3', "04B0382802", "P02:3FFF9000"},
+                   {kAtmel, '3', "0420340003FFFFFF", "P02:9000"},  // set 4, which the program calls zone 5's
+                   {kAtmel, '3', "04B0340001", "P02:6F00"},
+                   {kAtmel, '3', "0420370003FFFFFF", "P02:9000"},  // set 7's read password
+                   {kAtmel, '3', "04B0340001", "P02:FF9000"},
+                   {kAtmel, '3', "04D03400011A", "P02:6F00"},
+                   {kAtmel, '3', "0420470003FFFFFF", "P02:9000"},  // set 7's write password, the secure code
+                   {kAtmel, '3', "04D03400011A", "P02:9000"},
+               });
+    });
 }
 
 TEST(SimContactCards, At45d041AnswersOnlyItsReset) {

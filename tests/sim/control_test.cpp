@@ -267,12 +267,12 @@ TEST(SimControl, InsertPutsInAUsedCard) {
     EXPECT_FALSE(s28->isProtected(0x3EF));
 
     // An AT88SC1608: zone 0 behind password set 0, whose write counter is spent; personalized.
-    const auto* at = insertedChip<At88sc1608>(sim, "insert ic at88sc1608 config=20:3ff8 config=40:00 fuses=03", answer);
+    const auto* at = insertedChip<At88sc1608>(sim, "insert ic at88sc1608 config=20:3ff8 config=40:00 fuses=00", answer);
     ASSERT_TRUE(at) << answer;
     EXPECT_EQ(at->config()[0x20], 0x3F);
     EXPECT_EQ(at->passwordTriesLeft(At88sc1608::PasswordKind::Write, 0), 0);
     EXPECT_EQ(at->passwordTriesLeft(At88sc1608::PasswordKind::Read, 0), 8);
-    EXPECT_EQ(at->fuses(), 0x03);
+    EXPECT_EQ(at->fuses(), 0x00);
 
     // Mifare: keys and access bits of one sector or of all.
     const auto* s50 = insertedChip<MifareClassic>(
@@ -290,6 +290,36 @@ TEST(SimControl, InsertPutsInAUsedCard) {
     ASSERT_TRUE(s70) << answer;
     EXPECT_EQ(s70->uid(), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
     for (int sector : {0, 31, 39}) EXPECT_EQ(s70->block(MifareClassic::trailerOf(sector))[5], 0x06) << sector;
+
+    // Only chips that can exist: the fuses go FAB, CMA, PER, and an SLE4442's counter has three bits.
+    for (const char* fuses : {"07", "06", "04", "00"}) {
+        at = insertedChip<At88sc1608>(sim, std::string("insert ic at88sc1608 fuses=") + fuses, answer);
+        ASSERT_TRUE(at) << fuses << ": " << answer;
+        EXPECT_EQ(at->fuses(), std::stoi(fuses, nullptr, 16));
+    }
+    EXPECT_TRUE(insertedChip<Sle4442>(sim, "insert ic sle4442 counter=07", answer)) << answer;
+    EXPECT_TRUE(insertedChip<Sle4428>(sim, "insert ic sle4428 counter=ff", answer)) << answer;
+    const struct {
+        const char* insert;
+        const char* answer;
+    } impossible[] = {
+        {"insert ic at88sc1608 fuses=08", "fuses=08: no such fuse (bit 0 FAB, bit 1 CMA, bit 2 PER)"},
+        {"insert ic at88sc1608 fuses=87", "fuses=87: no such fuse (bit 0 FAB, bit 1 CMA, bit 2 PER)"},
+        {"insert ic at88sc1608 fuses=03",
+         "fuses=03: PER blown while FAB and CMA are intact (fuses are blown FAB, then CMA, then PER: 07, 06, 04, 00)"},
+        {"insert ic at88sc1608 fuses=05",
+         "fuses=05: CMA blown while FAB is intact (fuses are blown FAB, then CMA, then PER: 07, 06, 04, 00)"},
+        {"insert ic at88sc1608 fuses=02",
+         "fuses=02: PER blown while CMA is intact (fuses are blown FAB, then CMA, then PER: 07, 06, 04, 00)"},
+        {"insert ic at88sc1608 fuses=01",
+         "fuses=01: CMA and PER blown while FAB is intact (fuses are blown FAB, then CMA, then PER: 07, 06, 04, 00)"},
+        {"insert ic sle4442 counter=08", "counter=08: the SLE4442's error counter has 3 bits (00 to 07)"},
+        {"insert ic sle4442 psc=123456 counter=ff", "counter=ff: the SLE4442's error counter has 3 bits (00 to 07)"},
+    };
+    for (const auto& c : impossible) {
+        EXPECT_FALSE(insertedChip<ContactChip>(sim, c.insert, answer)) << c.insert;
+        EXPECT_EQ(answer, c.answer);
+    }
 
     for (const char* bad : {"insert ic sle4442 psc=12", "insert ic sle4442 fuses=00", "insert ic sle4442 protect=20",
                             "insert ic sle4428 protect=400", "insert ic 24c02 psc=1234",

@@ -49,7 +49,7 @@ TEST(ContactChips, TypeCodesAndPower) {
 
     At88sc1608 secure;
     EXPECT_FALSE(secure.powered());
-    EXPECT_EQ(secure.reset(), At88sc1608::answerToReset());
+    EXPECT_EQ(chiptest::hex(secure.reset()), "2CAA55A0");
     EXPECT_TRUE(secure.powered());
     secure.powerOff();
     EXPECT_FALSE(secure.powered());
@@ -212,15 +212,12 @@ std::string repeat(const std::string& s, int n) {
 
 TEST(At88sc1608, ConfigurationZoneAsTheChipLaysItOut) {
     At88sc1608 chip;
-    const std::vector<uint8_t> atr = chip.reset();
-    EXPECT_EQ(chiptest::hex(atr), "3BB2110010800001");
-    // Well formed: T0 B2h announces TA1 TB1 TD1 and two historical bytes, TD1 10h a TA2 (specific mode, T=0).
-    EXPECT_EQ(atr[1] & 0x0F, 2);
-    EXPECT_EQ(atr[4] & 0xF0, 0x10);
-    EXPECT_EQ(atr.size(), 2u + 3 + 1 + 2);
+    // The synchronous answer to reset: four bytes, the first four of the zone.
+    EXPECT_EQ(chiptest::hex(chip.reset()), "2CAA55A0");
 
-    const std::string head = "3BB2110010800001" "1608FFFFFFFFFFFF" "00412A0719350001" + blank(8);
-    const std::string access = "FFF8FFF9FFFAFFFBFFFCFFFDFFFEFFFF";
+    const std::string head = "2CAA55A0FFFFFFFF" "1608FFFFFFFFFFFF" "00412A0719350001" + blank(8);
+    // Every access and password register FFh: open zones, each guarded by password set 7.
+    const std::string access = blank(16);
     const std::string hiddenSets = repeat("FF000000FF000000", 8);
     chiptest::runScript(
         {
@@ -232,8 +229,11 @@ TEST(At88sc1608, ConfigurationZoneAsTheChipLaysItOut) {
             {"04B0383008", blank(8) + "9000"},
             {"04B0384008", blank(8) + "9000"},
             {"04B0385C04", "7FFFFFFF9000"},
+            // The reset answers what the zone holds (here before FAB fixes it).
+            {"04D0380301A1", "9000"},
         },
         memorySender(chip));
+    EXPECT_EQ(chiptest::hex(chip.reset()), "2CAA55A1");
 }
 
 TEST(At88sc1608, ZoneAccessFollowsItsAccessRegister) {
@@ -345,7 +345,7 @@ TEST(At88sc1608, SecureCodeGuardsConfigurationAndFusesUntilPersonalized) {
             {"04D2000008A1A2A3A4A5A6A7A8", "6F00"},
             {kSecureCode, "9000"},
             {"04D0380001AA", "9000"},          // before FAB even the answer to reset
-            {"04D0380001" "3B", "9000"},
+            {"04D0380001" "2C", "9000"},
             {"04D0382001BF", "9000"},          // zone 0: the write password to write
             {"04D0384103123456", "9000"},      // set 0's write password
             {"04D2000008A1A2A3A4A5A6A7A8", "9000"},
@@ -375,7 +375,7 @@ TEST(At88sc1608, SecureCodeGuardsConfigurationAndFusesUntilPersonalized) {
         },
         memorySender(chip), powerCut);
     EXPECT_EQ(chip.fuses(), 0x00);
-    EXPECT_EQ(chiptest::hex(chip.reset()), "3BB2110010800001");
+    EXPECT_EQ(chiptest::hex(chip.reset()), "2CAA55A0");
 }
 
 TEST(At88sc1608, HeaderChecks) {
