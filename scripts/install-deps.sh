@@ -4,7 +4,7 @@
 # desktop's file opener, through which the program starts the text editor.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev qt6-base-dev libgtest-dev googletest
-      libgl-dev fonts-noto-cjk xauth)
+      libgl-dev fonts-noto-cjk xauth libxcb1-dev xvfb icewm)
 if [ "${1:-}" = "--run" ]; then
   pkgs+=(xdg-utils)
 fi
