@@ -1,6 +1,7 @@
 // The frames of the dialogs as a window manager on X11 shows them: the
-// actions it offers on each dialog window (_NET_WM_ALLOWED_ACTIONS), read
-// from the X server. A dialog that ends only through its own buttons offers
+// functions each dialog window asks for (_MOTIF_WM_HINTS) and the actions
+// the window manager offers on it (_NET_WM_ALLOWED_ACTIONS), read from the
+// X server. A dialog that ends only through its own buttons offers
 // no minimise, maximise or close; the auto-move window and the about box
 // keep close. Runs on the xcb platform with a window manager that follows
 // the Motif functions a window asks for (scripts/test.sh runs it on Xvfb
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace z60app;
@@ -52,6 +54,22 @@ public:
             names << atomName(a).remove(QStringLiteral("_NET_WM_ACTION_"));
         return names;
     }
+
+    // The window functions a window asks the window manager for in its Motif
+    // hints, as a set of the MWM_FUNC_* bits (ALL resolved); nullopt when
+    // the window sets no function hint (every function then allowed).
+    std::optional<uint32_t> motifFunctions(WId window) {
+        const auto hints = values(xcb_window_t(window), atom("_MOTIF_WM_HINTS"));
+        if (hints.size() < 2 || !(hints[0] & kMwmHintsFunctions)) return std::nullopt;
+        const uint32_t f = hints[1];
+        return (f & kMwmFuncAll) ? (kMwmEveryFunction & ~f) : f;
+    }
+
+    static constexpr uint32_t kMwmHintsFunctions = 1;
+    static constexpr uint32_t kMwmFuncAll = 1, kMwmFuncResize = 2, kMwmFuncMove = 4, kMwmFuncMinimize = 8,
+                              kMwmFuncMaximize = 16, kMwmFuncClose = 32;
+    static constexpr uint32_t kMwmEveryFunction =
+        kMwmFuncResize | kMwmFuncMove | kMwmFuncMinimize | kMwmFuncMaximize | kMwmFuncClose;
 
 private:
     xcb_atom_t atom(const char* name) {
@@ -100,11 +118,20 @@ protected:
         if (reader) SimProgramFixture::TearDown();
     }
 
-    // Shows the dialog and checks the actions the window manager offers on it.
+    // Shows the dialog and checks the functions it asks for and the actions
+    // the window manager offers on it.
     void expectFrame(QDialog& d, bool closeBox) {
         const std::string name = d.objectName().toStdString();
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&d)) << name;
+        // What the program asks of any window manager, whether or not it
+        // follows the request (openbox, for one, keeps minimise and close).
+        const std::optional<uint32_t> asked = x11.motifFunctions(d.winId());
+        ASSERT_TRUE(asked.has_value()) << name << " sets no Motif function hint";
+        EXPECT_TRUE(*asked & X11Properties::kMwmFuncMove) << name << " functions " << *asked;
+        EXPECT_FALSE(*asked & (X11Properties::kMwmFuncMinimize | X11Properties::kMwmFuncMaximize))
+            << name << " functions " << *asked;
+        EXPECT_EQ(bool(*asked & X11Properties::kMwmFuncClose), closeBox) << name << " functions " << *asked;
         QStringList actions;
         for (int i = 0; i < 50 && (actions = x11.allowedActions(d.winId())).isEmpty(); ++i) QTest::qWait(100);
         const std::string offered = actions.join(' ').toStdString();
