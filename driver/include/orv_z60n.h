@@ -92,14 +92,16 @@ extern "C" {
 /* 5 */ ORV_API int32_t ORVZ60UOpen(void);
 
 /* Sends the cancel sequence on a serial port: 0 when the reader answered it
- * within 1000 ms, else -1. The wait under way of an exchange on that port
- * then ends at the latest about 1000 ms after the cancel began, answered or
- * not, and what the exchange had received is dropped. An answered cancel
- * sets a flag that belongs to the process, not to the port: the next
- * exchange on any port that gets its acknowledgement but no reply start in
- * time reports ReType 0x20 instead of 0x30 and clears the flag. A cancel
- * answered on one port thus turns such a time-out on another port into
- * 0x20; exchanges that end otherwise leave the flag set. */
+ * in time, else -1. The cancel and an exchange on that port share one wait
+ * limit: the cancel sets 1000 ms from its start, so the exchange's wait under
+ * way ends at the latest about then, answered or not, and what the exchange
+ * had received is dropped; a wait that the exchange begins while the cancel
+ * runs sets its own limit for both. An answered cancel sets a flag that
+ * belongs to the process, not to the port: the next exchange on any port
+ * that gets its acknowledgement but no reply start in time reports ReType
+ * 0x20 instead of 0x30 and clears the flag. A cancel answered on one port
+ * thus turns such a time-out on another port into 0x20; exchanges that end
+ * otherwise leave the flag set. */
 /* 6 */ ORV_API int32_t CancelCommand(int32_t handle);
 /* The input and output report lengths of the device of the last USB open
  * (at most 64): 0, or -1 with both left alone. The handle argument is not
