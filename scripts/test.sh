@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole suite: a normal build,
-# then an AddressSanitizer + UndefinedBehaviorSanitizer build, then a short
-# run of every fuzz target. After the normal build's tests, the dialog frame
-# tests run once more on an X server with a window manager.
+# then an AddressSanitizer + UndefinedBehaviorSanitizer build, then a
+# ThreadSanitizer build of the library, its tests and the simulator (a data
+# race fails it), then a short run of every fuzz target. After the normal
+# build's tests, the dialog frame tests run once more on an X server with a
+# window manager.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
-for preset in default sanitize; do
+for preset in default sanitize tsan; do
   echo "=== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

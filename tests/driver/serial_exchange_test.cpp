@@ -255,10 +255,16 @@ TEST_F(SerialExchange, OversizeCommandIsRefusedBeforeSending) {
 
 // ---- short bodies: a scripted reader on a raw pseudo-terminal --------------------
 
-// Answers the next command frame with a fixed byte string.
+// Answers the next command frame with fixed bytes: each piece a given time
+// after the one before it, the first after the frame is complete.
 class ScriptedLine {
 public:
-    explicit ScriptedLine(Bytes answer) : answer_(std::move(answer)) {
+    struct Piece {
+        int afterMs;
+        Bytes bytes;
+    };
+    explicit ScriptedLine(Bytes answer) : ScriptedLine(std::vector<Piece>{{0, std::move(answer)}}) {}
+    explicit ScriptedLine(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         char name[128] = {};
         if (master_ < 0 || ::grantpt(master_) || ::unlockpt(master_) || ::ptsname_r(master_, name, sizeof name))
@@ -287,24 +293,28 @@ public:
 
 private:
     void run() {
-        bool answered = false;
+        std::optional<Clock::time_point> due;  // of the next piece, once the frame is complete
+        size_t next = 0;
         while (!stop_) {
             pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
-                continue;
-            uint8_t buf[2048];
-            ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0)
-                continue;
-            std::lock_guard lock(mu_);
-            rx_.insert(rx_.end(), buf, buf + n);
-            if (!answered && rx_.size() >= 3 && rx_.size() >= static_cast<size_t>(rx_[1] * 256 + rx_[2] + 5)) {
-                answered = true;
-                [[maybe_unused]] ssize_t w = ::write(master_, answer_.data(), answer_.size());
+            if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+                uint8_t buf[2048];
+                const ssize_t n = ::read(master_, buf, sizeof buf);
+                std::lock_guard lock(mu_);
+                if (n > 0)
+                    rx_.insert(rx_.end(), buf, buf + n);
+                if (!due && rx_.size() >= 3 && rx_.size() >= static_cast<size_t>(rx_[1] * 256 + rx_[2] + 5))
+                    due = Clock::now() + std::chrono::milliseconds(pieces_.front().afterMs);
+            }
+            while (due && next < pieces_.size() && Clock::now() >= *due) {
+                const Bytes& b = pieces_[next].bytes;
+                [[maybe_unused]] ssize_t w = ::write(master_, b.data(), b.size());
+                if (++next < pieces_.size())
+                    *due += std::chrono::milliseconds(pieces_[next].afterMs);
             }
         }
     }
-    Bytes answer_;
+    std::vector<Piece> pieces_;
     int master_ = -1, slave_ = -1;
     std::string path_;
     std::thread thread_;
@@ -354,7 +364,7 @@ TEST(SerialShortBody, BodyOfFourOrLessGivesNoDataAndZeroStatus) {
 }
 
 TEST(SerialScripted, AnotherByteInsteadOfAckIsLineErrorAtOnce) {
-    ScriptedLine line({0x41});
+    ScriptedLine line(Bytes{0x41});
     z60test::PortEnv env;
     env.setPort(1, line.path());
     const int32_t h = ORVZ60ROpenWithBaut("COM1", 9600);
@@ -380,6 +390,26 @@ TEST(SerialShortBody, HeaderAnnouncingMoreThan1019IsFormatError) {
     EXPECT_EQ(serialExe(h, '1', '1', {}, o), -1);
     EXPECT_EQ(o.reType, 0x10);
     EXPECT_EQ(o.recData[0], 0xEE);
+    EXPECT_EQ(ORVZ60RClose(h), 0);
+}
+
+// The longest an exchange lasts once its turn has come: the ACK just inside
+// its 1000 ms, the reply's start just inside its 8000 ms, and then a rest
+// that never comes, with 8000 ms of its own. Each limit runs from its own start.
+TEST(SerialScripted, ReplyThatNeverCompletesEndsAfterTheThreeLimitsInARow) {
+    ScriptedLine line(std::vector<ScriptedLine::Piece>{{800, {kAck}}, {7800, {0xF2, 0x00, 0x05, 'P', '1'}}});
+    z60test::PortEnv env;
+    env.setPort(1, line.path());
+    const int32_t h = ORVZ60ROpenWithBaut("COM1", 9600);
+    ASSERT_GT(h, 0);
+    Outputs o;
+    const auto t0 = Clock::now();
+    EXPECT_EQ(serialExe(h, '1', '1', {}, o), -1);
+    const long long took = msSince(t0);
+    EXPECT_EQ(o.reType, 0x30);
+    EXPECT_GE(took, 16000) << "800 + 7800 + 8000 ms";
+    EXPECT_LE(took, 18000);
+    EXPECT_EQ(line.received(), kStatusFrame) << "the incomplete reply is not acknowledged";
     EXPECT_EQ(ORVZ60RClose(h), 0);
 }
 
@@ -477,4 +507,18 @@ TEST_F(TwoPorts, CancelFromThirdThreadEndsTheSilentExchange) {
     EXPECT_GE(ended - cancelAt.load(), 800);
     EXPECT_LE(ended - cancelAt.load(), 3000);
     EXPECT_EQ(busyFailures, 0);
+}
+
+// The flag of an answered cancel belongs to the process, not to the port:
+// cancelled on one port, the next exchange on another whose reply does not
+// start reports 0x20.
+TEST_F(TwoPorts, CancelAnsweredOnOnePortTurnsTheNextReplyTimeOutOnAnotherIntoCancelled) {
+    ASSERT_EQ(CancelCommand(hBusy), 0);
+    Outputs o;
+    EXPECT_EQ(serialExe(hSilent, '1', '1', {}, o), -1);
+    EXPECT_EQ(o.reType, 0x20);
+    const Bytes rx = silent.sim.serialRx();
+    const Bytes dleEot{0x10, 0x04};
+    EXPECT_EQ(std::search(rx.begin(), rx.end(), dleEot.begin(), dleEot.end()), rx.end())
+        << "no cancel sequence reached the silent reader";
 }

@@ -96,6 +96,32 @@ TEST(SerialPort, PortNameIsComNOrADevicePath) {
     }
 }
 
+// "COMn" names n from 1 to 255, "COM" in any letter case. Every name of the
+// table has its variable pointing at the reader, so a name refused is
+// refused for its number, not for a missing device.
+TEST(SerialPort, ComNumberRunsFrom1To255InAnyLetterCase) {
+    z60test::SimReader reader;
+    for (int n : {0, 1, 12, 255, 256})
+        reader.env.setPort(n, reader.sim.serialPath());
+    const struct {
+        const char* name;
+        bool opens;
+    } cases[] = {{"COM0", false}, {"COM1", true}, {"com255", true}, {"COM256", false}, {"Com12", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t h = ORVZ60ROpenWithBaut(c.name, 115200);
+        if (!c.opens) {
+            EXPECT_EQ(h, 0);
+            if (h > 0)
+                ORVZ60RClose(h);  // leave the port to the next name
+            continue;
+        }
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(statusResult(h), 0) << "the reader behind the name answers";
+        EXPECT_EQ(ORVZ60RClose(h), 0);
+    }
+}
+
 TEST(SerialPort, SecondOpenOfTheSamePortFailsAndTheFirstStaysUsable) {
     z60test::SimReader reader;
     const int32_t h = ORVZ60ROpenWithBaut("COM1", 115200);

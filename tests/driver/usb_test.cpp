@@ -290,6 +290,27 @@ TEST_F(Usb, ReportFunctionsMoveWholeReports) {
     EXPECT_EQ(untouched[0], 0x5A);
 }
 
+// No report within 6000 ms is a failed transfer like any other: the handle
+// is dead afterwards, though the reader is still there.
+TEST_F(Usb, ReadReportWithNoReportWithin6000msMarksTheHandleDead) {
+    uint8_t buf[64];
+    std::memset(buf, 0x5A, sizeof buf);
+    const auto t0 = Clock::now();
+    EXPECT_EQ(ReadReport(handle, buf, 64), -1);
+    const long long took = msSince(t0);
+    EXPECT_GE(took, 5900);
+    EXPECT_LE(took, 9000);
+    EXPECT_EQ(buf[0], 0x5A);
+
+    Outputs o;
+    EXPECT_EQ(usbExe(handle, '1', '1', {}, o), -1);
+    EXPECT_EQ(o.reType, 0xEE);
+    EXPECT_EQ(WriteReport(handle, buf, 64), -1);
+    EXPECT_TRUE(sent().empty()) << "a dead handle sends nothing";
+    EXPECT_EQ(ORVZ60UClose(handle), -105) << "marked dead";
+    handle = 0;
+}
+
 // ---- opening --------------------------------------------------------------------------------
 
 HidDeviceSpec device(const std::string& path, int len = 64, bool refuse = false, bool library = true) {
@@ -341,6 +362,68 @@ TEST(UsbOpen, NoReaderMeansNoHandleAndReportFunctionsFail) {
 
     z60test::PortEnv nothing;  // no socket at all
     EXPECT_EQ(ORVZ60UOpen(), 0);
+}
+
+// Every USB call moves its reports through the device of the last USB open,
+// whatever handle it is given; the handle only has to be live. When that
+// device is closed, or the last open found nothing, the other handles fail
+// every exchange, but are not marked dead.
+TEST(UsbOpen, ExchangesGoThroughTheDeviceOfTheLastOpen) {
+    z60sim::SimOptions opts;
+    opts.serial = false;
+    opts.hidDevices = {device("first"), device("second")};
+    z60test::SimReader reader(opts);
+    const int32_t h1 = ORVZ60UOpen();
+    ASSERT_GT(h1, 0);
+    ASSERT_TRUE(reader.sim.setHidPresent("first", false));  // h1's device is gone
+    const int32_t h2 = ORVZ60UOpen();
+    ASSERT_GT(h2, 0);
+    ASSERT_TRUE(reader.sim.setHidPresent("first", true));
+
+    Outputs o;
+    EXPECT_EQ(usbExe(h1, '1', '1', {}, o), 0);
+    EXPECT_EQ(o.reType, 'P');
+    EXPECT_EQ(reader.sim.hidRx("second").size(), 1u) << "h1's command went to the device of h2";
+    EXPECT_TRUE(reader.sim.hidRx("first").empty());
+
+    // The last open's device closed: h1 fails, sending nothing.
+    EXPECT_EQ(ORVZ60UClose(h2), 0);
+    reader.sim.clearHidRx();
+    uint8_t buf[64];
+    std::memset(buf, 0x5A, sizeof buf);
+    int32_t in = -3, out = -3;
+    Outputs closed, closedIc;
+    EXPECT_EQ(usbExe(h1, '1', '1', {}, closed), -1);
+    EXPECT_EQ(closed.reType, 0xEE);
+    EXPECT_EQ(usbIc(h1, '1', '1', {}, closedIc), -1);
+    EXPECT_EQ(closedIc.reType, 0xEE);
+    EXPECT_EQ(WriteReport(h1, buf, 64), -1);
+    EXPECT_EQ(ReadReport(h1, buf, 64), -1);
+    EXPECT_EQ(buf[0], 0x5A);
+    EXPECT_EQ(GetDeviceCapabilities(h1, &in, &out), -1);
+    EXPECT_EQ(in, -3);
+
+    // h1 was not marked dead: after another open it works again.
+    const int32_t h3 = ORVZ60UOpen();
+    ASSERT_GT(h3, 0);
+    Outputs again;
+    EXPECT_EQ(usbExe(h1, '1', '1', {}, again), 0);
+    EXPECT_EQ(reader.sim.hidRx("first").size(), 1u);
+
+    // An open that finds nothing leaves no device for any handle.
+    setenv("ORV_Z60_LIB_PID", "0001", 1);
+    EXPECT_EQ(ORVZ60UOpen(), 0);
+    unsetenv("ORV_Z60_LIB_PID");
+    reader.sim.clearHidRx();
+    for (int32_t h : {h1, h3}) {
+        Outputs none;
+        EXPECT_EQ(usbExe(h, '1', '1', {}, none), -1);
+        EXPECT_EQ(none.reType, 0xEE);
+    }
+    EXPECT_TRUE(reader.sim.hidRx("first").empty());
+    EXPECT_TRUE(reader.sim.hidRx("second").empty());
+    EXPECT_EQ(ORVZ60UClose(h3), 0) << "not dead";
+    EXPECT_EQ(ORVZ60UClose(h1), 0) << "not dead";
 }
 
 TEST(UsbOpen, VendorAndProductIdentifiersCanBeOverridden) {
