@@ -11,12 +11,14 @@
 //     program's window thread (and of the whole process, simulator thread
 //     included) against the time that passed.
 // Targets: last / first at most 1.5 and resident memory within 5 MB (1.),
-// 64 MB (2.); the exit code is 1 when a target is missed or a box showed.
+// 64 MB (2.), and no box shown; the exit code is 1 when a target is missed
+// (see targets.h).
 // Environment: Z60_BENCH_CYCLES (default 10000), Z60_BENCH_REAL_SECONDS
 // (default 60; 0 leaves the real-clock run out).
 #include "app_bench.h"
 #include "reader_model.h"
 #include "simulator.h"
+#include "targets.h"
 
 #include "exchange/app_state.h"
 #include "exchange/library.h"
@@ -100,14 +102,14 @@ struct Timed {
     long rssAtWindow = 0, rssAtEnd = 0;
     int mostCyclesLogged = 0;
     qsizetype logChars = 0;
-    // Prints the figures; true when a target is missed.
-    bool report(const char* what, double ratio, long kb) const {
-        const bool met = last / first <= ratio && rssAtEnd - rssAtWindow <= kb;
-        std::printf("%s: %.3f ms per cycle over the first %d, %.3f ms over the last %d (x%.2f, target %.1f); "
-                    "resident memory %ld kB after %d cycles, %ld kB at the end (%+ld kB, target %ld)%s\n",
-                    what, first, window, last, window, last / first, ratio, rssAtWindow, window, rssAtEnd,
-                    rssAtEnd - rssAtWindow, kb, met ? "" : ": MISSED");
-        return !met;
+    // Prints the figures, each judged against its target.
+    void report(bench::Targets& targets, const std::string& what, double ratio, long kb) const {
+        const char* time = targets.judge(last / first <= ratio, what + ": time per cycle, last / first");
+        const char* memory = targets.judge(rssAtEnd - rssAtWindow <= kb, what + ": resident memory");
+        std::printf("%s: %.3f ms per cycle over the first %d, %.3f ms over the last %d (x%.2f, target %.1f: %s); "
+                    "resident memory %ld kB after %d cycles, %ld kB at the end (%+ld kB, target %ld: %s)\n",
+                    what.c_str(), first, window, last, window, last / first, ratio, time, rssAtWindow, window,
+                    rssAtEnd, rssAtEnd - rssAtWindow, kb, memory);
     }
 };
 Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycles) {
@@ -160,17 +162,17 @@ int main(int argc, char** argv) {
     const int cycles = qEnvironmentVariableIntValue("Z60_BENCH_CYCLES") > 0
                            ? qEnvironmentVariableIntValue("Z60_BENCH_CYCLES")
                            : 10000;
-    bool missed = false;
+    bench::Targets targets;
     const Timed plain = timedRun(w, clock, cycles);
     if (!plain.counted) return 1;
-    missed |= plain.report("hold 0", 1.5, 5 * 1024);
+    plain.report(targets, "hold 0", 1.5, 5 * 1024);
     std::printf("the log held at most %d cycles\n", plain.mostCyclesLogged);
 
     w.clearRecordUnlessKept();
     w.findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(true);
     const Timed kept = timedRun(w, clock, cycles);
     if (!kept.counted) return 1;
-    missed |= kept.report("\"Record Data\" ticked, hold 0", 1.5, 64 * 1024);
+    kept.report(targets, "\"Record Data\" ticked, hold 0", 1.5, 64 * 1024);
     std::printf("the record %lld characters, the log %lld\n", (long long)w.recordText().size(),
                 (long long)kept.logChars);
     w.findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(false);
@@ -199,5 +201,6 @@ int main(int argc, char** argv) {
     z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
     z60app::setClock(nullptr);
     z60app::setPrompter(nullptr);
-    return prompter.shown || missed ? 1 : 0;
+    std::printf("boxes shown: %d (target 0: %s)\n", prompter.shown, targets.judge(prompter.shown == 0, "boxes shown"));
+    return targets.finish();
 }

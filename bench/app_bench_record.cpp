@@ -4,8 +4,11 @@
 // The record box alone is measured the same way, without the exchange: at
 // its default bound (which 10,000 exchanges stay below) and at a bound of
 // 100,000 characters, which the last 9,000 exchanges keep trimming to.
+// Targets (see targets.h): last / first at most 1.5 with the exchange and at
+// the bound of 100,000, and no exchange failed.
 #include "app_bench.h"
 #include "simulator.h"
+#include "targets.h"
 
 #include "exchange/library.h"
 #include "exchange/app_state.h"
@@ -50,10 +53,14 @@ Split measure(const std::function<void()>& step) {
     return s;
 }
 
-void report(const char* what, const Split& s, const char* target) {
-    std::printf("%-34s first 1000: %8.1f us   last 1000: %8.1f us   ratio %.2f%s\n", what, s.firstUs, s.lastUs,
-                s.lastUs / s.firstUs, target);
+void report(const char* what, const Split& s, const char* verdict = nullptr) {
+    std::printf("%-34s first 1000: %8.1f us   last 1000: %8.1f us   ratio %.2f", what, s.firstUs, s.lastUs,
+                s.lastUs / s.firstUs);
+    if (verdict) std::printf(" (target <= 1.50: %s)", verdict);
+    std::printf("\n");
 }
+
+bool ratioMet(const Split& s) { return s.lastUs <= 1.5 * s.firstUs; }
 
 } // namespace
 
@@ -86,9 +93,12 @@ int main(int argc, char** argv) {
         if (w.run('1', '1', {}, nullptr) != 0) ++failures;
         QCoreApplication::processEvents();  // the box repaints as it would on screen
     });
-    report("status command with record:", exchanges, " (target <= 1.50)");
-    std::printf("record after the run: %lld characters, %d failed exchanges\n",
-                static_cast<long long>(w.recordText().size()), failures);
+    bench::Targets targets;
+    report("status command with record:", exchanges,
+           targets.judge(ratioMet(exchanges), "recorded exchanges, last / first"));
+    std::printf("record after the run: %lld characters, %d failed exchanges (target 0: %s)\n",
+                static_cast<long long>(w.recordText().size()), failures,
+                targets.judge(failures == 0, "failed exchanges"));
 
     const QString sd = QStringLiteral("SD: 43 31 31 \r\n");
     const QString rd = QStringLiteral("RD: 50 31 31 30 30 \r\n");
@@ -103,15 +113,17 @@ int main(int argc, char** argv) {
         };
     };
     z60app::RecordBox box;
-    report("record box alone (4 pieces):", measure(appendExchange(box)), "");
+    report("record box alone (4 pieces):", measure(appendExchange(box)));
 
     settings.overrides.insert(QString::fromLatin1(z60app::kRecordLimitSetting), 100000);
     z60app::RecordBox bounded;
-    report("record box bounded at 100,000:", measure(appendExchange(bounded)), " (target <= 1.50)");
+    const Split trimmed = measure(appendExchange(bounded));
+    report("record box bounded at 100,000:", trimmed,
+           targets.judge(ratioMet(trimmed), "bounded record box, last / first"));
     std::printf("bounded box after the run: %lld characters\n",
                 static_cast<long long>(bounded.document()->characterCount() - 1));
     z60app::setSettings(nullptr);
 
     z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
-    return 0;
+    return targets.finish();
 }

@@ -1,5 +1,8 @@
 // Start-up of the program: time from the process start (and from main) to
-// RS232MainForm shown, and the resident memory right after.
+// RS232MainForm shown, and the resident memory right after; each judged
+// against its target (see targets.h).
+#include "targets.h"
+
 #include "main/main_window.h"
 
 #include <QApplication>
@@ -49,8 +52,11 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     const double fromMainMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     const double fromProcessMs = secondsSinceProcessStart() * 1000.0;
-    std::printf("main window shown: %.1f ms after main, about %.0f ms after process start (target < 1000 ms)\n",
-                fromMainMs, fromProcessMs);
-    std::printf("resident memory after start: %.1f MB (target < 150 MB)\n", residentKb() / 1024.0);
-    return 0;
+    const double mb = residentKb() / 1024.0;
+    bench::Targets targets;
+    std::printf("main window shown: %.1f ms after main, about %.0f ms after process start (target < 1000 ms: %s)\n",
+                fromMainMs, fromProcessMs, targets.judge(fromProcessMs < 1000, "start to main window shown"));
+    std::printf("resident memory after start: %.1f MB (target < 150 MB: %s)\n", mb,
+                targets.judge(mb < 150, "resident memory after start"));
+    return targets.finish();
 }

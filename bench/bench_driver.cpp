@@ -5,15 +5,17 @@
 //    one byte short, as a share of wall time;
 //  - descriptors and resident memory around 10,000 exchanges and 1,000
 //    open/close cycles on each road (serial and USB over the HID socket).
+// Each figure is judged against its target; the exit code is 1 when one is
+// missed (see targets.h).
 #include "orv_z60n.h"
 #include "simulator.h"
+#include "soak_report.h"
+#include "targets.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <sys/resource.h>
@@ -27,26 +29,12 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-int descriptorCount() {
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.')
-                ++n;
-        ::closedir(d);
-        --n;
-    }
-    return n;
-}
+using soak::openDescriptors;
+using soak::residentKb;
 
-long rssKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
+// Resident memory counts as flat when it grows by no more than this over a
+// run (the soak benches' limit).
+const long kResidentGrowthKb = soak::Limits{}.residentGrowthKb;
 
 double cpuMs() {
     rusage ru{};
@@ -71,7 +59,9 @@ int32_t usbStatus(int32_t h, Out& o) {
 
 // CPU share of one failing exchange: the waits should sleep in poll. The
 // simulator's own thread counts too, but it is idle while nothing arrives.
-void cpuOfWait(const char* what, z60sim::Simulator& sim, int32_t h, z60sim::Fault fault) {
+// The exchange must fail (the measure is of its wait).
+void cpuOfWait(bench::Targets& targets, const char* what, const std::string& name, z60sim::Simulator& sim,
+               int32_t h, z60sim::Fault fault) {
     sim.armFault(fault);
     Out o;
     const double cpu0 = cpuMs();
@@ -79,8 +69,12 @@ void cpuOfWait(const char* what, z60sim::Simulator& sim, int32_t h, z60sim::Faul
     const int32_t r = serialStatus(h, o);
     const double wall = msBetween(t0, Clock::now());
     const double cpu = cpuMs() - cpu0;
-    std::printf("%-44s result %d ReType 0x%02X, wall %.0f ms, CPU %.2f ms = %.3f %% (target < 2 %%)\n", what, r,
-                o.reType, wall, cpu, 100.0 * cpu / wall);
+    const double share = 100.0 * cpu / wall;
+    const char* failed = targets.judge(r == -1, name + ": the exchange fails");
+    const char* cpuShare = targets.judge(share < 2.0, name + ": CPU share");
+    std::printf("%-44s result %d ReType 0x%02X (target -1: %s), wall %.0f ms, CPU %.2f ms = %.3f %% "
+                "(target < 2 %%: %s)\n",
+                what, r, o.reType, failed, wall, cpu, share, cpuShare);
 }
 
 // The simulator keeps a record of what it received; empty it so that its
@@ -93,12 +87,26 @@ void settle(z60sim::Simulator& sim) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-void soak(z60sim::Simulator& sim, const char* road, int32_t (*open)(), int32_t (*close)(int32_t),
-          int32_t (*status)(int32_t, Out&)) {
+// The figures of a run: none failed, descriptors flat, resident memory
+// flat. `took` follows the run's name on its line.
+void judgeRun(bench::Targets& targets, const std::string& run, const std::string& took, int failures, int fd0,
+              long rss0) {
+    const int fd1 = openDescriptors();
+    const long rss1 = residentKb();
+    const char* none = targets.judge(failures == 0, run + ": failures");
+    const char* flat = targets.judge(fd1 == fd0, run + ": descriptors");
+    const char* memory = targets.judge(rss1 - rss0 <= kResidentGrowthKb, run + ": resident memory");
+    std::printf("%s%s: %d failed (target 0: %s); descriptors %d -> %d (target flat: %s), RSS %ld -> %ld kB "
+                "(target within %+ld kB: %s)\n",
+                run.c_str(), took.c_str(), failures, none, fd0, fd1, flat, rss0, rss1, kResidentGrowthKb, memory);
+}
+
+void runRoad(bench::Targets& targets, z60sim::Simulator& sim, const std::string& road, int32_t (*open)(),
+             int32_t (*close)(int32_t), int32_t (*status)(int32_t, Out&)) {
     // Warm up: the first cycles set up whatever is set up once.
     int32_t h = open();
     if (h <= 0) {
-        std::printf("%s: open failed\n", road);
+        std::printf("%s: open failed: %s\n", road.c_str(), targets.judge(false, road + ": open"));
         return;
     }
     Out o;
@@ -107,8 +115,8 @@ void soak(z60sim::Simulator& sim, const char* road, int32_t (*open)(), int32_t (
     close(h);
     settle(sim);
 
-    int fd0 = descriptorCount();
-    long rss0 = rssKb();
+    int fd0 = openDescriptors();
+    long rss0 = residentKb();
     h = open();
     int failures = 0;
     const auto t0 = Clock::now();
@@ -124,11 +132,10 @@ void soak(z60sim::Simulator& sim, const char* road, int32_t (*open)(), int32_t (
     const double wall = msBetween(t0, Clock::now());
     close(h);
     settle(sim);
-    std::printf("%s: 10,000 exchanges in %.0f ms (%d failed); descriptors %d -> %d, RSS %ld -> %ld kB\n", road, wall,
-                failures, fd0, descriptorCount(), rss0, rssKb());
+    judgeRun(targets, road + ", 10,000 exchanges", " in " + std::to_string(int(wall)) + " ms", failures, fd0, rss0);
 
-    fd0 = descriptorCount();
-    rss0 = rssKb();
+    fd0 = openDescriptors();
+    rss0 = residentKb();
     int openFailures = 0;
     for (int i = 0; i < 1000; ++i) {
         h = open();
@@ -140,8 +147,7 @@ void soak(z60sim::Simulator& sim, const char* road, int32_t (*open)(), int32_t (
             ++openFailures;
     }
     settle(sim);
-    std::printf("%s: 1,000 open/close cycles (%d failed); descriptors %d -> %d, RSS %ld -> %ld kB\n", road,
-                openFailures, fd0, descriptorCount(), rss0, rssKb());
+    judgeRun(targets, road + ", 1,000 open/close cycles", "", openFailures, fd0, rss0);
 }
 
 int32_t openSerial() { return ORVZ60ROpenWithBaut("COM1", 115200); }
@@ -154,6 +160,7 @@ int main() {
     ::setenv("ORV_Z60_COM1", sim.serialPath().c_str(), 1);
     ::setenv("ORV_Z60_HID_SOCKET", sim.socketPath().c_str(), 1);
 
+    bench::Targets targets;
     const int32_t h = openSerial();
     if (h <= 0) {
         std::printf("cannot open the simulator's port %s\n", sim.serialPath().c_str());
@@ -173,19 +180,22 @@ int main() {
         times.push_back(msBetween(t0, Clock::now()));
     }
     std::sort(times.begin(), times.end());
+    // A tenth of the wire time of the same exchange at 115200 8E1.
     const double wire = 21.0 * 11.0 / 115200.0 * 1000.0;
-    std::printf("status exchange through RS232_ExeCommand (pseudo-terminal, %d runs): median %.3f ms, "
-                "90th percentile %.3f ms\n",
-                n, times[n / 2], times[n * 9 / 10]);
-    std::printf("wire time of the same exchange at 115200 8E1 (21 bytes x 11 bits): %.3f ms; target <= %.3f ms\n",
-                wire, wire / 10.0);
+    const double median = times[n / 2];
+    std::printf("wire time of a status exchange at 115200 8E1 (21 bytes x 11 bits): %.3f ms\n", wire);
+    std::printf("status exchange through RS232_ExeCommand (pseudo-terminal, %d runs): median %.3f ms "
+                "(target <= %.3f ms: %s), 90th percentile %.3f ms\n",
+                n, median, wire / 10.0, targets.judge(median <= wire / 10.0, "median status exchange"),
+                times[n * 9 / 10]);
 
-    cpuOfWait("silent reader (1000 ms wait):", sim, h, z60sim::Fault::Silence);
-    cpuOfWait("reply one byte short (8000 ms wait):", sim, h, z60sim::Fault::ShortReply);
+    cpuOfWait(targets, "silent reader (1000 ms wait):", "silent reader", sim, h, z60sim::Fault::Silence);
+    cpuOfWait(targets, "reply one byte short (8000 ms wait):", "reply one byte short", sim, h,
+              z60sim::Fault::ShortReply);
     ORVZ60RClose(h);
 
-    soak(sim, "serial", openSerial, ORVZ60RClose, serialStatus);
-    soak(sim, "USB socket", ORVZ60UOpen, ORVZ60UClose, usbStatus);
+    runRoad(targets, sim, "serial", openSerial, ORVZ60RClose, serialStatus);
+    runRoad(targets, sim, "USB socket", ORVZ60UOpen, ORVZ60UClose, usbStatus);
     sim.stop();
-    return 0;
+    return targets.finish();
 }

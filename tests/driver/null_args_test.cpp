@@ -58,20 +58,30 @@ protected:
         ASSERT_GT(usb, 0);
         reader.sim.clearSerialRx();
         reader.sim.clearHidRx();
+        reader.sim.clearCommandLog();
     }
     void TearDown() override {
         EXPECT_EQ(ORVZ60RClose(serial), 0);
         EXPECT_EQ(ORVZ60UClose(usb), 0) << "the USB handle must still be open";
     }
-    // Both roads still work, and nothing reached the reader before.
-    void expectNothingSentAndRoadsAlive() {
-        EXPECT_TRUE(reader.sim.serialRx().empty());
-        EXPECT_TRUE(reader.sim.hidRx(kDev).empty());
+    // One status command on each road: both still work, and they are the
+    // first and only things the reader has received. The simulator takes
+    // what arrives on its own thread; once it has answered a command it has
+    // taken everything sent before it, so a call above that sent anything
+    // shows here.
+    void expectOnlyStatusCommandsReachedTheReader() {
         Outputs s, u;
         EXPECT_EQ(serialExe(serial, '1', '1', {}, s), 0);
         EXPECT_EQ(s.reType, 'P');
         EXPECT_EQ(usbExe(usb, '1', '1', {}, u), 0);
         EXPECT_EQ(u.reType, 'P');
+        const Bytes status = {'C', '1', '1'};
+        EXPECT_EQ(reader.sim.commandLog(), std::vector<Bytes>({status, status}));
+        const Bytes statusFrame = {0xF2, 0x00, 0x03, 0x43, 0x31, 0x31, 0xD5, 0x0B};
+        const Bytes rx = reader.sim.serialRx();
+        EXPECT_EQ(Bytes(rx.begin(), rx.begin() + std::ptrdiff_t(std::min(rx.size(), statusFrame.size()))), statusFrame)
+            << "the serial line's first bytes";
+        EXPECT_EQ(reader.sim.hidRx(kDev).size(), 1u) << "reports on the USB road";
     }
     z60test::SimReader reader;
     int32_t serial = 0, usb = 0;
@@ -97,15 +107,13 @@ TEST_F(NullArgs, ExchangesRefuseEachNullPointerAndTouchNothing) {
             }
         }
     }
+    expectOnlyStatusCommandsReachedTheReader();
     // No data at all needs no data pointer.
     for (const bool onUsb : {false, true}) {
         Outputs o;
         EXPECT_EQ(exeWithNull(onUsb, onUsb ? usb : serial, kData, 0, o), 0);
         EXPECT_EQ(o.reType, 'P');
     }
-    reader.sim.clearSerialRx();
-    reader.sim.clearHidRx();
-    expectNothingSentAndRoadsAlive();
 }
 
 TEST_F(NullArgs, ReportCapabilityAndVersionCallsRefuseNullPointers) {
@@ -125,7 +133,7 @@ TEST_F(NullArgs, ReportCapabilityAndVersionCallsRefuseNullPointers) {
     EXPECT_EQ(GetSysVerion(0, nullptr), -1);
     EXPECT_EQ(ORVZ60ROpen(nullptr), 0);
     EXPECT_EQ(ORVZ60ROpenWithBaut(nullptr, 115200), 0);
-    expectNothingSentAndRoadsAlive();
+    expectOnlyStatusCommandsReachedTheReader();
 }
 
 } // namespace
