@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
     const Timed plain = timedRun(w, clock, cycles);
     if (!plain.counted) return 1;
     plain.report(targets, "hold 0", 1.5, 5 * 1024);
-    std::printf("the log held at most %d cycles\n", plain.mostCyclesLogged);
+    std::printf("the log held at most %d cycles (target <= 32): %s\n", plain.mostCyclesLogged,
+                targets.judge(plain.mostCyclesLogged <= 32, "cycles the log held"));
 
     w.clearRecordUnlessKept();
     w.findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(true);
@@ -192,9 +193,11 @@ int main(int argc, char** argv) {
             QTimer::singleShot(seconds * 1000, &a, [&a] { a.stopButton()->click(); });
         });
         const double wall = msBetween(start, Steady::now()) / 1000;
-        std::printf("real clock, hold 3000, %.1f s, %s cycles: window thread %.2f%% of one core, whole process "
-                    "(simulator included) %.2f%%\n",
-                    wall, qPrintable(r.tested), 100 * (cpuSeconds(RUSAGE_THREAD) - threadBefore) / wall,
+        const double threadShare = 100 * (cpuSeconds(RUSAGE_THREAD) - threadBefore) / wall;
+        std::printf("real clock, hold 3000, %.1f s, %s cycles: window thread %.2f%% of one core (target < 5%%): %s, "
+                    "whole process (simulator included) %.2f%%\n",
+                    wall, qPrintable(r.tested), threadShare,
+                    targets.judge(threadShare < 5, "window thread's processor share at hold 3000"),
                     100 * (cpuSeconds(RUSAGE_SELF) - processBefore) / wall);
     }
 
