@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -529,6 +530,10 @@ void MainWindow::onOpenRecordFile() {
 
 void MainWindow::onOpenAutoTestLog() {
     const QString full = QDir(programFolder()).filePath(QStringLiteral("AutoTest.txt"));
+    // Before the first auto test there is no log yet: the editor opens it
+    // empty (the next auto test starts it afresh anyway). A log that is
+    // there is left as it is; when none can be made the opener tells why.
+    QFile(full).open(QIODevice::WriteOnly | QIODevice::NewOnly);
     editorLauncher().openInEditor(full, this, [full](const OpenFailure& f) {
         messageBox(QStringLiteral("Open Files Error\r\n") + full + QStringLiteral("\r\n") + f.reason,
                    QStringLiteral("Caution"), Icon::Exclamation);

@@ -21,7 +21,9 @@ namespace {
 // Writes the bytes to `path`, replacing a file of that name; 0 or errno.
 // The bytes go into a new file beside the old one, which takes its place
 // only once every byte is written and on the disk: a full disk or an I/O
-// error leaves the old file as it was and removes the new one.
+// error leaves the old file as it was and removes the new one. A folder
+// that takes no new file refuses the save (EACCES): the old file is never
+// written in place, where a failure part way would cut it.
 int writeWhole(const QString& path, const QByteArray& bytes) {
     // What writing the old file in place would refuse, with the system's
     // error number (QSaveFile tells these in words only).
@@ -32,9 +34,6 @@ int writeWhole(const QString& path, const QByteArray& bytes) {
         if (::access(name.constData(), W_OK) != 0) return errno;
     }
     QSaveFile file(path);
-    // A folder that takes no new file can still have its file rewritten in
-    // place, as before.
-    file.setDirectWriteFallback(true);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) return errno != 0 ? errno : EIO;
     // Written on the descriptor itself so that a failure keeps its error

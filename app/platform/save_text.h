@@ -14,7 +14,8 @@ namespace z60app {
 // Writes `text` as it stands (line ends included) to the file the operator
 // chooses; Cancel writes nothing and shows nothing. A file of that name is
 // replaced only by a complete new one: a failure leaves it as it was and
-// shows the system's error number and text.
+// shows the system's error number and text. The new one is written beside
+// it, so a folder that takes no new file refuses the save (EACCES).
 void SaveTextAs(QWidget* owner, const QString& text);
 // The same, with the text built only once the dialog and the confirmation
 // box have closed (a test running meanwhile may change what is saved).

@@ -6,11 +6,15 @@
 #include "main/program_variables.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 namespace z60test {
 
@@ -58,7 +62,12 @@ FakeOpener::FakeOpener(const QString& tail) {
                          .arg(dir_.filePath(QStringLiteral("opened")), tail)
                          .toUtf8());
         script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Runnable by everyone, also from a thread checked as another user
+        // (FolderRefusingNewFiles).
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ExeGroup | QFile::ExeOther);
     }
     z60app::setEditorLauncher(nullptr);
     z60app::setOpenerProgram(program());
@@ -73,6 +82,32 @@ QStringList FakeOpener::opened() const {
 bool FakeOpener::waitUntilAllEnded(int ms) {
     // The launcher hangs each opener process on the application.
     return QTest::qWaitFor([] { return QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); }, ms);
+}
+
+FolderRefusingNewFiles::FolderRefusingNewFiles(const QString& folder) : folder_(folder) {
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files))
+        QFile::setPermissions(dir.filePath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                      QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::ExeOther);
+    if (::geteuid() == 0) {
+        // The user "nobody": the folder's others' permissions apply.
+        ::setfsuid(65534);
+        asOther_ = ::setfsuid(uid_t(-1)) == 65534;
+    }
+    const QByteArray probe = QFile::encodeName(dir.filePath(QStringLiteral("probe")));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    refuses_ = fd < 0;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+}
+
+FolderRefusingNewFiles::~FolderRefusingNewFiles() {
+    if (asOther_) ::setfsuid(0);
+    QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 FakeClock::FakeClock() { z60app::setClock(this); }

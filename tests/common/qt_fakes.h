@@ -128,6 +128,26 @@ private:
     QTemporaryDir dir_;
 };
 
+// While it lives, this thread can create no file in `folder` but can still
+// write the files already there: the folder loses its write permission, its
+// files are made writable for everyone, and a root user, whom permissions do
+// not stop, is checked as an ordinary user meanwhile (this thread's file
+// access only; a program it starts runs as before once it has started).
+class FolderRefusingNewFiles {
+public:
+    explicit FolderRefusingNewFiles(const QString& folder);
+    ~FolderRefusingNewFiles();
+    FolderRefusingNewFiles(const FolderRefusingNewFiles&) = delete;
+    FolderRefusingNewFiles& operator=(const FolderRefusingNewFiles&) = delete;
+    // False when a new file could still be created there.
+    bool refuses() const { return refuses_; }
+
+private:
+    QString folder_;
+    bool asOther_ = false;
+    bool refuses_ = false;
+};
+
 class MemorySettings : public z60app::Settings {
 public:
     MemorySettings();

@@ -306,6 +306,58 @@ TEST_F(MainFixture, EditorButtonsReportAFailingOpener) {
     EXPECT_EQ(autoTestBox.icon, Icon::Exclamation);
 }
 
+// Before the first auto test there is no AutoTest.txt: OPEN LOG still opens
+// the editor on it, through an opener that, as the desktop's does, ends
+// with status 2 for a file that does not exist.
+TEST_F(MainFixture, OpenLogBeforeTheFirstAutoTest) {
+    open();
+    const QString autoTest = QDir(folder.path()).filePath("AutoTest.txt");
+    const char* const script = "[ -e \"$1\" ] || exit 2";
+    {
+        FakeOpener opener(script);
+        ASSERT_FALSE(QFile::exists(autoTest));
+        press("ImportText");
+        EXPECT_TRUE(FakeOpener::waitUntilAllEnded());
+        EXPECT_EQ(opener.opened(), QStringList{autoTest});
+        EXPECT_TRUE(prompter.boxes.empty());
+        EXPECT_EQ(readFile(autoTest), QByteArray());
+    }
+    {
+        // A log that is there is opened as it is.
+        QFile log(autoTest);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("Track1 OK\r\n");
+        log.close();
+        prompter.clear();
+        FakeOpener opener(script);
+        press("ImportText");
+        EXPECT_TRUE(FakeOpener::waitUntilAllEnded());
+        EXPECT_EQ(opener.opened(), QStringList{autoTest});
+        EXPECT_TRUE(prompter.boxes.empty());
+        EXPECT_EQ(readFile(autoTest), QByteArray("Track1 OK\r\n"));
+    }
+    {
+        // Where the log cannot be made, the opener's failure is told as
+        // any other.
+        ASSERT_TRUE(QFile::remove(autoTest));
+        prompter.clear();
+        FakeOpener opener(script);
+        {
+            FolderRefusingNewFiles refusing(folder.path());
+            ASSERT_TRUE(refusing.refuses()) << "no folder that refuses new files could be made";
+            press("ImportText");
+        }
+        EXPECT_TRUE(FakeOpener::waitUntilAllEnded());
+        EXPECT_EQ(opener.opened(), QStringList{autoTest});
+        EXPECT_FALSE(QFile::exists(autoTest));
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.last().text.toStdString(),
+                  ("Open Files Error\r\n" + autoTest + "\r\nopener ended with status 2: the file does not exist.")
+                      .toStdString());
+        EXPECT_EQ(prompter.last().icon, Icon::Exclamation);
+    }
+}
+
 TEST_F(MainFixture, RecordBoxWrapsLongLines) {
     auto& w = open();
     auto* box = child<z60app::RecordBox>("SDTDText");

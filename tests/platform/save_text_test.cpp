@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -109,6 +110,35 @@ TEST_F(SaveTextTest, WriteFailingPartWayLeavesTheOldFileAndShowsTheSystemError) 
         entry.save();
         EXPECT_EQ(readFile(target), entry.written) << entry.name;
         EXPECT_EQ(prompter.boxes.size(), 1u) << entry.name;  // the confirmation only
+    }
+}
+
+// A folder that takes no new file has no room for the new text beside the
+// old one: the save is refused, whether or not the write would have failed
+// part way, and the old file keeps every byte.
+TEST_F(SaveTextTest, FolderThatRefusesNewFilesRefusesTheSaveAndKeepsTheOldFile) {
+    const QByteArray old = QByteArray("old record line\r\n").repeated(12);
+    const QString target = path("record.txt");
+    const QString error = QStringLiteral("Error: %1 %2").arg(EACCES).arg(QString::fromLocal8Bit(std::strerror(EACCES)));
+    for (const SaveEntry& entry : saveEntries()) {
+        for (const bool partWay : {true, false}) {
+            const std::string which = std::string(entry.name) + (partWay ? ", failing part way" : ", whole");
+            writeFile(target, old);
+            prompter.clear();
+            chooser.answers.push_back(target);
+            {
+                z60test::FolderRefusingNewFiles refusing(folder.path());
+                ASSERT_TRUE(refusing.refuses()) << "no folder that refuses new files could be made";
+                std::optional<FileSizeLimit> limit;
+                if (partWay) limit.emplace(100);  // the new text would be cut after 100 of its 4096 bytes
+                entry.save();
+            }
+            EXPECT_EQ(readFile(target), old.toStdString()) << which;
+            EXPECT_EQ(files(), QStringList{"record.txt"}) << which;
+            ASSERT_EQ(prompter.boxes.size(), 2u) << which;
+            EXPECT_EQ(prompter.last().text.toStdString(), error.toStdString()) << which;
+            EXPECT_EQ(prompter.last().title, "mnuFileSaveAsDialog_Click") << which;
+        }
     }
 }
 
