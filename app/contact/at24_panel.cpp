@@ -36,11 +36,15 @@ At24Panel::At24Panel(FormContext& ctx, const ContactProfile& profile, HexCellGri
     widthRow->addStretch(1);
     v->addLayout(widthRow);
     auto* boxes = new QHBoxLayout;
-    boxes->addWidget(named(new QLabel(p.addressLabel), p.addressLabelName));
+    auto* addressLabel = named(new QLabel(p.addressLabel), p.addressLabelName);
+    auto* lengthLabel = named(new QLabel(p.lengthLabel), QStringLiteral("ICLabel110_37"));
+    nameByLabel(addressLabel, {high_, low_});
+    nameByLabel(lengthLabel, {length_});
+    boxes->addWidget(addressLabel);
     boxes->addWidget(high_);
     boxes->addWidget(low_);
     boxes->addSpacing(16);
-    boxes->addWidget(named(new QLabel(p.lengthLabel), QStringLiteral("ICLabel110_37")));
+    boxes->addWidget(lengthLabel);
     boxes->addWidget(length_);
     boxes->addStretch(1);
     v->addLayout(boxes);

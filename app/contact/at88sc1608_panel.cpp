@@ -72,21 +72,32 @@ At88sc1608Panel::At88sc1608Panel(FormContext& ctx, const ContactProfile& profile
     auto* zoneRow = new QHBoxLayout;
     zoneRow->addWidget(named(new QLabel(QStringLiteral("区号")), QStringLiteral("ATC1608ZoneLabel")));
     zoneRow->addWidget(zone_);
-    zoneRow->addWidget(named(new QLabel(QStringLiteral("起始地址")), QStringLiteral("ATC1608AddLabel")));
+    auto* addressLabel = named(new QLabel(QStringLiteral("起始地址")), QStringLiteral("ATC1608AddLabel"));
+    auto* lengthLabel = named(new QLabel(QStringLiteral("长度")), QStringLiteral("ATC1608LongLabel"));
+    nameByLabel(addressLabel, {address_});
+    nameByLabel(lengthLabel, {length_});
+    zoneRow->addWidget(addressLabel);
     zoneRow->addWidget(address_);
-    zoneRow->addWidget(named(new QLabel(QStringLiteral("长度")), QStringLiteral("ATC1608LongLabel")));
+    zoneRow->addWidget(lengthLabel);
     zoneRow->addWidget(length_);
     zoneRow->addStretch(1);
     v->addLayout(zoneRow);
     auto* passRow = new QHBoxLayout;
     passRow->addWidget(named(new QLabel(QStringLiteral("密码类型")), QStringLiteral("ATC1608PassModelLabel")));
     passRow->addWidget(passwordKind_);
-    passRow->addWidget(named(new QLabel(QStringLiteral("密码 ")), QStringLiteral("ATC1608PassLabel")));
+    auto* passwordLabel = named(new QLabel(QStringLiteral("密码 ")), QStringLiteral("ATC1608PassLabel"));
+    nameByLabel(passwordLabel, {password_[0], password_[1], password_[2]});
+    passRow->addWidget(passwordLabel);
     for (QLineEdit* b : password_) passRow->addWidget(b);
     passRow->addStretch(1);
     v->addLayout(passRow);
+    // The authentication value's row has no label: its boxes are named
+    // after the zone that its two buttons verify and initialise.
     auto* keyRow = new QHBoxLayout;
-    for (QLineEdit* b : key_) keyRow->addWidget(b);
+    for (size_t k = 0; k < key_.size(); ++k) {
+        key_[k]->setAccessibleName(QStringLiteral("认证区 %1").arg(k + 1));
+        keyRow->addWidget(key_[k]);
+    }
     keyRow->addStretch(1);
     v->addLayout(keyRow);
 

@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace z60app {
 
 namespace {
@@ -24,13 +26,16 @@ QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 QLabel* label(const QString& caption, const QString& name) { return named(new QLabel(caption), name); }
 
 // A row of one-byte boxes <prefix><n> (n from 1, `digits` wide) with the
-// bytes of a setting.
-void addSettingBoxes(QHBoxLayout* row, const char* prefix, int digits, const char* key, int bytes) {
+// bytes of a setting; the boxes made.
+std::vector<QLineEdit*> addSettingBoxes(QHBoxLayout* row, const char* prefix, int digits, const char* key, int bytes) {
     const QStringList texts = byteSettingBoxes(key, bytes);
+    std::vector<QLineEdit*> boxes;
     for (int i = 0; i < bytes; ++i) {
         const QString number = QStringLiteral("%1").arg(i + 1, digits, 10, QLatin1Char('0'));
-        row->addWidget(byteBox(QString::fromLatin1(prefix) + number, texts[i], false));
+        boxes.push_back(byteBox(QString::fromLatin1(prefix) + number, texts[i], false));
+        row->addWidget(boxes.back());
     }
+    return boxes;
 }
 
 } // namespace
@@ -53,9 +58,13 @@ At45d041Panel::At45d041Panel(FormContext& ctx, const ContactProfile& profile, QW
     setObjectName(QStringLiteral("AT45D041Panel"));
     auto* v = new QVBoxLayout(this);
     auto* address = new QHBoxLayout;
-    address->addWidget(label(text("页地址(0x0000-0x07FF)"), QStringLiteral("AT45D041AddLabel")));
-    address->addWidget(byteBox(QStringLiteral("AT45D041add1"), QStringLiteral("00"), false));
-    address->addWidget(byteBox(QStringLiteral("AT45D041add2"), QStringLiteral("00"), false));
+    QLabel* addressLabel = label(text("页地址(0x0000-0x07FF)"), QStringLiteral("AT45D041AddLabel"));
+    QLineEdit* high = byteBox(QStringLiteral("AT45D041add1"), QStringLiteral("00"), false);
+    QLineEdit* low = byteBox(QStringLiteral("AT45D041add2"), QStringLiteral("00"), false);
+    nameByLabel(addressLabel, {high, low});
+    address->addWidget(addressLabel);
+    address->addWidget(high);
+    address->addWidget(low);
     address->addStretch(1);
     v->addLayout(address);
     auto* buttons = new QHBoxLayout;
@@ -104,18 +113,25 @@ At88sc102Panel::At88sc102Panel(const ContactProfile& profile, QWidget* parent)
     auto* boxes = new QHBoxLayout;
     range_ = label(anyZone, QStringLiteral("ICLabel110_14"));
     start_ = byteBox(QStringLiteral("ATC102A5add"), QStringLiteral("00"), false);
+    nameByLabel(range_, {start_});
+    QLabel* lengthLabel = label(text("长度"), QStringLiteral("ATC102LongLabel"));
+    QLineEdit* length = byteBox(QStringLiteral("ATC102A6long"), QStringLiteral("10"), false);
+    nameByLabel(lengthLabel, {length});
     boxes->addWidget(range_);
     boxes->addWidget(start_);
-    boxes->addWidget(label(text("长度"), QStringLiteral("ATC102LongLabel")));
-    boxes->addWidget(byteBox(QStringLiteral("ATC102A6long"), QStringLiteral("10"), false));
+    boxes->addWidget(lengthLabel);
+    boxes->addWidget(length);
     boxes->addWidget(commandButton(text("读存储区"), QStringLiteral("ATC102READ")));
     boxes->addWidget(commandButton(text("写存储区"), QStringLiteral("ATC102Write")));
     boxes->addStretch(1);
     v->addLayout(boxes);
 
     auto* password = new QHBoxLayout;
-    password->addWidget(label(text("主密码"), QStringLiteral("ATC102PassLabel")));
-    addSettingBoxes(password, "ATC102A1pass", 2, kAt88sc102PasswordSetting, 2);
+    QLabel* passwordLabel = label(text("主密码"), QStringLiteral("ATC102PassLabel"));
+    password->addWidget(passwordLabel);
+    const std::vector<QLineEdit*> passwordBoxes =
+        addSettingBoxes(password, "ATC102A1pass", 2, kAt88sc102PasswordSetting, 2);
+    nameByLabel(passwordLabel, {passwordBoxes[0], passwordBoxes[1]});
     password->addWidget(commandButton(text("校验密码"), QStringLiteral("ATC102PASS")));
     password->addWidget(commandButton(text("卡复位"), QStringLiteral("ATC102RESET")));
     password->addStretch(1);

@@ -108,12 +108,18 @@ Sle4442Panel::Sle4442Panel(FormContext& ctx, const ContactProfile& profile, HexC
 
     auto* v = new QVBoxLayout(this);
     auto* boxes = new QHBoxLayout;
-    boxes->addWidget(named(new QLabel(p.addressLabel), QStringLiteral("ICLabel110_3")));
+    auto* addressLabel = named(new QLabel(p.addressLabel), QStringLiteral("ICLabel110_3"));
+    auto* lengthLabel = named(new QLabel(p.lengthLabel), QStringLiteral("ICLabel110_4"));
+    auto* pscLabel = named(new QLabel(p.passwordLabel), QStringLiteral("ICLabel110_15"));
+    nameByLabel(addressLabel, {address_});
+    nameByLabel(lengthLabel, {length_});
+    nameByLabel(pscLabel, {psc_[0], psc_[1], psc_[2]});
+    boxes->addWidget(addressLabel);
     boxes->addWidget(address_);
-    boxes->addWidget(named(new QLabel(p.lengthLabel), QStringLiteral("ICLabel110_4")));
+    boxes->addWidget(lengthLabel);
     boxes->addWidget(length_);
     boxes->addSpacing(16);
-    boxes->addWidget(named(new QLabel(p.passwordLabel), QStringLiteral("ICLabel110_15")));
+    boxes->addWidget(pscLabel);
     for (QLineEdit* b : psc_) boxes->addWidget(b);
     boxes->addStretch(1);
     v->addLayout(boxes);
@@ -201,15 +207,21 @@ Sle4428Panel::Sle4428Panel(FormContext& ctx, const ContactProfile& profile, HexC
 
     auto* v = new QVBoxLayout(this);
     auto* addressRow = new QHBoxLayout;
-    addressRow->addWidget(named(new QLabel(p.addressLabel), QStringLiteral("SL4428AddressLabel")));
+    auto* addressLabel = named(new QLabel(p.addressLabel), QStringLiteral("SL4428AddressLabel"));
+    auto* lengthLabel = named(new QLabel(p.lengthLabel), QStringLiteral("SL4428LengthLabel"));
+    auto* pscLabel = named(new QLabel(p.passwordLabel), QStringLiteral("SL4428PasswordLabel"));
+    nameByLabel(addressLabel, {high_, low_});
+    nameByLabel(lengthLabel, {length_});
+    nameByLabel(pscLabel, {psc_[0], psc_[1]});
+    addressRow->addWidget(addressLabel);
     addressRow->addWidget(high_);
     addressRow->addWidget(low_);
     addressRow->addSpacing(16);
-    addressRow->addWidget(named(new QLabel(p.lengthLabel), QStringLiteral("SL4428LengthLabel")));
+    addressRow->addWidget(lengthLabel);
     addressRow->addWidget(length_);
     addressRow->addStretch(1);
     auto* pscRow = new QHBoxLayout;
-    pscRow->addWidget(named(new QLabel(p.passwordLabel), QStringLiteral("SL4428PasswordLabel")));
+    pscRow->addWidget(pscLabel);
     for (QLineEdit* b : psc_) pscRow->addWidget(b);
     pscRow->addStretch(1);
     if (p.passwordRowFirst) {

@@ -144,6 +144,7 @@ void MagneticReadPanel::buildUi() {
         checks_[size_t(t - 1)] = check;
         auto* box = new TrackTextBox(trackDataFrame_);
         box->setObjectName(QStringLiteral("Track%1Text1").arg(t));
+        box->setAccessibleName(check->text());   // the track's tick box names it
         texts_[size_t(t - 1)] = box;
         auto* len = new QLabel(trackDataFrame_);
         len->setObjectName(QStringLiteral("TrackLen_%1").arg(t));

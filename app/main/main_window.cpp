@@ -324,6 +324,8 @@ void MainWindow::buildRs232Monitor(QWidget* p) {
     auto* v = new QVBoxLayout(p);
     checkRecord_ = named(new QCheckBox(QStringLiteral("Record Data")), "CheckRecord");
     record_ = new RecordBox;
+    // No label stands by the record: it is announced by its page's caption.
+    record_->setAccessibleName(profile_.tabCaptions[profile_.monitorPage]);
     auto* save = button(QStringLiteral("Save"), "SaveSDTDText");
     v->addWidget(checkRecord_);
     v->addWidget(record_, 1);
@@ -336,14 +338,18 @@ void MainWindow::buildRs232Monitor(QWidget* p) {
 void MainWindow::buildUsbMonitor(QWidget* p) {
     auto* v = new QVBoxLayout(p);
     traceList_ = named(new QListWidget, "lstResults");
+    // No label stands by the list: it is announced by its page's caption.
+    traceList_->setAccessibleName(profile_.tabCaptions[profile_.monitorPage]);
     recordNumbers_ = named(new QLineEdit(QStringLiteral("3")), "ReCordNumbersText");
     fitLineEditTo(*recordNumbers_, widestDigits(2));
     auto* clear = button(QStringLiteral("清除记录"), "ClearSDTDText");
     auto* save = button(QStringLiteral("保存到文件"), "SaveSDTDText");
     v->addWidget(traceList_, 1);
     auto* row = new QHBoxLayout;
+    auto* limitLabel = new QLabel(QStringLiteral("通讯命令记录数达到该数时,则自动清除记录(1~9)"));
+    nameByLabel(limitLabel, {recordNumbers_});
     row->addWidget(recordNumbers_);
-    row->addWidget(new QLabel(QStringLiteral("通讯命令记录数达到该数时,则自动清除记录(1~9)")), 1);
+    row->addWidget(limitLabel, 1);
     row->addWidget(clear);
     row->addWidget(save);
     v->addLayout(row);

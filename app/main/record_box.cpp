@@ -97,6 +97,9 @@ RecordBox::RecordBox(QWidget* parent) : QPlainTextEdit(parent), limit_(recordLim
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setUndoRedoEnabled(false);   // the record would otherwise be kept twice
+    // Tab goes on to the next control, as from any box of the window; it
+    // puts no tab character into the record.
+    setTabChangesFocus(true);
 }
 
 void RecordBox::appendRecord(const QString& piece) {

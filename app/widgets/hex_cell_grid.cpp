@@ -266,20 +266,16 @@ void HexCellGrid::pad(int i, bool moveOn) {
     holdFocus_ = held;
 }
 
-bool HexCellGrid::typeIntoFullCell(int i, const QKeyEvent& k) {
+void HexCellGrid::startByteAfresh(int i, const QKeyEvent& k) {
     QLineEdit* c = cells_[size_t(i)];
     // Keys with Ctrl or Alt are shortcuts and type nothing (key filter).
     if (c->hasSelectedText() || c->text().size() < c->maxLength() || k.text().size() != 1 ||
         (k.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        return false;
-    const std::optional<QChar> typed = hexCellKeyRule()(k.text().at(0));
-    if (!typed) return false;
-    QString text = c->text();
-    text.insert(c->cursorPosition(), *typed);
-    // "AB", End, "5": "AB5" keeps "B5"; at the start "5AB" keeps "AB", still
-    // a change of the text, so the focus moves on either way.
-    change(i, text, true);
-    return true;
+        return;
+    if (!hexCellKeyRule()(k.text().at(0))) return;
+    // The digit starts the byte afresh, wherever the caret stands: the key
+    // goes on to the box and replaces the whole text, as over a selection.
+    c->selectAll();
 }
 
 bool HexCellGrid::eventFilter(QObject* watched, QEvent* e) {
@@ -334,7 +330,7 @@ bool HexCellGrid::eventFilter(QObject* watched, QEvent* e) {
             focusCell(key == Qt::Key_Right ? i + 1 : i - 1);
             return true;
         }
-        if (typeIntoFullCell(i, *k)) return true;
+        startByteAfresh(i, *k);
         break;
     }
     case QEvent::KeyRelease: {

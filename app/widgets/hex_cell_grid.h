@@ -92,11 +92,11 @@ private:
     // when `equalMovesOn`.
     void change(int i, const QString& text, bool equalMovesOn);
     void pad(int i, bool moveOn);
-    // A character typed into a cell that holds two characters with nothing
-    // selected (maxLength would refuse it): the change rule keeps the last
-    // two characters of the text with it, and moves on. False when the key
-    // types no hexadecimal digit or the cell is not full.
-    bool typeIntoFullCell(int i, const QKeyEvent& k);
+    // A hexadecimal digit typed into a cell that holds two characters with
+    // nothing selected (after a click placed the caret) starts the byte
+    // afresh: the whole text is selected for the key to replace, so two
+    // digits typed make the byte typed.
+    void startByteAfresh(int i, const QKeyEvent& k);
 
     void build(int columns);
     void addHeads(int columns);

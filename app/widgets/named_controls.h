@@ -1,10 +1,14 @@
 // Small pieces every panel is built from: a control given its object name
-// (the name tests, the panel lock and screen readers find it by), and a
-// command button that Enter in a box never presses.
+// (the name tests and the panel lock find it by), boxes named for screen
+// readers by the label before them, and a command button that Enter in a
+// box never presses.
 #pragma once
 
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
+
+#include <initializer_list>
 
 namespace z60app {
 
@@ -17,6 +21,18 @@ W* named(W* w, const QString& name) {
 template <class W>
 W* named(W* w, const char* name) {
     return named(w, QString::fromLatin1(name));
+}
+
+// The boxes after `label` announce its text: a single box is the label's
+// buddy (a text the label changes to is announced too); each of several is
+// named by the text and its place, "PSC 1", "PSC 2", ...
+inline void nameByLabel(QLabel* label, std::initializer_list<QWidget*> boxes) {
+    if (boxes.size() == 1) {
+        label->setBuddy(*boxes.begin());
+        return;
+    }
+    int n = 0;
+    for (QWidget* box : boxes) box->setAccessibleName(label->text().trimmed() + QStringLiteral(" %1").arg(++n));
 }
 
 // No button is a default one, so Enter in a box or a list presses nothing.

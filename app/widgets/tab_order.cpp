@@ -20,6 +20,12 @@ namespace {
 // checked, so any focus at all counts here, not Tab alone.
 bool takesFocus(const QWidget* w) { return w->focusPolicy() != Qt::NoFocus && !w->focusProxy(); }
 
+// A widget that hands the focus to one of its own children (a tab widget to
+// its bar). Tab stops at it wherever it stands in the chain and goes on from
+// that child, so it takes its place right before its insides; left where it
+// was made, it would send Tab from some other control back into itself.
+bool compound(const QWidget* w) { return w->focusProxy() && w->isAncestorOf(w->focusProxy()); }
+
 // A widget whose children take their places in the chain too: a panel, or a
 // scroll area and what it scrolls. Other controls (lists, tab bars, boxes)
 // look after their own insides.
@@ -110,7 +116,7 @@ std::vector<QWidget*> controlsInOrder(QWidget* frame, QWidget* container) {
             !frame->objectName().isEmpty())
             w->setObjectName(frame->objectName() + QLatin1String("Bar"));
         Item item{QRect(w->mapTo(container, QPoint(0, 0)), w->size()), {}};
-        if (takesFocus(w)) item.stops.push_back(w);
+        if (takesFocus(w) || compound(w)) item.stops.push_back(w);
         if (holdsControls(w)) {
             const std::vector<QWidget*> inner = controlsInOrder(w, container);
             item.stops.insert(item.stops.end(), inner.begin(), inner.end());

@@ -11,8 +11,8 @@
 // Items that no gap parts follow by their top-left corners, those side by
 // side (heights overlapping by more than half of the lower one) left to
 // right. A frame is walked whole before the next item of its parent, so Tab
-// leaves a page or a group box only after its last control; a tab widget's
-// bar comes before its page.
+// leaves a page or a group box only after its last control; a tab widget
+// stands right before its bar, and the bar before its page.
 #pragma once
 
 class QWidget;

@@ -263,38 +263,6 @@ TEST_F(ContactWindowTest, Sle4442Session) {
     }
 }
 
-// After a read of the whole grid the focus stands on cell 0 with its text
-// selected; a click into it leaves the caret after the two digits. Digits
-// typed then keep the cell's last two characters and go on cell by cell,
-// and the write sends what was typed.
-TEST_F(ContactWindowTest, DigitsTypedAfterAClickAreWritten) {
-    for (Family f : kFamilies) {
-        auto& w = openWindow(f);
-        ASSERT_TRUE(showActive(w));
-        w.tabs()->setCurrentIndex(contactProfile(f).contactPage);
-        insertIc("sle4442");
-        click("IRICCONTACT");
-        click("CardPowerUp1");
-        prompter.clear();
-        transmit("SL4442ReadCenChu", "Execute OK\r\n9000");
-        transmit("SL4442Pass", "Execute OK\r\n9000");
-        QLineEdit* first = page->grid()->cell(0);
-        ASSERT_EQ(QApplication::focusWidget(), first);
-        ASSERT_EQ(first->text(), "A2");
-
-        QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() - 2, first->height() / 2));
-        EXPECT_FALSE(first->hasSelectedText());
-        for (const char* keys : {"5", "de", "AD", "bE"}) QTest::keyClicks(QApplication::focusWidget(), keys);
-        EXPECT_EQ(gridTexts(5), QStringList({"25", "DE", "AD", "BE", "FF"}));
-        EXPECT_EQ(QApplication::focusWidget(), page->grid()->cell(4));
-
-        set("SL4442Add1", "10");
-        set("SL4442Long", "04");
-        transmit("SL4442WriteCenChu", "Execute OK\r\n9000");
-        EXPECT_EQ(lastCommand(), commandBody('R', '3', {0x00, 0xD0, 0x00, 0x10, 0x04, 0x25, 0xDE, 0xAD, 0xBE}));
-    }
-}
-
 TEST_F(ContactWindowTest, LockedSle4442RefusesEvenTheRightPsc) {
     for (Family f : kFamilies) {
         openWindow(f);

@@ -551,22 +551,6 @@ TEST_F(EditorFixture, KeyThatClosesABoxLeavesTheCells) {
     setPrompter(&prompter);
 }
 
-// A click into the focused cell leaves the caret after its two digits and
-// selects nothing: a digit typed then keeps the last two characters and
-// moves on, and typing goes on in the next cell.
-TEST_F(EditorFixture, DigitTypedAfterAClickIntoAFullCell) {
-    open(Family::Usb, /*show*/ true);
-    cell(3)->setFocus();
-    QTest::mouseClick(cell(3), Qt::LeftButton, {}, QPoint(cell(3)->width() - 2, cell(3)->height() / 2));
-    ASSERT_FALSE(cell(3)->hasSelectedText());
-    QTest::keyClicks(cell(3), "5");
-    EXPECT_EQ(cell(3)->text(), "05");
-    EXPECT_EQ(QApplication::focusWidget(), cell(4));
-    QTest::keyClicks(cell(4), "a7");
-    EXPECT_EQ(cells(), QString("30").repeated(3) + "05A7" + QString("30").repeated(27));
-    EXPECT_EQ(QApplication::focusWidget(), cell(5));
-}
-
 // The window opens at its design size, 887 x 589 (the second window 830 x
 // 589), and every control on both tabs stands whole and apart in it.
 TEST_F(EditorFixture, WindowSizeAndLayout) {

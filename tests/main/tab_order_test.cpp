@@ -7,6 +7,7 @@
 #include "main/about_dialog.h"
 #include "platform/modal.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QTabBar>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <set>
 
 using namespace z60test;
 using z60app::Family;
@@ -35,6 +37,51 @@ protected:
 };
 
 const Family kFamilies[] = {Family::Rs232, Family::Usb};
+
+// What a screen reader announces for the control that takes the focus: the
+// name its accessibility interface gives (a tab bar's is its current tab).
+QString announced(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+// Tab pressed again and again from the last control of `page`, as the
+// operator does: it goes round every control of the window that takes Tab
+// (the left-hand column's "Open" among them) and comes back, and each
+// control it reaches announces a name.
+void expectTabGoesRoundFrom(QWidget* page, const std::string& tag) {
+    QWidget* window = page->window();
+    std::vector<QWidget*> stops;
+    for (QWidget* w : tabStops(window))
+        if (w->isEnabled()) stops.push_back(w);
+    const auto last = std::find_if(stops.rbegin(), stops.rend(), [&](QWidget* w) { return page->isAncestorOf(w); });
+    if (last == stops.rend()) return;   // a page without controls
+    QWidget* start = *last;
+    start->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), start) << tag;
+
+    std::string faults;
+    std::set<QWidget*> reached;
+    QWidget* at = start;
+    for (size_t n = 0; n <= 2 * stops.size(); ++n) {
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        if (!at || !reached.insert(at).second) break;
+        const QString name = announced(at);
+        if (name.isEmpty()) faults += "\nannounced without a name: " + describe(at);
+        if (auto* bar = qobject_cast<QTabBar*>(at); bar && name != shownCaption(bar->tabText(bar->currentIndex())))
+            faults += "\na tab bar announced as '" + name.toStdString() + "', not its current page: " + describe(at);
+        if (at == start) break;
+    }
+    if (at != start)
+        faults += "\nTab never comes back to " + describe(start) + "; it stays in " + (at ? describe(at) : "nothing");
+    // Counted after the round: the radio buttons of a group that Tab did
+    // not land on take Tab no longer.
+    for (QWidget* w : tabStops(window))
+        if (w->isEnabled() && !reached.count(w)) faults += "\nnever reached: " + describe(w);
+    EXPECT_TRUE(faults.empty()) << tag << ":" << faults;
+    EXPECT_TRUE(reached.count(window->findChild<QWidget*>("IROpencom"))) << tag << ": the left-hand column's Open";
+}
 
 TEST_F(TabOrderTest, EveryPageOfBothWindowsInLayoutOrder) {
     for (Family f : kFamilies) {
@@ -76,6 +123,30 @@ TEST_F(TabOrderTest, EveryPageOfBothWindowsInLayoutOrder) {
         track3->setFocus(Qt::TabFocusReason);
         QTest::keyClick(track3, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), child("LianXuText")) << tag(f, "Tab from Track3Text1");
+    }
+}
+
+// From every page of both windows, and with every page of the tab widgets
+// on them in front, Tab goes round the whole window.
+TEST_F(TabOrderTest, TabFromEveryPageGoesRoundTheWindowAndEveryStopIsAnnounced) {
+    for (Family f : kFamilies) {
+        ASSERT_TRUE(showActive(openWindow(f)));
+        auto* main = child<QTabWidget>("SSTab1");
+        for (int i = 0; i < main->count(); ++i) {
+            main->setCurrentIndex(i);
+            settle();
+            QWidget* page = main->widget(i);
+            expectTabGoesRoundFrom(page, tag(f, "page " + main->tabText(i)));
+            for (QTabWidget* inner : page->findChildren<QTabWidget*>()) {
+                const int front = inner->currentIndex();
+                for (int j = 0; j < inner->count(); ++j) {
+                    inner->setCurrentIndex(j);
+                    settle();
+                    expectTabGoesRoundFrom(page, tag(f, "page " + main->tabText(i) + " / " + inner->tabText(j)));
+                }
+                inner->setCurrentIndex(front);
+            }
+        }
     }
 }
 

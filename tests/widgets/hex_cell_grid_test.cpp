@@ -130,26 +130,33 @@ TEST(HexCellGrid, EditingMovesAndWraps) {
          {{7, "A"}}, kButton, QString()},
         {"command text the cell holds already", {{7, "B0"}}, kButton,
          [](Window& w) { w.grid->setCellText(w.at(7), "B0"); }, {}, 8, ""},
-        // A digit typed into a full cell with nothing selected: the text
-        // with it keeps its last two characters and the focus moves on.
-        {"a third digit after End", {{5, "AB"}, {6, "12"}}, 5, keysThen(Qt::Key_End, "5"), {{5, "B5"}}, 6, "12"},
-        {"a third digit between the two", {{5, "AB"}}, 5,
+        // A digit typed into a full cell with nothing selected starts the
+        // byte afresh, wherever the caret stands: two digits make the byte
+        // typed, and the second moves on.
+        {"a digit after End", {{5, "AB"}, {6, "12"}}, 5, keysThen(Qt::Key_End, "5"), {{5, "5"}}, 5, QString()},
+        {"two digits after End", {{5, "AB"}, {6, "12"}}, 5, keysThen(Qt::Key_End, "5c"), {{5, "5C"}}, 6, "12"},
+        {"two digits between the two", {{5, "AB"}}, 5,
          [](Window& w) {
              w.cell(5)->setCursorPosition(1);
-             typeKeys(QStringLiteral("5"));
-         },
-         {{5, "5B"}}, 6, QString()},
-        {"a third digit at the start keeps the two", {{5, "AB"}}, 5, keysThen(Qt::Key_Home, "5"), {}, 6, QString()},
-        {"a third digit in the last cell wraps", {{-1, "AB"}}, -1, keysThen(Qt::Key_End, "c"), {{-1, "BC"}}, 0,
-         QString()},
-        {"a character that is no digit, after End", {{5, "AB"}}, 5, keysThen(Qt::Key_End, "g "), {}, 5, QString()},
-        {"a click into the focused cell, then digits", {{5, "AB"}}, 5,
-         [](Window& w) {
-             QLineEdit* c = w.cell(5);
-             QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(c->width() - 2, c->height() / 2));
              typeKeys(QStringLiteral("5c"));
          },
-         {{5, "B5"}, {6, "C"}}, 6, QString()},
+         {{5, "5C"}}, 6, QString()},
+        {"two digits at the start", {{5, "AB"}}, 5, keysThen(Qt::Key_Home, "5c"), {{5, "5C"}}, 6, QString()},
+        {"two digits after End in the last cell wrap", {{-1, "AB"}}, -1, keysThen(Qt::Key_End, "cd"),
+         {{-1, "CD"}}, 0, QString()},
+        {"a character that is no digit, after End", {{5, "AB"}}, 5, keysThen(Qt::Key_End, "g "), {}, 5, QString()},
+        // A click into the cell that has the focus places the caret and
+        // selects nothing; eight digits then fill four cells as typed.
+        {"a click into the focused cell, then eight digits", {{5, "AB"}, {6, "12"}, {7, "34"}, {8, "56"}}, 5,
+         [](Window& w) {
+             for (const int x : {2, w.cell(5)->width() / 2, w.cell(5)->width() - 2}) {
+                 w.cell(5)->setFocus();
+                 QTest::mouseClick(w.cell(5), Qt::LeftButton, {}, QPoint(x, w.cell(5)->height() / 2));
+                 ASSERT_FALSE(w.cell(5)->hasSelectedText()) << "click at " << x;
+                 typeKeys(QStringLiteral("deadbeef"));
+             }
+         },
+         {{5, "DE"}, {6, "AD"}, {7, "BE"}, {8, "EF"}}, 9, QString()},
         // Enter and Escape act on a release only in the cell that also got
         // the press.
         {"Escape released without its press", {{9, "7A"}}, 9, release(9, Qt::Key_Escape), {}, 9, QString()},

@@ -4,6 +4,7 @@
 #include "readerctl/reader_dialogs.h"
 #include "readerctl/reader_state.h"
 #include "widgets/key_filter.h"
+#include "widgets/named_controls.h"
 #include "widgets/text_fit.h"
 
 #include <QButtonGroup>
@@ -283,6 +284,7 @@ QLineEdit* addCounterBox(QGridLayout* grid, const char* name, int width, bool (*
     installKeyFilter(edit, keepOnly([accept](QChar c) { return accept(c.unicode()); }));
     auto* before = new QLabel(label, panel);
     before->setObjectName(QLatin1String(labelName));
+    nameByLabel(before, {edit});
     auto* after = new QLabel(unit, panel);
     after->setObjectName(QLatin1String(unitName));
     grid->addWidget(before, 0, 0);
