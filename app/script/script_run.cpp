@@ -121,6 +121,9 @@ void ScriptRun::highlightLine(int k) {
     c_.script->setTextCursor(QTextCursor(block));
     c_.script->ensureCursorVisible();
     highlighted_ = k;
+    // Painted now: the exchange that follows runs no window events until
+    // the reply is in.
+    c_.script->repaint();
 }
 
 void ScriptRun::clearHighlight() {
