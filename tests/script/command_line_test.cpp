@@ -384,6 +384,96 @@ TEST_F(CommandLineFixture, LineShownAsItWaitsForItsReply) {
     clock.afterTimer = nullptr;
 }
 
+// After a Step the next line stands highlighted in the box, which takes
+// typing again: the line keeps the highlight over all of its text while it
+// is edited, split by a line break or joined again; when lines above it
+// come or go, the line the next Step runs has it. Never two lines; LOAD
+// removes it.
+TEST_F(CommandLineFixture, HighlightFollowsEditsOfItsLine) {
+    RecordingChooser chooser;
+    openMain(Road::Serial);
+    withCommandLine([&](CommandLineWindow& w) {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.setScriptText(QStringLiteral("C11\r\nC12\r\nC13"));
+        clickAndRun(w.stepButton());
+        ASSERT_TRUE(w.scriptBox()->isEnabled());
+        ASSERT_EQ(w.run().highlightedLine(), 1);
+
+        QPlainTextEdit* box = w.scriptBox();
+        QTextDocument* doc = box->document();
+        // Per line: its text and whether all of it (and nothing else) shows
+        // in strong blue in the box as painted now.
+        const auto shown = [&] {
+            QCoreApplication::processEvents();
+            const QImage shot = box->viewport()->grab().toImage();
+            const qreal dpr = shot.devicePixelRatio();
+            QStringList lines;
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                const QRect row = box->cursorRect(QTextCursor(b));
+                int rightmostBlue = -1;
+                for (int y = int(row.top() * dpr); y <= int(row.bottom() * dpr) && y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x) {
+                        const QColor px = shot.pixelColor(x, y);
+                        if (px.blue() > 180 && px.red() < 90 && px.green() < 90) rightmostBlue = std::max(rightmostBlue, x);
+                    }
+                QTextCursor lastChar(b);
+                lastChar.movePosition(QTextCursor::EndOfBlock);
+                lastChar.movePosition(QTextCursor::PreviousCharacter);
+                const bool whole = rightmostBlue >= 0 && rightmostBlue >= int(box->cursorRect(lastChar).left() * dpr);
+                lines << b.text() + (whole ? QStringLiteral(" [blue]") : rightmostBlue >= 0 ? QStringLiteral(" [part]") : QString());
+            }
+            return lines;
+        };
+        EXPECT_EQ(shown(), QStringList({"C11", "C12 [blue]", "C13"}));
+
+        QTextCursor at(doc->findBlockByNumber(1));
+        at.movePosition(QTextCursor::EndOfBlock);
+        box->setTextCursor(at);
+        QTest::keyClicks(box, QStringLiteral("45"));
+        EXPECT_EQ(shown(), QStringList({"C11", "C1245 [blue]", "C13"}));
+
+        at.setPosition(doc->findBlockByNumber(1).position() + 2);
+        box->setTextCursor(at);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(shown(), QStringList({"C11", "C1 [blue]", "245", "C13"}));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(shown(), QStringList({"C11", "C1245 [blue]", "C13"}));
+
+        // A pasted line break and text inside it.
+        at.setPosition(doc->findBlockByNumber(1).position() + 1);
+        box->setTextCursor(at);
+        box->insertPlainText(QStringLiteral("77\n88"));
+        EXPECT_EQ(shown(), QStringList({"C11", "C77 [blue]", "881245", "C13"}));
+
+        // Joined to the line before: the line now second, which the next
+        // Step runs, takes the highlight; the joined line keeps none of it.
+        at.setPosition(doc->findBlockByNumber(1).position());
+        box->setTextCursor(at);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(shown(), QStringList({"C11C77", "881245 [blue]", "C13"}));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(shown(), QStringList({"C11", "C77 [blue]", "881245", "C13"}));
+        // A line put in above: the second line, which the next Step runs,
+        // takes the highlight.
+        at.setPosition(0);
+        box->setTextCursor(at);
+        box->insertPlainText(QStringLiteral("C10\n"));
+        EXPECT_EQ(shown(), QStringList({"C10", "C11 [blue]", "C77", "881245", "C13"}));
+
+        const QString path = folder.filePath(QStringLiteral("NEXT.TXT"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("C21\r\nC22\r\nC23");
+        f.close();
+        chooser.answers = {path};
+        w.loadButton()->click();
+        EXPECT_EQ(shown(), QStringList({"C21", "C22", "C23"}));
+        EXPECT_EQ(w.run().highlightedLine(), -1);
+        w.returnButton()->click();
+    });
+}
+
 // ---------------------------------------------------------------- runs
 
 TEST_F(CommandLineFixture, ThreeLinesTwoPassesOnEveryRoad) {
