@@ -5,7 +5,8 @@
 //     the time from the click to the window being idle again (its pending
 //     events run), and the resident memory it adds, beside a bare
 //     QPlainTextEdit of the script box's size given the same text in the
-//     same process (kept alive, so both take fresh memory);
+//     same process (kept alive, so both take fresh memory), and the memory
+//     the runs of 2. add to it;
 //  2. the time per line over the first 1,000 lines of one pass of that
 //     script (Start, then Stop) and over its last 1,000 (the run state set
 //     where 198,998 Steps would have left it, one Setp, then Resume to the
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
         long addedKb() const { return afterKb - beforeKb; }
     } bare, load;
     int loadedLines = 0;
+    long afterRunsKb = 0;   // resident memory once the long script's lines have run
     Lines three, first, last;
     int threeBoxes = -1, firstBoxes = -1, lastBoxes = -1;
     bool opened = false;
@@ -288,6 +290,7 @@ int main(int argc, char** argv) {
         lastBoxes = prompter.shown - boxes;
         if (lineClock.ends() != kWindow + 2)
             std::fprintf(stderr, "the last lines: %d lines ended, %d expected\n", lineClock.ends(), kWindow + 2);
+        afterRunsKb = liveResidentKb();
 
         // The three-line script, 1,002 lines.
         d.setScriptText(QStringLiteral("C11\r\nC11\r\nC11"));
@@ -327,6 +330,9 @@ int main(int argc, char** argv) {
     const double memoryRatio = bare.addedKb() > 0 ? double(load.addedKb()) / double(bare.addedKb()) : 99;
     row("LOAD: memory added", fmt("%.1f MB", load.addedKb() / 1024.0) + fmt(" (%.2f of the bare box's)", memoryRatio),
         "<= 1.20 of the bare box's", judge("LOAD memory", memoryRatio <= 1.2));
+
+    row("memory added by LOAD and the runs of the long script", fmt("%.1f MB", (afterRunsKb - load.beforeKb) / 1024.0),
+        "reported");
 
     auto lines = [](const Lines& l) {
         return l.count ? fmt("%.3f", l.cpuMedian) + fmt(" (%.3f", l.wallMedian) + fmt(" / %.3f)", l.wallMean)
