@@ -10,9 +10,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace z60app::script {
 
@@ -29,36 +32,108 @@ constexpr size_t kFrameOverhead = 5;   // F2, two length bytes, two CRC places
 
 } // namespace
 
-// Lays the current line out bold and blue. A format of the document's
-// layout, unlike an extra selection (which only recolours what is already
-// laid out), also changes the font, so the line really shows bold; it
-// follows the line while the operator edits and touches neither the text
-// nor the undo history.
-class LineHighlighter final : public QSyntaxHighlighter {
+// Lays the current line out bold and blue. A format of the line's layout,
+// unlike an extra selection (which only recolours what is already laid
+// out), also changes the font, so the line really shows bold. It touches
+// neither the text nor the undo history. Only the blocks that can hold the
+// format are looked at, never the whole text, so a long script costs no
+// more to load, edit or run than the box itself.
+class LineHighlighter final : public QObject {
 public:
-    explicit LineHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
+    explicit LineHighlighter(QTextDocument* document) : QObject(document), doc_(document) {
+        connect(document, &QTextDocument::contentsChange, this, &LineHighlighter::changed);
+    }
 
     // -1: no line.
     void setLine(int k) {
-        const int old = line_;
         line_ = k;
-        for (const int n : {old, k}) {
-            const QTextBlock block = document()->findBlockByNumber(n);
-            if (n >= 0 && block.isValid()) rehighlightBlock(block);
-        }
-    }
-
-protected:
-    void highlightBlock(const QString& text) override {
-        if (line_ < 0 || currentBlock().blockNumber() != line_) return;
-        QTextCharFormat format;
-        format.setFontWeight(QFont::Bold);
-        format.setForeground(QColor(0x00, 0x00, 0xFF));
-        setFormat(0, int(text.size()), format);
+        apply(false);
     }
 
 private:
+    using Formats = QList<QTextLayout::FormatRange>;
+
+    // After an edit the line keeps the format over its whole text, and a
+    // block joined with it or moved into its place by lines taken out or
+    // put in above it keeps none. (A line split keeps its layout, and the
+    // format, with its first part.) The document lays the changed blocks
+    // out once this returns.
+    void changed() {
+        if (!busy_) apply(true);
+    }
+
+    void apply(bool inChange) {
+        const QTextBlock want = line_ >= 0 ? doc_->findBlockByNumber(line_) : QTextBlock();
+        if (!marked_.isNull() && marked_.block() != want) setFormats(marked_.block(), {}, inChange);
+        if (!want.isValid()) {
+            marked_ = QTextCursor();
+            return;
+        }
+        Formats formats;
+        if (const int length = want.length() - 1; length > 0) {
+            QTextLayout::FormatRange range;
+            range.start = 0;
+            range.length = length;
+            range.format.setFontWeight(QFont::Bold);
+            range.format.setForeground(QColor(0x00, 0x00, 0xFF));
+            formats << range;
+        }
+        setFormats(want, formats, inChange);
+        marked_ = QTextCursor(want);
+    }
+
+    // The block with `formats`, when they differ, laid out anew.
+    void setFormats(const QTextBlock& block, const Formats& formats, bool inChange) {
+        if (!block.isValid()) return;
+        QTextLayout* layout = block.layout();
+        if (layout->formats() == formats) return;
+        busy_ = true;
+        const int lines = layout->lineCount();
+        const qreal height = layout->boundingRect().height();
+        if (inChange || lines == 0 || !relayOut(*layout, formats)) {
+            // The document's layout lays the block out (in a change, with
+            // the rest of the change; a block not laid out yet, when it is
+            // shown).
+            layout->setFormats(formats);
+            doc_->markContentsDirty(block.position(), block.length());
+        } else if (layout->boundingRect().height() != height) {
+            emit doc_->documentLayout()->update();   // the lines below move
+        } else {
+            emit doc_->documentLayout()->updateBlock(block);
+        }
+        busy_ = false;
+    }
+
+    // A block already laid out is laid out again in its place, in the lines
+    // the document's layout gives it. The document's layout would also do,
+    // but when the line it holds for the widest gets narrower (the bold
+    // line of a script of like lines, at every line of a run) it measures
+    // every line of the text anew. (The document still notes the block as
+    // changed, and takes it in with its next edit.) False when the block now
+    // takes another number of lines, which the document has to count.
+    static bool relayOut(QTextLayout& layout, const Formats& formats) {
+        const int lines = layout.lineCount();
+        const QTextLine first = layout.lineAt(0);
+        const qreal width = first.width();
+        const QPointF at = first.position();
+        layout.setFormats(formats);
+        layout.beginLayout();
+        qreal y = at.y();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            line.setPosition(QPointF(at.x(), y));
+            y += line.height();
+            if (line.leading() < 0) y += std::ceil(line.leading());
+        }
+        layout.endLayout();
+        return layout.lineCount() == lines;
+    }
+
+    QTextDocument* doc_;
     int line_ = -1;
+    QTextCursor marked_;   // at the start of the block that holds the format
+    bool busy_ = false;
 };
 
 ScriptRun::ScriptRun(const CommandLineProfile& profile, ScriptExchange& exchange, Controls controls,
@@ -101,14 +176,24 @@ void ScriptRun::setScriptText(const QString& text) {
 }
 
 void ScriptRun::tidyScript() {
+    // Only a box with an empty line can change.
+    bool emptyLine = false;
+    for (QTextBlock b = c_.script->document()->begin(); b.isValid() && !emptyLine; b = b.next())
+        emptyLine = b.length() <= 1;
+    if (!emptyLine) return;
     const QString now = scriptText();
     const QString tidy = TextIfOkBtn_fun(now);
     if (tidy != now) setScriptText(tidy);
 }
 
-int32_t ScriptRun::lineCount() const { return int32_t(scriptLines(boxText()).size()); }
+// The box's lines are the document's blocks, the lines of boxText(), read
+// one at a time without building the whole text.
+int32_t ScriptRun::lineCount() const { return c_.script->document()->blockCount(); }
 
-QString ScriptRun::line(int32_t index) const { return GetTextBoxLine(boxText(), index); }
+QString ScriptRun::line(int32_t index) const {
+    if (index < 0 || index >= lineCount()) return QString();
+    return c_.script->document()->findBlockByNumber(index).text();
+}
 
 void ScriptRun::highlightLine(int k) {
     const QTextBlock block = c_.script->document()->findBlockByNumber(k);
@@ -121,6 +206,9 @@ void ScriptRun::highlightLine(int k) {
     c_.script->setTextCursor(QTextCursor(block));
     c_.script->ensureCursorVisible();
     highlighted_ = k;
+    // Painted now: the exchange that follows runs no window events until
+    // the reply is in.
+    c_.script->repaint();
 }
 
 void ScriptRun::clearHighlight() {

@@ -81,7 +81,7 @@ public:
     bool pending() const { return phase_ != Phase::Idle; }
 
     // The highlight of the script box: line k bold and blue (RGB 0000FF),
-    // visible while the box is disabled; -1 for none.
+    // visible while the box is disabled and painted at once; -1 for none.
     void highlightLine(int k);
     void clearHighlight();
     int highlightedLine() const { return highlighted_; }

@@ -14,12 +14,16 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTabWidget>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QScreen>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <array>
 #include <thread>
 
 using namespace z60test;
@@ -267,6 +271,205 @@ TEST_F(CommandLineFixture, HighlightVisibleWhileTheBoxIsDisabled) {
         };
         clickAndRun(w.startButton());
         EXPECT_GT(grabbed, 0);
+        w.returnButton()->click();
+    });
+}
+
+namespace {
+
+// The main window's exchange, with a look at the program first: `before`
+// runs on the window thread as a line's exchange begins, where the program
+// then waits for the reader without running window events.
+class WatchedContext : public z60app::FormContext {
+public:
+    explicit WatchedContext(z60app::MainWindow& main) : main_(main) {}
+    z60app::Family family() const override { return main_.family(); }
+    QWidget* window() const override { return main_.window(); }
+    bool connected() const override { return main_.connected(); }
+    int exchange(std::vector<uint8_t>& image, z60app::Reply& reply) override {
+        if (before) before();
+        return main_.exchange(image, reply);
+    }
+    void clearRecordUnlessKept() override { main_.clearRecordUnlessKept(); }
+    void closeRecord() override { main_.closeRecord(); }
+    void moveRecordCaretToEnd() override { main_.moveRecordCaretToEnd(); }
+    QString recordText() const override { return main_.recordText(); }
+    QTextDocument* recordDocument() const override { return main_.recordDocument(); }
+    z60app::PanelLock* panelLock() override { return main_.panelLock(); }
+    std::function<void()> before;
+
+private:
+    z60app::MainWindow& main_;
+};
+
+} // namespace
+
+// While a line waits for its reply, the box as last painted on the screen
+// shows that line bold and blue, not the line before it. The window's
+// events run between lines (the pending paints happen there), as on the
+// event loop; none run from the start of a line's exchange to its end.
+TEST_F(CommandLineFixture, LineShownAsItWaitsForItsReply) {
+    openMain(Road::Serial);
+    WatchedContext context(*window);
+    CommandLineWindow w(context, window.get(), window.get());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.setScriptText(QStringLiteral("C11\r\nC11\r\nC11"));
+    QCoreApplication::processEvents();
+    clock.afterTimer = [] { QCoreApplication::processEvents(); };
+
+    const auto isBlue = [](const QColor& px) { return px.blue() > 180 && px.red() < 90 && px.green() < 90; };
+    // The strong blue pixels of "C11" drawn in blue in the box's font, bold
+    // or not: what the painted line is held against to tell its weight.
+    const auto drawnBlue = [&](bool bold, qreal dpr, const QColor& ground) {
+        QFont font = w.scriptBox()->font();
+        font.setBold(bold);
+        const QFontMetrics metrics(font);
+        QImage image((QSize(metrics.horizontalAdvance(QStringLiteral("C11")), metrics.height()) + QSize(8, 4)) * dpr,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(ground);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(QColor(0, 0, 255));
+        painter.drawText(QPointF(2, 2 + metrics.ascent()), QStringLiteral("C11"));
+        painter.end();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += isBlue(image.pixelColor(x, y));
+        return n;
+    };
+
+    // At each exchange: the strong blue pixels of each line of the box as
+    // painted, and the counts drawn bold and not bold.
+    struct Seen {
+        std::array<int, 3> blue{};
+        int bold = 0, plain = 0;
+    };
+    std::vector<Seen> seen;
+    context.before = [&] {
+        const QWidget* view = w.scriptBox()->viewport();
+        const QImage screen = w.screen()->grabWindow(w.winId()).toImage();
+        const qreal dpr = screen.devicePixelRatio();
+        const QImage shot = screen.copy(QRect(view->mapTo(&w, QPoint(0, 0)) * dpr, view->size() * dpr));
+        Seen now;
+        for (int k = 0; k < 3; ++k) {
+            const QRect row =
+                w.scriptBox()->cursorRect(QTextCursor(w.scriptBox()->document()->findBlockByNumber(k)));
+            for (int y = int(row.top() * dpr); y <= int(row.bottom() * dpr) && y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) now.blue[size_t(k)] += isBlue(shot.pixelColor(x, y));
+        }
+        const QColor ground = shot.pixelColor(shot.width() - 1, 0);
+        now.bold = drawnBlue(true, dpr, ground);
+        now.plain = drawnBlue(false, dpr, ground);
+        seen.push_back(now);
+    };
+    clickAndRun(w.startButton());
+    EXPECT_EQ(commandLog(), (std::vector<Bytes>{kStatus, kStatus, kStatus}));
+    ASSERT_EQ(seen.size(), 3u);
+    for (size_t line = 0; line < 3; ++line) {
+        SCOPED_TRACE(line);
+        const Seen& s = seen[line];
+        for (size_t k = 0; k < 3; ++k) {
+            if (k != line) {
+                EXPECT_EQ(s.blue[k], 0) << "line " << k;
+            }
+        }
+        // The line itself blue, and bold: nearer the bold drawing's count.
+        ASSERT_LT(s.plain, s.bold);
+        EXPECT_GT(s.blue[line], (s.plain + s.bold) / 2) << "bold " << s.bold << ", not bold " << s.plain;
+        EXPECT_LT(s.blue[line], s.bold + (s.bold - s.plain) / 2) << "bold " << s.bold << ", not bold " << s.plain;
+    }
+    w.returnButton()->click();
+    clock.afterTimer = nullptr;
+}
+
+// After a Step the next line stands highlighted in the box, which takes
+// typing again: the line keeps the highlight over all of its text while it
+// is edited, split by a line break or joined again; when lines above it
+// come or go, the line the next Step runs has it. Never two lines; LOAD
+// removes it.
+TEST_F(CommandLineFixture, HighlightFollowsEditsOfItsLine) {
+    RecordingChooser chooser;
+    openMain(Road::Serial);
+    withCommandLine([&](CommandLineWindow& w) {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.setScriptText(QStringLiteral("C11\r\nC12\r\nC13"));
+        clickAndRun(w.stepButton());
+        ASSERT_TRUE(w.scriptBox()->isEnabled());
+        ASSERT_EQ(w.run().highlightedLine(), 1);
+
+        QPlainTextEdit* box = w.scriptBox();
+        QTextDocument* doc = box->document();
+        // Per line: its text and whether all of it (and nothing else) shows
+        // in strong blue in the box as painted now.
+        const auto shown = [&] {
+            QCoreApplication::processEvents();
+            const QImage shot = box->viewport()->grab().toImage();
+            const qreal dpr = shot.devicePixelRatio();
+            QStringList lines;
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                const QRect row = box->cursorRect(QTextCursor(b));
+                int rightmostBlue = -1;
+                for (int y = int(row.top() * dpr); y <= int(row.bottom() * dpr) && y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x) {
+                        const QColor px = shot.pixelColor(x, y);
+                        if (px.blue() > 180 && px.red() < 90 && px.green() < 90) rightmostBlue = std::max(rightmostBlue, x);
+                    }
+                QTextCursor lastChar(b);
+                lastChar.movePosition(QTextCursor::EndOfBlock);
+                lastChar.movePosition(QTextCursor::PreviousCharacter);
+                const bool whole = rightmostBlue >= 0 && rightmostBlue >= int(box->cursorRect(lastChar).left() * dpr);
+                lines << b.text() + (whole ? QStringLiteral(" [blue]") : rightmostBlue >= 0 ? QStringLiteral(" [part]") : QString());
+            }
+            return lines;
+        };
+        EXPECT_EQ(shown(), QStringList({"C11", "C12 [blue]", "C13"}));
+
+        QTextCursor at(doc->findBlockByNumber(1));
+        at.movePosition(QTextCursor::EndOfBlock);
+        box->setTextCursor(at);
+        QTest::keyClicks(box, QStringLiteral("45"));
+        EXPECT_EQ(shown(), QStringList({"C11", "C1245 [blue]", "C13"}));
+
+        at.setPosition(doc->findBlockByNumber(1).position() + 2);
+        box->setTextCursor(at);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(shown(), QStringList({"C11", "C1 [blue]", "245", "C13"}));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(shown(), QStringList({"C11", "C1245 [blue]", "C13"}));
+
+        // A pasted line break and text inside it.
+        at.setPosition(doc->findBlockByNumber(1).position() + 1);
+        box->setTextCursor(at);
+        box->insertPlainText(QStringLiteral("77\n88"));
+        EXPECT_EQ(shown(), QStringList({"C11", "C77 [blue]", "881245", "C13"}));
+
+        // Joined to the line before: the line now second, which the next
+        // Step runs, takes the highlight; the joined line keeps none of it.
+        at.setPosition(doc->findBlockByNumber(1).position());
+        box->setTextCursor(at);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(shown(), QStringList({"C11C77", "881245 [blue]", "C13"}));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(shown(), QStringList({"C11", "C77 [blue]", "881245", "C13"}));
+        // A line put in above: the second line, which the next Step runs,
+        // takes the highlight.
+        at.setPosition(0);
+        box->setTextCursor(at);
+        box->insertPlainText(QStringLiteral("C10\n"));
+        EXPECT_EQ(shown(), QStringList({"C10", "C11 [blue]", "C77", "881245", "C13"}));
+
+        const QString path = folder.filePath(QStringLiteral("NEXT.TXT"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("C21\r\nC22\r\nC23");
+        f.close();
+        chooser.answers = {path};
+        w.loadButton()->click();
+        EXPECT_EQ(shown(), QStringList({"C21", "C22", "C23"}));
+        EXPECT_EQ(w.run().highlightedLine(), -1);
         w.returnButton()->click();
     });
 }
