@@ -26,10 +26,23 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <time.h>
 
 namespace bench {
 
 using Steady = std::chrono::steady_clock;
+
+inline double msBetween(Steady::time_point a, Steady::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Processor time of the calling thread, in ms: what the window thread spent,
+// without the time a busy machine gives to other work.
+inline double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // Waits return at once; the tick and the date are the real ones. A one-shot
 // timer fires on the event loop as soon as it comes round, whatever its

@@ -48,6 +48,7 @@ namespace {
 
 using bench::residentKb;
 using bench::Steady;
+using bench::msBetween;
 
 // Any box is a failure of the run: shown on standard error.
 class FailingPrompter : public z60app::Prompter {
@@ -64,10 +65,6 @@ double cpuSeconds(int who) {
     rusage u{};
     getrusage(who, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double msBetween(Steady::time_point a, Steady::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 // Opens AutoMove through "IC Auto Move Test", sets count and hold, lets

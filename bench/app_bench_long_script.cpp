@@ -60,19 +60,11 @@
 namespace {
 
 using bench::Steady;
+using bench::msBetween;
+using bench::threadCpuMs;
 
 constexpr int kScriptLines = 200000;
 constexpr int kWindow = 1000;
-
-double msBetween(Steady::time_point a, Steady::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // Resident memory of what is live (the heap's free pages given back first).
 long liveResidentKb() {

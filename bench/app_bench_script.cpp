@@ -71,18 +71,8 @@
 namespace {
 
 using bench::Steady;
-
-double msBetween(Steady::time_point a, Steady::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// Processor time of the calling thread, in ms: what the window thread spent,
-// without the time a busy machine gives to other work.
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using bench::msBetween;
+using bench::threadCpuMs;
 
 // Every box is recorded (a run of this script shows none) and answered Yes,
 // so a question would not end the run by itself.
