@@ -139,8 +139,10 @@ public:
         if (to == CardPosition::None) s_.card = Card{};
         return ok();
     }
-    ReplyBody retrieve() {  // '4' '0'
-        if (s_.position != CardPosition::Entrance) return no("02");
+    // '4' '0': the card at the entrance, or one waiting outside the gate (the
+    // host's order opens the gate, whatever the entry mode), goes inside.
+    ReplyBody retrieve() {
+        if (s_.position != CardPosition::Entrance && s_.position != CardPosition::Outside) return no("02");
         moveTo(CardPosition::Inside);
         return ok();
     }
@@ -284,6 +286,7 @@ ReaderModel::Handler handler(MechFn fn) {
 uint8_t positionCode(CardPosition p) {
     switch (p) {
     case CardPosition::None:
+    case CardPosition::Outside:
     case CardPosition::Captured: return '0';
     case CardPosition::Entrance: return '1';
     default: return '2';
@@ -295,7 +298,7 @@ void moveCard(ReaderState& s, CardPosition to) {
     if (from == to) return;
     auto& life = s.counters.life;
     ++life[1];  // each move takes the card over the head's path
-    if (from == CardPosition::Entrance || to == CardPosition::Entrance) ++life[0];
+    if (from == CardPosition::Entrance || to == CardPosition::Entrance || from == CardPosition::Outside) ++life[0];
     if (to == CardPosition::IcStation) ++life[2];
     // Out of the reader (captured, gone), the card leaves the RF field.
     if (!inReader(to)) s.rf.endActivation();

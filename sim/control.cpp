@@ -55,6 +55,7 @@ const char* cardKindName(CardKind k) {
 
 const char* positionName(CardPosition p) {
     switch (p) {
+    case CardPosition::Outside: return "outside the gate";
     case CardPosition::Entrance: return "entrance";
     case CardPosition::Inside: return "inside";
     case CardPosition::IcStation: return "IC station";
@@ -461,8 +462,13 @@ std::string insert(Simulator& sim, const std::vector<std::string>& words) {
                      "); remove it first";
             return;
         }
+        if (m.state.position == CardPosition::Outside) {
+            answer = "a card waits outside the gate; remove it first";
+            return;
+        }
         m.insertCard(*card);
-        if (!inReader(m.state.position)) answer = "entry prohibited: the card stays out";
+        if (m.state.position == CardPosition::Outside)
+            answer = "entry prohibited: the card waits outside the gate (a retrieve takes it in)";
         else
             answer = std::string(cardKindName(m.state.card.kind)) + " card" + (hico ? " (high coercivity)" : "") +
                      (m.state.card.contact ? " (" + m.state.card.contact->name() + ")" : "") +
@@ -650,7 +656,7 @@ std::string status(Simulator& sim) {
 std::string controlHelp() {
     std::string faults;
     for (const auto& [name, f] : faultNames()) faults += " " + name;
-    return "insert mag|ic|rf|combo|blank    put a card at the entrance (the reader must hold no card)\n"
+    return "insert mag|ic|rf|combo|blank    put a card at the entrance, outside the gate while entry is prohibited\n"
            "insert KIND hico                the same with a high-coercivity stripe (mag or combo)\n"
            "insert ic [CHIP]                an IC card with that chip: sle4442 (default), sle4428, 24c01...24c256,\n"
            "                                at88sc1608, at45d041, cpu-t0, cpu-t1, cpu-iso (T=0, EMV reset refused),\n"

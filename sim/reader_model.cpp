@@ -78,11 +78,11 @@ ReplyBody ReaderModel::process(const CommandBody& cmd) {
 }
 
 void ReaderModel::insertCard(const Card& card) {
-    if (inReader(state.position)) return;
-    if (!cardEntryPermitted(state, card)) return;  // entry prohibited: the card stays out
+    if (inReader(state.position) || state.position == CardPosition::Outside) return;
     state.card = card;
     state.rf.endActivation();
-    state.position = CardPosition::Entrance;
+    // Entry prohibited: the shutter stays shut and the card waits outside it.
+    state.position = cardEntryPermitted(state, card) ? CardPosition::Entrance : CardPosition::Outside;
 }
 
 bool ReaderModel::pushCard() {
@@ -92,7 +92,7 @@ bool ReaderModel::pushCard() {
 }
 
 void ReaderModel::removeCard() {
-    if (!inReader(state.position)) return;
+    if (!inReader(state.position) && state.position != CardPosition::Outside) return;
     releaseContacts(state);
     state.rf.endActivation();
     state.position = CardPosition::None;

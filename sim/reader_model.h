@@ -54,14 +54,17 @@ public:
     ReaderState state;
 
     // Card handling for the control input and tests.
-    // The card goes to the entrance when no card is in the reader and the
-    // entry mode lets it in; otherwise nothing changes.
+    // With no card in the reader or waiting at its front, the card goes to
+    // the entrance when the entry mode lets it in, else it waits outside the
+    // gate (only the reader's retrieve takes it in from there); otherwise
+    // nothing changes.
     void insertCard(const Card& card);
     // The operator pushes the card at the entrance into the reader: it goes
     // inside (true) when the entry mode admits it; otherwise, or with no card
     // at the entrance, nothing changes.
     bool pushCard();
-    // Takes the card out of the reader wherever it is in it; a captured card stays in the bin.
+    // Takes the card out of the reader wherever it is in it, or away from
+    // outside its gate; a captured card stays in the bin.
     void removeCard();
     static Card demoMagCard();
 

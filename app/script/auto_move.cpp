@@ -234,14 +234,23 @@ bool AutoMove::waitMsOrStop(int ms) {
     return stopRequested_;
 }
 
-Outcome AutoMove::step(Step s, bool judged) {
+bool AutoMove::fails(Judged judged, Outcome o) {
+    switch (judged) {
+    case Judged::Every: return o != Outcome::Positive;
+    case Judged::NoReplyOnly: return o == Outcome::NoReply || o == Outcome::Gated;
+    case Judged::Nothing: return false;
+    }
+    return true;
+}
+
+Outcome AutoMove::step(Step s, Judged judged) {
     if (!ctx_.gate()) return Outcome::Gated;
     ctx_.clearRecordUnlessKept();
     std::vector<uint8_t> image = automove::stepFrame(s);
     Reply reply;
     const int rc = ctx_.exchange(image, reply);
     const Outcome outcome = automove::judge(rc, reply);
-    if (judged && outcome != Outcome::Positive && !cycleFailed_) {
+    if (fails(judged, outcome) && !cycleFailed_) {
         cycleFailed_ = true;
         if (promptOnError_) showStepFailure(outcome, reply);
     }
@@ -315,14 +324,20 @@ AutoMove::Cycle AutoMove::cardSteps() {
         return o == Outcome::NoReply ? Cycle::Failed : Cycle::Refused;
     };
 
-    if (hold_->isChecked())
-        if (const Outcome o = step(Step::Eject); o != Outcome::Positive) return ended(o);
+    // The eject only brings the card to the front for the hold: its refusal
+    // (no card inside, one still outside the gate) is not looked at.
+    const bool ejectSent = hold_->isChecked();
+    if (ejectSent)
+        if (const Outcome o = step(Step::Eject, Judged::NoReplyOnly); fails(Judged::NoReplyOnly, o)) return ended(o);
     Delay(automove::wholeNumber(holdMs_->text()).value_or(0));  // blocks: no window events
     if (waitMsOrStop(kStepPauseMs)) return Cycle::Stopped;
-    for (Step s : {Step::Retrieve, Step::MoveToIcContact}) {
-        if (const Outcome o = step(s); o != Outcome::Positive) return ended(o);
-        if (s == Step::Retrieve && waitMsOrStop(kStepPauseMs)) return Cycle::Stopped;
-    }
+    // After an eject a refused retrieve is a card jam. In a cycle that sent
+    // none, the card is already inside (taken in by an earlier cycle) and the
+    // refusal says only that: the card steps follow all the same.
+    const Judged retrieve = ejectSent ? Judged::Every : Judged::NoReplyOnly;
+    if (const Outcome o = step(Step::Retrieve, retrieve); fails(retrieve, o)) return ended(o);
+    if (waitMsOrStop(kStepPauseMs)) return Cycle::Stopped;
+    if (const Outcome o = step(Step::MoveToIcContact); o != Outcome::Positive) return ended(o);
     // The card at the contacts: a failed reset or APDU goes to the clean-up.
     for (Step s : {Step::ColdResetIso, Step::GetChallenge})
         if (const Outcome o = step(s); o != Outcome::Positive)
@@ -333,8 +348,10 @@ AutoMove::Cycle AutoMove::cardSteps() {
 }
 
 // Every step of a cycle must pass for the cycle to pass: a cycle in which
-// any step is refused or unanswered is an error, so a jammed reader or
-// contacts that stay engaged show as errors, not as passed cycles.
+// a step is refused or unanswered is an error, so a jammed reader or
+// contacts that stay engaged show as errors, not as passed cycles. Only the
+// eject's refusal, and the retrieve's in a cycle that sent no eject, say
+// nothing of the reader's health and are not looked at.
 void AutoMove::runAutoMoveTest() {
     promptOnError_ = prompt_->isChecked();
     for (;;) {
@@ -345,7 +362,7 @@ void AutoMove::runAutoMoveTest() {
         if (cycle == Cycle::Failed) {
             // The clean-up; its replies are not looked at, but its gate is.
             for (Step s : {Step::DeactivateCpu, Step::ReleaseIcContact}) {
-                if (step(s, false) == Outcome::Gated) {
+                if (step(s, Judged::Nothing) == Outcome::Gated) {
                     cycle = Cycle::Disconnected;
                     break;
                 }

@@ -74,9 +74,16 @@ private:
         Disconnected,  // the connection gate refused a step: the run ends
     };
     Cycle cardSteps();
-    // One step. A judged step that fails first in its cycle shows why when
-    // "Prompt when error" is ticked; the clean-up steps are not judged.
-    automove::Outcome step(automove::Step s, bool judged = true);
+    // Which outcomes of a step fail its cycle.
+    enum class Judged {
+        Every,         // a refusal or no reply
+        NoReplyOnly,   // the reader's refusal is not looked at, a missing reply is
+        Nothing,       // the clean-up steps
+    };
+    // One step. A step that fails its cycle first shows why when "Prompt
+    // when error" is ticked.
+    automove::Outcome step(automove::Step s, Judged judged = Judged::Every);
+    static bool fails(Judged judged, automove::Outcome o);
     void showStepFailure(automove::Outcome outcome, const Reply& reply);
     bool waitMsOrStop(int ms);   // true: a stop was requested
     void countCycle();

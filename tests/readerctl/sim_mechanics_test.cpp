@@ -141,6 +141,6 @@ TEST(SimMechanics, EntryModesDecideWhichCardComesIn) {
         card.kind = c.kind;
         if (c.stripe) card.stripe.emplace();
         m.insertCard(card);
-        EXPECT_EQ(m.state.position, c.in ? CardPosition::Entrance : CardPosition::None) << c.mode << int(c.kind);
+        EXPECT_EQ(m.state.position, c.in ? CardPosition::Entrance : CardPosition::Outside) << c.mode << int(c.kind);
     }
 }

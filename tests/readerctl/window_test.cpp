@@ -196,13 +196,16 @@ TEST_P(ReaderCtlFixture, CardMovesAndCountersCount) {
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.last().title, "Negative response:02");
 
-    // Front entry prohibited: an inserted card stays out; permitted: it comes in.
+    // Front entry prohibited: an inserted card waits outside the gate;
+    // permitted: it comes in.
     press(usb() ? "NoCardEnterBtn" : "CardNotInBtn");
     sim().control("insert mag");
-    EXPECT_EQ(position(), CardPosition::Captured);
+    EXPECT_EQ(position(), CardPosition::Outside);
+    sim().control("remove");
     press(usb() ? "EnterCardByMagBtn" : "CardInByMagSignalBtn");
     sim().control("insert ic");
-    EXPECT_EQ(position(), CardPosition::Captured);
+    EXPECT_EQ(position(), CardPosition::Outside);
+    sim().control("remove");
     sim().control("insert mag");
     EXPECT_EQ(position(), CardPosition::Entrance);
     prompter.clear();

@@ -10,6 +10,7 @@
 
 #include "exchange/app_state.h"
 #include "layout_check.h"
+#include "reader_model.h"
 #include "main/main_window.h"
 #include "platform/modal.h"
 #include "script/auto_move.h"
@@ -318,7 +319,7 @@ TEST_F(AutoMoveTest, FaultsInTheSecondCycle) {
         // The eject's reply is not looked at, but no reply fails the cycle: no hold, straight to the clean-up.
         {"eject unanswered", [](auto& s) { s.armFault(Fault::Silence, CommandMatch{'3', '0'}); },
          {kEject, kDeactivate, kRelease}, "1", "33.3333333333333%", {100, 20}},
-        // The contacts stay engaged: cycle 3's eject is refused ("05") too.
+        // The contacts stay engaged: cycle 3's eject and retrieve are refused ("05") too.
         {"deactivate refused", [](auto& s) { s.armNegative("02", CommandMatch{'I', '1'}); },
          {kEject, kRetrieve, kContacts, kColdReset, kChallenge, kDeactivate}, "2", "66.6666666666667%", {100, 10, 10}},
         {"release unanswered", [](auto& s) { s.armFault(Fault::Silence, CommandMatch{0x40, '2'}); },
@@ -517,16 +518,42 @@ TEST_F(AutoMoveTest, LogEmptiesAfterEvery32ndCycle) {
     EXPECT_EQ(sdLines(o.log), cycle33);
 }
 
-TEST_F(AutoMoveTest, HoldAtFrontUntickedSendsNoEject) {
-    openMain();
-    const Outcome o = run(QStringLiteral("2"), QStringLiteral("0"), [](AutoMove& a) { a.holdAtFront()->click(); });
-    // The initialize left the card at the gate: cycle 1 takes it in; cycle 2
-    // finds it at the contacts, its retrieve is refused: an error.
-    EXPECT_EQ(commands(), joined({{kInitialize},
-                                  {kRetrieve, kContacts, kColdReset, kChallenge, kDeactivate, kRelease},
-                                  {kRetrieve}}));
-    EXPECT_EQ(o.tested, "2");
-    EXPECT_EQ(o.errors, "1");
+// A healthy reader and card give no error, wherever the card starts and
+// whether or not "Hold at front" is ticked, and the card is at the contacts
+// in every cycle. The eject's refusal is not looked at (no card inside to
+// bring to the front); in a cycle that sent no eject the retrieve is refused
+// once the card is inside, and the card steps follow all the same.
+TEST_F(AutoMoveTest, HealthyReaderAndCardGiveNoErrorInEveryCycle) {
+    const std::vector<Bytes> noEject(kCycle.begin() + 1, kCycle.end());
+    const struct {
+        const char* name;
+        bool entryBlocked;  // the card waits outside the gate, as after a magnetic auto test
+        bool hold;
+        std::vector<Bytes> sent;  // after the initialize
+    } cases[] = {
+        {"card at the gate, hold ticked", false, true, joined({kCycle, kCycle, kCycle})},
+        {"card at the gate, hold unticked", false, false, joined({noEject, noEject, noEject})},
+        {"card outside the gate with entry blocked, hold ticked", true, true, joined({kCycle, kCycle, kCycle})},
+        {"card outside the gate with entry blocked, hold unticked", true, false, joined({noEject, noEject, noEject})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openMain();
+        reader->sim.control("remove");
+        if (c.entryBlocked)
+            reader->sim.withModel([](z60sim::ReaderModel& m) { m.state.entry.front = z60sim::EntryMode::None; });
+        const std::string inserted = reader->sim.control("insert ic cpu-t0");
+        EXPECT_EQ(inserted.find("outside the gate") != std::string::npos, c.entryBlocked) << inserted;
+        const Outcome o = run(QStringLiteral("3"), QStringLiteral("0"), [&](AutoMove& a) {
+            if (!c.hold) a.holdAtFront()->click();
+        });
+        expectCounts(o, "3", "0", "0%");
+        EXPECT_TRUE(prompter.boxes.empty());
+        // Every cycle's cold reset and GET CHALLENGE were sent and none was
+        // refused: the card was at the engaged contacts in every cycle.
+        EXPECT_EQ(commands(), joined({{kInitialize}, c.sent}));
+        endCase();
+    }
 }
 
 TEST_F(AutoMoveTest, RecordDataTickedLogsTheWholeRecordAtEveryStep) {
@@ -623,9 +650,11 @@ TEST_F(AutoMoveTest, EveryRefusedStepMakesItsCycleAnError) {
         {"card jam at every retrieve", [](auto& s) { s.armNegative("10", CommandMatch{'4', '0'}, 100); },
          {kEject, kRetrieve, kEject, kRetrieve, kEject, kRetrieve}, "3", "100%"},
         // The release is left out; the contacts stay on the card, so every
-        // later eject is refused "05".
+        // later eject and retrieve is refused "05": after an eject, a refused
+        // retrieve fails the cycle.
         {"one refused deactivate", [](auto& s) { s.armNegative("02", CommandMatch{'I', '1'}); },
-         {kEject, kRetrieve, kContacts, kColdReset, kChallenge, kDeactivate, kEject, kEject}, "3", "100%"},
+         {kEject, kRetrieve, kContacts, kColdReset, kChallenge, kDeactivate, kEject, kRetrieve, kEject, kRetrieve},
+         "3", "100%"},
         {"eject unanswered in cycle 1", [](auto& s) { s.armFault(z60sim::Fault::Silence, CommandMatch{'3', '0'}); },
          joined({{kEject, kDeactivate, kRelease}, kCycle, kCycle}), "1", "33.3333333333333%"},
     };

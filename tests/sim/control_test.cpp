@@ -21,6 +21,7 @@ namespace {
 const char* name(CardPosition p) {
     switch (p) {
     case CardPosition::None: return "none";
+    case CardPosition::Outside: return "outside the gate";
     case CardPosition::Entrance: return "entrance";
     case CardPosition::Inside: return "inside";
     case CardPosition::IcStation: return "IC station";
@@ -176,6 +177,34 @@ TEST(SimControl, PushTakesTheCardInWhenTheEntryModeAdmitsIt) {
         EXPECT_EQ(r.sim.control("push"), "no card at the entrance") << name(p);
         EXPECT_EQ(r.position(), p) << name(p);
     }
+}
+
+// Front entry prohibited: the card offered waits outside the gate. It is not
+// in the reader (no card sensed, nothing to eject, no second card offered),
+// and only the reader's retrieve takes it in.
+TEST(SimControl, CardOfferedWhileEntryIsProhibitedWaitsOutsideTheGate) {
+    Placed r(CardPosition::None);
+    ASSERT_EQ(reply(r.sim, ':', '1').substr(0, 3), "P:1");
+    EXPECT_EQ(r.sim.control("insert ic cpu-t0"), "entry prohibited: the card waits outside the gate (a retrieve takes it in)");
+    EXPECT_EQ(r.position(), CardPosition::Outside);
+    EXPECT_EQ(reply(r.sim, '1', '1').substr(0, 5), "P1100");
+    EXPECT_EQ(reply(r.sim, '3', '0'), "N3002");
+    EXPECT_EQ(r.sim.control("push"), "no card at the entrance");
+    EXPECT_EQ(r.sim.control("insert mag"), "a card waits outside the gate; remove it first");
+    EXPECT_EQ(r.kind(), CardKind::ContactIc);
+    uint32_t gateBefore = 0;
+    r.sim.withModel([&](ReaderModel& m) { gateBefore = m.state.counters.life[0]; });
+    EXPECT_EQ(reply(r.sim, '4', '0').substr(0, 3), "P40");
+    EXPECT_EQ(r.position(), CardPosition::Inside);
+    r.sim.withModel([&](ReaderModel& m) { EXPECT_EQ(m.state.counters.life[0], gateBefore + 1); });
+    EXPECT_EQ(reply(r.sim, '@', '0').substr(0, 3), "P@0");
+
+    // Taken away from outside the gate, it leaves no card behind.
+    r.sim.control("remove");
+    r.sim.control("insert mag");
+    EXPECT_EQ(r.sim.control("remove"), "no card");
+    EXPECT_EQ(r.position(), CardPosition::None);
+    EXPECT_EQ(reply(r.sim, '4', '0'), "N4002");
 }
 
 TEST(SimControl, HighCoercivityCard) {
