@@ -92,21 +92,28 @@ Result runAutoMove(z60app::MainWindow& w, const QString& count, const QString& h
 // A run of `cycles` cycles at hold 0: the time per cycle over the first and
 // the last 1,000 (from the pause that begins each cycle), resident memory
 // after the first 1,000 and at the end, and the most cycles the log held.
+// The target is judged on the median cycle of each thousand: the mean of a
+// thousand cycles of about a millisecond moves by a third from one run to
+// the next on a shared machine, the median keeps to its level, and a cost
+// that grows with the run raises every cycle's time, the median's too.
 struct Timed {
     bool counted = false;
     int window = 0;
-    double first = 0, last = 0;  // ms per cycle
+    double first = 0, last = 0;              // ms per cycle, mean
+    double firstMedian = 0, lastMedian = 0;  // ms, the median cycle
     long rssAtWindow = 0, rssAtEnd = 0;
     int mostCyclesLogged = 0;
     qsizetype logChars = 0;
     // Prints the figures, each judged against its target.
     void report(bench::Targets& targets, const std::string& what, double ratio, long kb) const {
-        const char* time = targets.judge(last / first <= ratio, what + ": time per cycle, last / first");
+        const double medianRatio = lastMedian / firstMedian;
+        const char* time = targets.judge(medianRatio <= ratio, what + ": median time per cycle, last / first");
         const char* memory = targets.judge(rssAtEnd - rssAtWindow <= kb, what + ": resident memory");
-        std::printf("%s: %.3f ms per cycle over the first %d, %.3f ms over the last %d (x%.2f, target %.1f: %s); "
-                    "resident memory %ld kB after %d cycles, %ld kB at the end (%+ld kB, target %ld: %s)\n",
-                    what.c_str(), first, window, last, window, last / first, ratio, time, rssAtWindow, window,
-                    rssAtEnd, rssAtEnd - rssAtWindow, kb, memory);
+        std::printf("%s: %.3f ms per cycle over the first %d, %.3f ms over the last %d (mean x%.2f), median %.3f then "
+                    "%.3f ms (x%.2f, target %.1f: %s); resident memory %ld kB after %d cycles, %ld kB at the end "
+                    "(%+ld kB, target %ld: %s)\n",
+                    what.c_str(), first, window, last, window, last / first, firstMedian, lastMedian, medianRatio,
+                    ratio, time, rssAtWindow, window, rssAtEnd, rssAtEnd - rssAtWindow, kb, memory);
     }
 };
 Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycles) {
@@ -137,6 +144,13 @@ Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycl
     }
     t.first = msBetween(starts[0], starts[size_t(t.window)]) / t.window;
     t.last = msBetween(starts[size_t(cycles - t.window)], starts[size_t(cycles)]) / t.window;
+    const auto medianFrom = [&](int from) {
+        std::vector<double> ms;
+        for (int i = from; i < from + t.window; ++i) ms.push_back(msBetween(starts[size_t(i)], starts[size_t(i + 1)]));
+        return soak::Window::medianOf(std::move(ms));
+    };
+    t.firstMedian = medianFrom(0);
+    t.lastMedian = medianFrom(cycles - t.window);
     return t;
 }
 
