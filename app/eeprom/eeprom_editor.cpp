@@ -176,6 +176,8 @@ QWidget* EepromEditor::buildMonitorPage() {
     auto* v = new QVBoxLayout(page);
     log_ = new QPlainTextEdit;
     log_->setObjectName(QStringLiteral("SDTDText"));
+    // No label stands by the log: it is announced by its tab's caption.
+    log_->setAccessibleName(profile_.monitorTab);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* save = button(profile_.saveLogButton, "SaveSDTDText");
     v->addWidget(log_, 1);

@@ -121,9 +121,12 @@ void Rf93Panel::buildS50Page(QWidget* host) {
     const QStringList key = sectorKeyCells(
         settings().value(QString::fromLatin1(kDefaultSectorKeySetting), QString::fromLatin1(kTransportKey)).toString());
     for (int i = 0; i < keyCells_->count(); ++i) keyCells_->setDesignText(i, key[i]);
-    kg->addLayout(leftRow({labelFor(QStringLiteral("扇区密码"), QStringLiteral("KeyCellsLabel"), keyCells_->cell(0)),
-                           keyCells_}),
-                  1, 0, 1, 2);
+    // The key's boxes are announced by their label and place, "扇区密码 1"
+    // to 6, not by the grid's "cell 00" that the block boxes beside them say.
+    auto* keyLabel = labelFor(QStringLiteral("扇区密码"), QStringLiteral("KeyCellsLabel"), keyCells_->cell(0));
+    for (int i = 0; i < keyCells_->count(); ++i)
+        keyCells_->cell(i)->setAccessibleName(keyLabel->text() + QStringLiteral(" %1").arg(i + 1));
+    kg->addLayout(leftRow({keyLabel, keyCells_}), 1, 0, 1, 2);
     const struct {
         const char* caption;
         const char* name;

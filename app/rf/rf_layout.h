@@ -151,10 +151,12 @@ inline QComboBox* apduPresetList(const QString& name) {
                      QStringLiteral("00A40000023F00"));
 }
 
-// A row of plain cells named prefix0, prefix1, ... under their heading.
+// A row of plain cells named prefix0, prefix1, ... under their heading. A
+// screen reader announces each by `caption` and the number the heading
+// shows over it: "RF CARD DATA 00" to "RF CARD DATA 0F".
 template <size_t N>
 QVBoxLayout* headedCells(std::array<QLineEdit*, N>& cells, const QString& prefix, const QString& headingName,
-                         const QString& headingText) {
+                         const QString& headingText, const QString& caption) {
     auto* column = new QVBoxLayout;
     auto* heading = named(new QLabel(headingText), headingName);
     column->addWidget(heading);
@@ -162,6 +164,7 @@ QVBoxLayout* headedCells(std::array<QLineEdit*, N>& cells, const QString& prefix
     row->setSpacing(1);
     for (size_t i = 0; i < N; ++i) {
         cells[i] = plainCell(prefix + QString::number(i));
+        cells[i]->setAccessibleName(caption + QLatin1Char(' ') + QString::number(i, 16).rightJustified(2, u'0').toUpper());
         row->addWidget(cells[i]);
     }
     alignHeadingOverCells(*heading, int(N), cells[0]->width(), row->spacing());

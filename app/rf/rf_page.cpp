@@ -130,7 +130,7 @@ QWidget* RfPage::buildS50Page() {
         leftRow({labelFor(QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFBlockLabel"), block_), block_});
     dg->addLayout(blockRow, 0, 0);
     dg->addLayout(headedCells(blockCells_, QStringLiteral("SSRFTextLIST"), QStringLiteral("SRFCellHeading"),
-                              sixteenCellHeading()),
+                              sixteenCellHeading(), data->title()),
                   1, 0);
     auto* read = commandButton(QStringLiteral("Read block data"), QStringLiteral("SRFreadBtn"));
     auto* write = commandButton(QStringLiteral("Write a block data"), QStringLiteral("SRFwriteBtn"));
@@ -148,8 +148,11 @@ QWidget* RfPage::buildS50Page() {
         sectorKeyCells(settings().value(QString::fromLatin1(kDefaultSectorKeySetting), QString::fromLatin1(kTransportKey)).toString());
     auto* keyRow = new QHBoxLayout;
     keyRow->setSpacing(2);
+    // The key's boxes have no label of their own: each is announced by its
+    // frame's title and its place, "Password operation commands 1" to 6.
     for (size_t i = 0; i < keyCells_.size(); ++i) {
         keyCells_[i] = plainCell(QStringLiteral("SSRFPASSWORDLIST%1").arg(i), key[qsizetype(i)]);
+        keyCells_[i]->setAccessibleName(keys->title() + QStringLiteral(" %1").arg(i + 1));
         keyRow->addWidget(keyCells_[i]);
     }
     keyRow->addStretch(1);
@@ -189,7 +192,8 @@ QWidget* RfPage::buildUltralightPage() {
 
     auto* data = named(new QGroupBox(QStringLiteral("UL Card Data")), QStringLiteral("SULCardDataFrame"));
     auto* dv = new QVBoxLayout(data);
-    dv->addLayout(headedCells(ulCells_, QStringLiteral("SULTextLIST"), QStringLiteral("SULCellHeading"), fourCellHeading()));
+    dv->addLayout(headedCells(ulCells_, QStringLiteral("SULTextLIST"), QStringLiteral("SULCellHeading"), fourCellHeading(),
+                              data->title()));
     v->addWidget(data);
 
     auto* command = named(new QGroupBox(QStringLiteral("UL Card Command")), QStringLiteral("SULCardCommandFrame"));

@@ -1,0 +1,55 @@
+// What a screen reader announces for the byte boxes of the RF page: each
+// block, page and key box a name of its own, so that the operator can tell
+// one from another.
+#include "page_fixture.h"
+
+#include <QAccessible>
+
+#include <map>
+
+using namespace z60test;
+
+namespace {
+
+QString announced(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+TEST_F(RfPageTest, ByteBoxesAnnounceNamesOfTheirOwn) {
+    // The frames whose boxes stand side by side on one card page: the block
+    // cells and the key cells of the S50 page, the Ultralight page's cells.
+    const struct {
+        Family family;
+        std::vector<const char*> frames;
+        int boxes;
+    } pages[] = {
+        {Family::Rs232, {"SRFCardDataFrame", "SRFPasswordFrame"}, 16 + 6},
+        {Family::Rs232, {"SULCardDataFrame"}, 4},
+        {Family::Usb, {"RFDataFrame", "PasswordFrame"}, 16 + 6},
+        {Family::Usb, {"ULDataFrame"}, 4},
+    };
+    for (const auto& p : pages) {
+        open(p.family);
+        const std::string where = std::string(p.family == Family::Usb ? "USBMainForm " : "RS232MainForm ") + p.frames[0];
+        std::map<QString, std::vector<std::string>> byName;
+        int boxes = 0;
+        for (const char* frame : p.frames)
+            for (QLineEdit* box : child<QGroupBox>(frame)->findChildren<QLineEdit*>()) {
+                if (box->focusPolicy() == Qt::NoFocus || box->focusProxy()) continue;
+                ++boxes;
+                byName[announced(box).trimmed()].push_back(box->objectName().toStdString());
+            }
+        EXPECT_EQ(boxes, p.boxes) << where;
+        std::string faults;
+        for (const auto& [name, named] : byName) {
+            if (name.isEmpty()) faults += "\nannounced without a name:";
+            else if (named.size() > 1) faults += "\n'" + name.toStdString() + "' announced by";
+            else continue;
+            for (const std::string& n : named) faults += " " + n;
+        }
+        EXPECT_TRUE(faults.empty()) << where << ":" << faults;
+    }
+}
