@@ -127,6 +127,12 @@ std::optional<std::vector<uint8_t>> autoTestTrackBytes(const QString& text) {
 
 QString AutoTestLog::pathIn(const QString& folder) { return QDir(folder).filePath(fileName()); }
 
+QString AutoTestLog::readyToOpenIn(const QString& folder) {
+    const QString path = pathIn(folder);
+    QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    return path;
+}
+
 bool AutoTestLog::open(const QString& path) {
     close();
     error_.clear();

@@ -91,6 +91,11 @@ public:
     static QString fileName() { return QStringLiteral("AutoTest.txt"); }
     // The full path of the log in `folder`.
     static QString pathIn(const QString& folder);
+    // The log in `folder` as OPEN LOG gives it to the editor: made empty when
+    // there is none yet (before the first auto test), left as it is when
+    // there is one; its full path either way, a log that cannot be made
+    // being the editor opener's to report.
+    static QString readyToOpenIn(const QString& folder);
 
     // Creates (empties) the file at `path`; false with errorText() when it cannot.
     bool open(const QString& path);

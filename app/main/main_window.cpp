@@ -2,6 +2,7 @@
 
 #include "contact/contact_page.h"
 #include "eeprom/eeprom_editor.h"
+#include "magnetic/auto_test_logic.h"
 #include "magnetic/magnetic_auto_test.h"
 #include "magnetic/magnetic_read.h"
 #include "magnetic/magnetic_read_panel.h"
@@ -29,7 +30,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -535,11 +535,10 @@ void MainWindow::onOpenRecordFile() {
 }
 
 void MainWindow::onOpenAutoTestLog() {
-    const QString full = QDir(programFolder()).filePath(QStringLiteral("AutoTest.txt"));
-    // Before the first auto test there is no log yet: the editor opens it
-    // empty (the next auto test starts it afresh anyway). A log that is
-    // there is left as it is; when none can be made the opener tells why.
-    QFile(full).open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    // Before the first auto test the editor opens an empty log (the next
+    // auto test starts it afresh anyway); when none can be made the opener
+    // tells why.
+    const QString full = AutoTestLog::readyToOpenIn(programFolder());
     editorLauncher().openInEditor(full, this, [full](const OpenFailure& f) {
         messageBox(QStringLiteral("Open Files Error\r\n") + full + QStringLiteral("\r\n") + f.reason,
                    QStringLiteral("Caution"), Icon::Exclamation);

@@ -155,3 +155,31 @@ TEST(AutoTestLogFile, WritesFlushedLinesAndReportsFailures) {
         EXPECT_FALSE(full.errorText().isEmpty());
     }
 }
+
+// What OPEN LOG hands to the editor: the log in the folder, made empty when
+// there is none yet and left as it is when there is one.
+TEST(AutoTestLogFile, ReadyToOpenKeepsALogThatIsThere) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = QDir(dir.path()).filePath("AutoTest.txt");
+    ASSERT_FALSE(QFile::exists(path));
+    EXPECT_EQ(AutoTestLog::readyToOpenIn(dir.path()), path);
+    QFile made(path);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), QByteArray());
+    made.close();
+
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.write("Track1 OK\r\n");
+    made.close();
+    EXPECT_EQ(AutoTestLog::readyToOpenIn(dir.path()), path);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), QByteArray("Track1 OK\r\n"));
+    made.close();
+
+    // Where no log can be made the path is still the one to open (the
+    // editor's opener tells the operator why it fails).
+    const QString notAFolder = path;
+    EXPECT_EQ(AutoTestLog::readyToOpenIn(notAFolder), QDir(notAFolder).filePath("AutoTest.txt"));
+    EXPECT_FALSE(QFile::exists(QDir(notAFolder).filePath("AutoTest.txt")));
+}
