@@ -155,6 +155,10 @@ public:
     // ---- entry ----
     ReplyBody entryMode() {  // ':' '0'..'3'
         s_.entry.front = EntryMode(c_.pm);
+        // A card waiting outside the gate that the new mode admits comes to
+        // the entrance, as one offered now would (see ReaderModel::insertCard).
+        if (s_.position == CardPosition::Outside && cardEntryPermitted(s_, s_.card))
+            s_.position = CardPosition::Entrance;
         return ok();
     }
     ReplyBody jitterEntry() {  // ':' 'X'

@@ -56,8 +56,11 @@ public:
     // Card handling for the control input and tests.
     // With no card in the reader or waiting at its front, the card goes to
     // the entrance when the entry mode lets it in, else it waits outside the
-    // gate (only the reader's retrieve takes it in from there); otherwise
-    // nothing changes.
+    // gate; otherwise nothing changes. The gate is the simulator's choice: a
+    // card waiting outside it comes to the entrance once the host sets an
+    // entry mode that lets it in (the operator's push or the reader's
+    // retrieve then takes it in, as for a card offered then), and until then
+    // only the reader's retrieve takes it in.
     void insertCard(const Card& card);
     // The operator pushes the card at the entrance into the reader: it goes
     // inside (true) when the entry mode admits it; otherwise, or with no card

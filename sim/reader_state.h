@@ -21,7 +21,7 @@ namespace z60sim {
 // Where the card is.
 enum class CardPosition {
     None,       // no card in the reader
-    Outside,    // offered while front entry was prohibited: held outside the gate, not in the reader
+    Outside,    // offered while the entry mode kept it out: held outside the gate, not in the reader
     Entrance,   // at the entrance (front, held by the shutter area)
     Inside,     // inside the reader (magnetic head area)
     IcStation,  // at the IC contact station

@@ -66,10 +66,12 @@ extern "C" {
 #define ORV_MAX_USB_REPLY       1006 /* USB_ExeCommand reply body (LEN) */
 #define ORV_MAX_USB_FRAMED_REPLY 1003 /* USB_ICCardTransmit reply body */
 
-/* Serial port: "COMn", n from 1 to 255 and "COM" in any letter case (the
- * environment variable ORV_Z60_COM<n> names its device, else
- * /dev/ttyS<n-1>), or a device path beginning with '/'. Baud rate 9600,
- * 19200, 38400, 57600 or 115200; 8 data bits, even parity, 1 stop bit.
+/* Serial port: "COMn", n from 1 to 255 in decimal digits, leading zeros
+ * included ("COM01" opens COM1), and "COM" in any letter case (the
+ * environment variable ORV_Z60_COM<n>, n without leading zeros, names its
+ * device: ORV_Z60_COM1 for "COM01"; else /dev/ttyS<n-1>), or a device path
+ * beginning with '/'. Baud rate 9600, 19200, 38400, 57600 or 115200; 8 data
+ * bits, even parity, 1 stop bit.
  * Returns the handle, or 0 (any other name, no such port, not a terminal,
  * held by this process or locked by another program, a line that cannot be
  * set, or an unsupported rate). ORVZ60ROpen opens at 38400 baud and raises
@@ -91,8 +93,9 @@ extern "C" {
 /* 4 */ ORV_API int32_t ORVZ60UClose(int32_t handle); /* 0, or -105 (also for a dead handle) */
 /* 5 */ ORV_API int32_t ORVZ60UOpen(void);
 
-/* Sends the cancel sequence on a serial port: 0 when the reader answered it
- * in time, else -1. The cancel and an exchange on that port share one wait
+/* Sends the cancel sequence on a serial port: 0 when any two bytes arrive
+ * within 1000 ms after it, whatever their values (the cancel is answered),
+ * else -1. The cancel and an exchange on that port share one wait
  * limit: the cancel sets 1000 ms from its start, so the exchange's wait under
  * way ends at the latest about then, answered or not, and what the exchange
  * had received is dropped; a wait that the exchange begins while the cancel
@@ -110,18 +113,21 @@ extern "C" {
 /* Writes "v20120903" and its zero byte: text must hold 10 bytes. 0, or -1
  * for a null text. */
 /* 8 */ ORV_API int32_t GetSysVerion(int32_t ignored, char *text);
-/* One command exchange on a serial port: 0 with ReType 'P' or 'N', ST1, ST0
- * and the whole reply body in RecData (RecLen bytes, up to 1019; RecLen 0 and
- * RecData left alone for a body of 4 bytes or less), or -1 with ReType 0x30
- * (no acknowledgement within 1000 ms, no reply start within 8000 ms after
- * it, or the reply's rest not within 8000 ms more), 0x10 (line or format
+/* One command exchange on a serial port: 0 with ReType 'P' or 'N', ST1 and
+ * ST0 (the body's bytes 3 and 4; 0 for each one the body is too short to
+ * hold, so both 0 for a body without status bytes) and the whole reply body
+ * in RecData (RecLen bytes, up to 1019; RecLen 0 and RecData left alone for a
+ * body of 4 bytes or less), or -1 with ReType 0x30 (no acknowledgement
+ * within 1000 ms, no reply start within 8000 ms after it, or the reply's
+ * rest not within 8000 ms more), 0x10 (line or format
  * error, a reply whose CRC does not match included) or 0x20 (no reply start
  * while the cancel flag was set; see CancelCommand). */
 /* 9 */ ORV_API int32_t RS232_ExeCommand(int32_t handle, uint8_t CM, uint8_t PM, int32_t DataLen,
                                           const uint8_t *Data, uint8_t *ReType, uint8_t *ST1,
                                           uint8_t *ST0, int32_t *RecLen, uint8_t *RecData);
 /* As RS232_ExeCommand, with the reply's codes apart: ReType, ReCM, RePM, ST1,
- * ST0, then the data after them in RecData (RecLen = body length - 5, or 0). */
+ * ST0 (0 for each one a short body lacks), then the data after them in
+ * RecData (RecLen = body length - 5, or 0). */
 /* 10 */ ORV_API int32_t RS232_ICCardTransmit(int32_t handle, int32_t ignored, uint8_t CM, uint8_t PM,
                                               int32_t DataLen, const uint8_t *Data, uint8_t *ReType,
                                               uint8_t *ReCM, uint8_t *RePM, uint8_t *ST1, uint8_t *ST0,
@@ -132,7 +138,8 @@ extern "C" {
  * dead, and so does no report within 6000 ms. */
 /* 11 */ ORV_API int32_t ReadReport(int32_t handle, uint8_t *buffer, int32_t length);
 /* One command exchange over USB: 0 with ReType 'P' or 'N', ST1, ST0 and the
- * whole body (RecLen bytes, up to 1006, also when 4 or less), or -1: a
+ * whole body (RecLen bytes, up to 1006, also when 4 or less; ST1 and ST0
+ * that a short body lacks are the bytes after it in its report), or -1: a
  * failed report transfer or a first reply report marked neither 04h nor FFh
  * (ReType left alone, the handle dead), no device of the last USB open
  * (ReType left alone, no handle marked), or ReType 0x10 for a reply that is
@@ -141,10 +148,13 @@ extern "C" {
                                         const uint8_t *Data, uint8_t *ReType, uint8_t *ST1,
                                         uint8_t *ST0, int32_t *RecLen, uint8_t *RecData);
 /* The framed exchange (frame with CRC, acknowledgements) over USB; outputs as
- * RS232_ICCardTransmit (data up to 998 bytes), failures as USB_ExeCommand
- * with a missing acknowledgement report in place of a bad first-report mark
- * (ReType left alone, the handle dead), and ReType 0x10 for a reply that is
- * not 'P' or 'N', longer than 1003 bytes, or whose CRC does not match. */
+ * RS232_ICCardTransmit (data up to 998 bytes), except that the codes a short
+ * body lacks are the bytes after it in its report (its CRC first, not 0).
+ * Failures as USB_ExeCommand, with a first report that is not an
+ * acknowledgement (byte 1 not 06h, a NAK included) in place of a bad
+ * first-report mark (ReType left alone, the handle dead), and ReType 0x10
+ * for a reply that is not 'P' or 'N', longer than 1003 bytes, or whose CRC
+ * does not match. */
 /* 13 */ ORV_API int32_t USB_ICCardTransmit(int32_t handle, int32_t ignored, uint8_t CM, uint8_t PM,
                                             int32_t DataLen, const uint8_t *Data, uint8_t *ReType,
                                             uint8_t *ReCM, uint8_t *RePM, uint8_t *ST1, uint8_t *ST0,

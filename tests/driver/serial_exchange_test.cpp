@@ -255,13 +255,16 @@ TEST_F(SerialExchange, OversizeCommandIsRefusedBeforeSending) {
 
 // ---- short bodies: a scripted reader on a raw pseudo-terminal --------------------
 
-// Answers the next command frame with fixed bytes: each piece a given time
-// after the one before it, the first after the frame is complete.
+// Answers what the library sends with fixed bytes. Each piece answers a cue:
+// the piece before it (for the first piece, the command frame), the next
+// command frame, or the next cancel sequence; it comes afterMs after its cue.
 class ScriptedLine {
 public:
+    enum class Cue { Previous, Frame, Cancel };
     struct Piece {
         int afterMs;
         Bytes bytes;
+        Cue cue = Cue::Previous;
     };
     explicit ScriptedLine(Bytes answer) : ScriptedLine(std::vector<Piece>{{0, std::move(answer)}}) {}
     explicit ScriptedLine(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {
@@ -293,8 +296,9 @@ public:
 
 private:
     void run() {
-        std::optional<Clock::time_point> due;  // of the next piece, once the frame is complete
+        std::optional<Clock::time_point> due;  // of the next piece, once its cue has come
         size_t next = 0;
+        size_t answered = 0;  // received bytes that a cue has used up
         while (!stop_) {
             pollfd p{master_, POLLIN, 0};
             if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
@@ -303,16 +307,39 @@ private:
                 std::lock_guard lock(mu_);
                 if (n > 0)
                     rx_.insert(rx_.end(), buf, buf + n);
-                if (!due && rx_.size() >= 3 && rx_.size() >= static_cast<size_t>(rx_[1] * 256 + rx_[2] + 5))
-                    due = Clock::now() + std::chrono::milliseconds(pieces_.front().afterMs);
+            }
+            if (!due && next < pieces_.size()) {
+                std::lock_guard lock(mu_);
+                if (const auto end = cueEnd(next, answered)) {
+                    answered = *end;
+                    due = Clock::now() + std::chrono::milliseconds(pieces_[next].afterMs);
+                }
             }
             while (due && next < pieces_.size() && Clock::now() >= *due) {
                 const Bytes& b = pieces_[next].bytes;
                 [[maybe_unused]] ssize_t w = ::write(master_, b.data(), b.size());
-                if (++next < pieces_.size())
+                if (++next < pieces_.size() && pieces_[next].cue == Cue::Previous)
                     *due += std::chrono::milliseconds(pieces_[next].afterMs);
+                else
+                    due.reset();
             }
         }
+    }
+    // Where the cue of piece i ends in what was received after `from`, once it has come.
+    std::optional<size_t> cueEnd(size_t i, size_t from) const {
+        const Cue cue = pieces_[i].cue == Cue::Previous && i == 0 ? Cue::Frame : pieces_[i].cue;
+        if (cue == Cue::Cancel) {
+            const Bytes dleEot{0x10, 0x04};
+            const auto at = std::search(rx_.begin() + static_cast<std::ptrdiff_t>(from), rx_.end(), dleEot.begin(),
+                                        dleEot.end());
+            if (at == rx_.end())
+                return std::nullopt;
+            return static_cast<size_t>(at - rx_.begin()) + 2;
+        }
+        if (cue != Cue::Frame || rx_.size() < from + 3)
+            return std::nullopt;
+        const size_t end = from + static_cast<size_t>(rx_[from + 1] * 256 + rx_[from + 2] + 5);
+        return rx_.size() >= end ? std::optional<size_t>(end) : std::nullopt;
     }
     std::vector<Piece> pieces_;
     int master_ = -1, slave_ = -1;
@@ -339,28 +366,41 @@ Bytes replyFrame(const Bytes& body, bool goodCrc = true) {
     return f;
 }
 
+// A body of four bytes or less has no data; ST1 and ST0 are 0 where the body
+// ends before them.
 TEST(SerialShortBody, BodyOfFourOrLessGivesNoDataAndZeroStatus) {
-    Bytes answer{0x06};
-    const Bytes frame = replyFrame({'P', '1', '1'});
-    answer.insert(answer.end(), frame.begin(), frame.end());
-    ScriptedLine line(answer);
-    z60test::PortEnv env;
-    env.setPort(1, line.path());
-    const int32_t h = ORVZ60ROpenWithBaut("COM1", 9600);
-    ASSERT_GT(h, 0);
-    Outputs o;
-    EXPECT_EQ(serialExe(h, '1', '1', {}, o), 0);
-    EXPECT_EQ(o.reType, 'P');
-    EXPECT_EQ(o.st1, 0);
-    EXPECT_EQ(o.st0, 0);
-    EXPECT_EQ(o.recLen, 0);
-    EXPECT_EQ(o.recData[0], 0xEE) << "RecData untouched";
-    EXPECT_EQ(ORVZ60RClose(h), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const Bytes rx = line.received();
-    ASSERT_EQ(rx.size(), kStatusFrame.size() + 1);
-    EXPECT_EQ(Bytes(rx.begin(), rx.begin() + 8), kStatusFrame);
-    EXPECT_EQ(rx.back(), kAck);
+    const struct {
+        Bytes body;
+        uint8_t st1, st0;
+    } cases[] = {
+        {{'P'}, 0, 0},
+        {{'P', '1', '1'}, 0, 0},
+        {{'N', '1', '1', '4'}, '4', 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.body.begin(), c.body.end()));
+        Bytes answer{0x06};
+        const Bytes frame = replyFrame(c.body);
+        answer.insert(answer.end(), frame.begin(), frame.end());
+        ScriptedLine line(answer);
+        z60test::PortEnv env;
+        env.setPort(1, line.path());
+        const int32_t h = ORVZ60ROpenWithBaut("COM1", 9600);
+        ASSERT_GT(h, 0);
+        Outputs o;
+        EXPECT_EQ(serialExe(h, '1', '1', {}, o), 0);
+        EXPECT_EQ(o.reType, c.body[0]);
+        EXPECT_EQ(o.st1, c.st1);
+        EXPECT_EQ(o.st0, c.st0);
+        EXPECT_EQ(o.recLen, 0);
+        EXPECT_EQ(o.recData[0], 0xEE) << "RecData untouched";
+        EXPECT_EQ(ORVZ60RClose(h), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const Bytes rx = line.received();
+        ASSERT_EQ(rx.size(), kStatusFrame.size() + 1);
+        EXPECT_EQ(Bytes(rx.begin(), rx.begin() + 8), kStatusFrame);
+        EXPECT_EQ(rx.back(), kAck);
+    }
 }
 
 TEST(SerialScripted, AnotherByteInsteadOfAckIsLineErrorAtOnce) {
@@ -411,6 +451,56 @@ TEST(SerialScripted, ReplyThatNeverCompletesEndsAfterTheThreeLimitsInARow) {
     EXPECT_LE(took, 18000);
     EXPECT_EQ(line.received(), kStatusFrame) << "the incomplete reply is not acknowledged";
     EXPECT_EQ(ORVZ60RClose(h), 0);
+}
+
+// CancelCommand counts two bytes arriving within 1000 ms of the cancel
+// sequence as the reader's answer, whatever their values; fewer, or the
+// second too late, is no answer. Only an answered cancel turns the next
+// exchange whose reply does not start into 0x20: there the line acknowledges
+// the frame and says no more, and a second cancel, unanswered, ends the wait.
+TEST(SerialScripted, CancelIsAnsweredByAnyTwoBytesInTime) {
+    using Cue = ScriptedLine::Cue;
+    const struct {
+        const char* name;
+        std::vector<ScriptedLine::Piece> answer;
+        int32_t result;
+    } cases[] = {
+        {"letters", {{0, {'A', 'B'}, Cue::Cancel}}, 0},
+        {"two NAKs", {{0, {kNak, kNak}, Cue::Cancel}}, 0},
+        {"one at a time", {{0, {0x00}, Cue::Cancel}, {300, {0xFF}}}, 0},
+        {"one byte only", {{0, {0x10}, Cue::Cancel}}, -1},
+        {"second after 1200 ms", {{0, {0x10}, Cue::Cancel}, {1200, {0x06}}}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ScriptedLine::Piece> script = c.answer;
+        script.push_back({0, {kAck}, Cue::Frame});
+        ScriptedLine line(script);
+        z60test::PortEnv env;
+        env.setPort(1, line.path());
+        const int32_t h = ORVZ60ROpenWithBaut("COM1", 9600);
+        ASSERT_GT(h, 0);
+        const auto t0 = Clock::now();
+        EXPECT_EQ(CancelCommand(h), c.result);
+        const long long took = msSince(t0);
+        if (c.result == 0) {
+            EXPECT_LT(took, 900) << "the second byte ends the wait";
+        } else {
+            EXPECT_GE(took, 900);
+        }
+        EXPECT_EQ(line.received(), (Bytes{0x10, 0x04}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // a late byte has come, to be purged
+
+        std::thread canceller([h] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(CancelCommand(h), -1);
+        });
+        Outputs o;
+        EXPECT_EQ(serialExe(h, '1', '1', {}, o), -1);
+        canceller.join();
+        EXPECT_EQ(o.reType, c.result == 0 ? 0x20 : 0x30);
+        EXPECT_EQ(ORVZ60RClose(h), 0);
+    }
 }
 
 } // namespace

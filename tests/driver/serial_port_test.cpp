@@ -96,9 +96,10 @@ TEST(SerialPort, PortNameIsComNOrADevicePath) {
     }
 }
 
-// "COMn" names n from 1 to 255, "COM" in any letter case. Every name of the
-// table has its variable pointing at the reader, so a name refused is
-// refused for its number, not for a missing device.
+// "COMn" names n from 1 to 255, "COM" in any letter case, leading zeros
+// included ("COM01" is COM1, through ORV_Z60_COM1). Every number of the table
+// has its variable pointing at the reader, so a name refused is refused for
+// its number, not for a missing device.
 TEST(SerialPort, ComNumberRunsFrom1To255InAnyLetterCase) {
     z60test::SimReader reader;
     for (int n : {0, 1, 12, 255, 256})
@@ -106,7 +107,8 @@ TEST(SerialPort, ComNumberRunsFrom1To255InAnyLetterCase) {
     const struct {
         const char* name;
         bool opens;
-    } cases[] = {{"COM0", false}, {"COM1", true}, {"com255", true}, {"COM256", false}, {"Com12", true}};
+    } cases[] = {{"COM0", false}, {"COM1", true},    {"com255", true},  {"COM256", false}, {"Com12", true},
+                 {"COM01", true}, {"com0012", true}, {"COM00", false}, {"COM0256", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int32_t h = ORVZ60ROpenWithBaut(c.name, 115200);

@@ -1,6 +1,7 @@
 // The USB roads against the simulator over the HID socket: opening, the
 // report images of both framings, replies, failures and dead handles.
 #include "driver_test_util.h"
+#include "frame.h"
 #include "hid_backend.h"
 
 #include <gtest/gtest.h>
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsbFailure{"FirstReportMarkerNeither04NorFF", Fault::HidBadMarker, false, 0xEE, true},
         UsbFailure{"DeviceVanishes", Fault::HidVanish, false, 0xEE, true},
         UsbFailure{"BodyNeitherPNorN", Fault::NonPN, false, 0x10, false},
-        UsbFailure{"FramedNoAckBeforeReply", Fault::Nak, true, 0xEE, true},
+        UsbFailure{"FramedNakInsteadOfAck", Fault::Nak, true, 0xEE, true},
         UsbFailure{"FramedBodyNeitherPNorN", Fault::NonPN, true, 0x10, false},
         UsbFailure{"FramedCrcMismatch", Fault::BadCrc, true, 0x10, false},
         UsbFailure{"ReplyNeverCompletes6000ms", Fault::HidMissingReport, false, 0xEE, true}),
@@ -264,6 +265,28 @@ TEST_F(Usb, FramedTransmitShortBodyHasNoData) {
     EXPECT_EQ(o.st1, '4');
     EXPECT_EQ(o.st0, '1');
     EXPECT_EQ(o.recLen, 0);
+}
+
+// A body without status bytes: USB_ExeCommand hands over the whole body;
+// the framed exchange's ST1 and ST0 are what follows the body in its report,
+// the frame's CRC.
+TEST_F(Usb, BodyWithoutStatusBytes) {
+    reader.sim.armFault(Fault::NoStatus);
+    Outputs o;
+    ASSERT_EQ(usbExe(handle, '1', '1', {}, o), 0);
+    EXPECT_EQ(o.reType, 'P');
+    EXPECT_EQ(o.data(), (Bytes{'P', '1', '1'}));
+
+    reader.sim.armFault(Fault::NoStatus);
+    Outputs ic;
+    ASSERT_EQ(usbIc(handle, '1', '1', {}, ic), 0);
+    const Bytes frame = z60sim::buildFrame({'P', '1', '1'});
+    EXPECT_EQ(ic.reType, 'P');
+    EXPECT_EQ(ic.reCM, '1');
+    EXPECT_EQ(ic.rePM, '1');
+    EXPECT_EQ(ic.st1, frame[6]);
+    EXPECT_EQ(ic.st0, frame[7]);
+    EXPECT_EQ(ic.recLen, 0);
 }
 
 // ---- report functions ---------------------------------------------------------------------

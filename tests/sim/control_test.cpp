@@ -207,6 +207,40 @@ TEST(SimControl, CardOfferedWhileEntryIsProhibitedWaitsOutsideTheGate) {
     EXPECT_EQ(reply(r.sim, '4', '0'), "N4002");
 }
 
+// A card waiting outside the gate comes to the entrance once the host's entry
+// mode lets it in, as if it had just been offered: the operator's push then
+// takes it in. An entry mode that still keeps it out leaves it waiting.
+TEST(SimControl, CardWaitingOutsideComesToTheEntranceOnceEntryAdmitsIt) {
+    const struct {
+        const char* kind;
+        char entryMode;  // C : <mode> sent while the card waits outside
+        bool comes;      // the card comes to the entrance
+        const char* pushed;
+    } cases[] = {
+        {"ic", '3', true, "contact IC card inside"},
+        {"combo", '2', true, "combo card inside"},
+        {"mag", '0', true, "magnetic card inside"},
+        {"ic", '2', false, "no card at the entrance"},
+        {"mag", '1', false, "no card at the entrance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " then C : " + c.entryMode);
+        Placed r(CardPosition::None);
+        ASSERT_EQ(reply(r.sim, ':', '1'), "P:100");
+        ASSERT_NE(r.sim.control(std::string("insert ") + c.kind).find("outside the gate"), std::string::npos);
+        uint32_t gateBefore = 0;
+        r.sim.withModel([&](ReaderModel& m) { gateBefore = m.state.counters.life[0]; });
+
+        // ST0 of the reply: '1' card at the entrance, '0' no card.
+        EXPECT_EQ(reply(r.sim, ':', c.entryMode), std::string("P:") + c.entryMode + (c.comes ? "01" : "00"));
+        EXPECT_EQ(r.position(), c.comes ? CardPosition::Entrance : CardPosition::Outside);
+        EXPECT_EQ(reply(r.sim, '1', '1').substr(0, 5), c.comes ? "P1101" : "P1100");
+        r.sim.withModel([&](ReaderModel& m) { EXPECT_EQ(m.state.counters.life[0], gateBefore); });
+        EXPECT_EQ(r.sim.control("push"), c.pushed);
+        EXPECT_EQ(r.position(), c.comes ? CardPosition::Inside : CardPosition::Outside);
+    }
+}
+
 TEST(SimControl, HighCoercivityCard) {
     Placed r(CardPosition::None);
     EXPECT_EQ(r.sim.control("insert mag hico"), "magnetic card (high coercivity) at entrance");
