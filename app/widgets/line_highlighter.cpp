@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace z60app {
@@ -82,7 +83,12 @@ void LineHighlighter::setFormats(const QTextBlock& block, const Formats& formats
     busy_ = true;
     const int lines = layout->lineCount();
     const qreal height = layout->boundingRect().height();
-    if (inChange || lines == 0 || !relayOut(*layout, formats)) {
+    // A block that now reaches past the document's width goes through the
+    // document's layout as well, which widens the document (and the box's
+    // scroll range) to it. (A block that gets narrower leaves the document
+    // as wide as it was: the scroll range may then reach past the widest
+    // line, never fall short of it.)
+    if (inChange || lines == 0 || !relayOut(*layout, formats) || widerThanDocument(*layout)) {
         // The document's layout lays the block out (in a change, with the
         // rest of the change; a block not laid out yet, when it is shown).
         layout->setFormats(formats);
@@ -93,6 +99,14 @@ void LineHighlighter::setFormats(const QTextBlock& block, const Formats& formats
         emit doc_->documentLayout()->updateBlock(block);
     }
     busy_ = false;
+}
+
+// The width the document's layout takes for the block (its widest line and
+// the document's margins) beyond the document's.
+bool LineHighlighter::widerThanDocument(const QTextLayout& layout) const {
+    qreal widest = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
+    return widest + 2 * doc_->documentMargin() > doc_->documentLayout()->documentSize().width();
 }
 
 } // namespace z60app

@@ -32,6 +32,7 @@ private:
     void changed();
     void apply(bool inChange);
     void setFormats(const QTextBlock& block, const Formats& formats, bool inChange);
+    bool widerThanDocument(const QTextLayout& layout) const;
 
     QTextDocument* doc_;
     QTextCharFormat format_;

@@ -19,6 +19,7 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -470,6 +471,67 @@ TEST_F(CommandLineFixture, HighlightFollowsEditsOfItsLine) {
         w.loadButton()->click();
         EXPECT_EQ(shown(), QStringList({"C21", "C22", "C23"}));
         EXPECT_EQ(w.run().highlightedLine(), -1);
+        w.returnButton()->click();
+    });
+}
+
+// A line wider than every other shows to its end: Setp onto a line of 303
+// characters (the box does not wrap), the scroll bar at its end, and the
+// line's last character, bold, stands inside the box. A Setp on takes the
+// bold away and the plain line still shows to its end.
+TEST_F(CommandLineFixture, LongHighlightedLineScrollsToItsEnd) {
+    openMain(Road::Serial);
+    withCommandLine([&](CommandLineWindow& w) {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QPlainTextEdit* box = w.scriptBox();
+        const QString wide = QStringLiteral("C11") + QStringLiteral(" 00").repeated(100);
+        ASSERT_EQ(wide.size(), 303);
+        w.setScriptText(QStringLiteral("C11\r\n") + wide + QStringLiteral("\r\nC11"));
+        QCoreApplication::processEvents();
+
+        // With the scroll bar at its end: how far the line's end stands
+        // right of the box's right edge (negative inside), and whether its
+        // last character is painted in the box in strong blue.
+        struct Seen {
+            int past = 0;
+            bool lastBlue = false;
+        };
+        const auto atTheEnd = [&](int line) {
+            QScrollBar* bar = box->horizontalScrollBar();
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+            const QTextBlock block = box->document()->findBlockByNumber(line);
+            QTextCursor end(block);
+            end.movePosition(QTextCursor::EndOfBlock);
+            QTextCursor last = end;
+            last.movePosition(QTextCursor::PreviousCharacter);
+            const QRect row = box->cursorRect(end);
+            const QImage shot = box->viewport()->grab().toImage();
+            const qreal dpr = shot.devicePixelRatio();
+            int rightmostBlue = -1;
+            for (int y = int(row.top() * dpr); y <= int(row.bottom() * dpr) && y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor px = shot.pixelColor(x, y);
+                    if (px.blue() > 180 && px.red() < 90 && px.green() < 90) rightmostBlue = std::max(rightmostBlue, x);
+                }
+            Seen s;
+            s.past = box->cursorRect(end).left() - box->viewport()->width();
+            s.lastBlue = rightmostBlue >= int(box->cursorRect(last).left() * dpr);
+            return s;
+        };
+
+        clickAndRun(w.stepButton());
+        ASSERT_EQ(w.run().highlightedLine(), 1);
+        const Seen bold = atTheEnd(1);
+        EXPECT_LE(bold.past, 0) << "the bold line's end stands " << bold.past << " px right of the box";
+        EXPECT_TRUE(bold.lastBlue);
+
+        clickAndRun(w.stepButton());
+        ASSERT_EQ(w.run().highlightedLine(), 2);
+        const Seen plain = atTheEnd(1);
+        EXPECT_LE(plain.past, 0) << "the plain line's end stands " << plain.past << " px right of the box";
+        EXPECT_FALSE(plain.lastBlue);
         w.returnButton()->click();
     });
 }
