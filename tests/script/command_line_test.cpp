@@ -5,8 +5,11 @@
 #include "command_line_fixture.h"
 
 #include "layout_check.h"
+#include "tab_order_check.h"
 #include "script/script_state.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +28,7 @@
 #include <QTextLayout>
 
 #include <array>
+#include <map>
 #include <thread>
 
 using namespace z60test;
@@ -534,6 +538,78 @@ TEST_F(CommandLineFixture, LongHighlightedLineScrollsToItsEnd) {
         EXPECT_FALSE(plain.lastBlue);
         w.returnButton()->click();
     });
+}
+
+// Both command-line windows, each page in front: Tab pressed again and
+// again goes round every control that takes it and comes back, each
+// announcing its name to a screen reader; the script box and the lists by
+// the names below. Tab and Backtab leave the script box, whose text keeps
+// no tab character.
+TEST_F(CommandLineFixture, TabLeavesTheScriptBoxAndEveryStopIsAnnounced) {
+    const struct {
+        Road road;
+        QString script, trace, monitor;   // CmdStrText, CmdStrBackList, lstResults
+    } cases[] = {
+        {Road::Serial, "COMMAND", "Command and Reply", "MONITOR"},
+        {Road::OwnHid, "命令行", "命令与应答", "通讯监视器"},
+    };
+    const auto announced = [](QWidget* at) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(at);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    for (const auto& c : cases) {
+        const std::string where = roadName(c.road);
+        openMain(c.road);
+        withCommandLine([&](CommandLineWindow& w) {
+            w.show();
+            w.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w)) << where;
+            w.setScriptText(kThreeLines);
+            const QString script = w.scriptText();
+            QWidget* beforeScript = nullptr;   // the stop Tab reaches before the script box
+            for (int page = 0; page < 2; ++page) {
+                w.tabs()->setCurrentIndex(page);
+                for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+                QWidget* start = page == 0 ? static_cast<QWidget*>(w.scriptBox()) : w.monitorList();
+                start->setFocus(Qt::TabFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), start) << where;
+                std::map<QWidget*, QString> names;
+                QWidget* at = start;
+                for (int n = 0; n < 40; ++n) {
+                    QTest::keyClick(at, Qt::Key_Tab);
+                    at = QApplication::focusWidget();
+                    if (!at || names.count(at)) break;
+                    names[at] = announced(at);
+                    EXPECT_FALSE(names[at].isEmpty()) << where << ": announced without a name: " << describe(at);
+                    if (at == start) break;
+                    if (page == 0) beforeScript = at;
+                }
+                EXPECT_EQ(at, start) << where << " page " << page << ": Tab never comes back";
+                for (QWidget* stop : tabStops(&w))
+                    if (stop->isEnabled()) {
+                        EXPECT_TRUE(names.count(stop)) << where << " page " << page << ": never reached " << describe(stop);
+                    }
+                if (page == 0) {
+                    EXPECT_EQ(names[w.scriptBox()].toStdString(), c.script.toStdString()) << where;
+                    EXPECT_EQ(names[w.backList()].toStdString(), c.trace.toStdString()) << where;
+                } else {
+                    EXPECT_EQ(names[w.monitorList()].toStdString(), c.monitor.toStdString()) << where;
+                }
+            }
+            EXPECT_EQ(w.scriptText().toStdString(), script.toStdString()) << where << ", after Tab";
+            // Backtab from the script box goes back to the control before it.
+            w.tabs()->setCurrentIndex(0);
+            w.scriptBox()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.scriptBox(), Qt::Key_Backtab);
+            ASSERT_NE(beforeScript, nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), beforeScript)
+                << where << ": Backtab to "
+                << (QApplication::focusWidget() ? describe(QApplication::focusWidget()) : "nothing") << ", not to "
+                << describe(beforeScript);
+            EXPECT_EQ(w.scriptText().toStdString(), script.toStdString()) << where << ", after Backtab";
+            w.returnButton()->click();
+        });
+    }
 }
 
 // ---------------------------------------------------------------- runs
