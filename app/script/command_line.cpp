@@ -99,6 +99,12 @@ QWidget* CommandLineWindow::buildCommandPage() {
     page->setObjectName(QStringLiteral("SSTab1Page0"));
 
     script_ = named(new QPlainTextEdit, "CmdStrText");
+    // No label stands by the script: it is announced by its page's caption.
+    script_->setAccessibleName(profile_.commandPage);
+    // Tab and Backtab go on to the next and previous control, as from any
+    // box of the window. A script holds no tab character: a line that
+    // begins with one ends a run.
+    script_->setTabChangesFocus(true);
     script_->setLineWrapMode(QPlainTextEdit::NoWrap);
     script_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     script_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -147,6 +153,7 @@ QWidget* CommandLineWindow::buildCommandPage() {
     top->addLayout(buttons);
 
     back_ = named(new QListWidget, "CmdStrBackList");
+    back_->setAccessibleName(profile_.traceList);
     QPalette grey = back_->palette();
     grey.setColor(QPalette::Base, QColor(0xE0, 0xE0, 0xE0));
     back_->setPalette(grey);
@@ -178,6 +185,8 @@ QWidget* CommandLineWindow::buildMonitorPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("SSTab1Page1"));
     monitor_ = named(new QListWidget, "lstResults");
+    // Announced by its page's caption, as the main windows' monitor lists.
+    monitor_->setAccessibleName(profile_.monitorPage);
     monitor_->setUniformItemSizes(true);
     auto* clear = button(profile_.clearMonitor, "ClearSDTDText");
     auto* save = button(profile_.saveMonitor, "SaveSDTDText");

@@ -34,6 +34,7 @@ const CommandLineProfile& commandLineProfile(Family family) {
         p.save = QStringLiteral("SAVE");
         p.load = QStringLiteral("LOAD");
         p.clearData = QStringLiteral("Clear Data");
+        p.traceList = QStringLiteral("Command and Reply");
         p.clearMonitor = QStringLiteral("Clear");
         p.saveMonitor = QStringLiteral("Save");
         p.returnButton = QStringLiteral("Return");
@@ -63,6 +64,7 @@ const CommandLineProfile& commandLineProfile(Family family) {
         p.save = QStringLiteral("保存命令到文件");
         p.load = QStringLiteral("导入命令文件");
         p.clearData = QStringLiteral("清除记录");
+        p.traceList = QStringLiteral("命令与应答");
         p.clearMonitor = QStringLiteral("清除记录");
         p.saveMonitor = QStringLiteral("保存到文件");
         p.hasReaderControls = true;

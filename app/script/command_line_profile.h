@@ -24,6 +24,7 @@ struct CommandLineProfile {
     QString start, step, resume, stop, cancel;
     QString icTransmit, samTransmit;
     QString save, load, clearData;
+    QString traceList;           // CmdStrBackList's name for screen readers (no label stands by it)
     // Page 1
     QString clearMonitor, saveMonitor;
     bool hasReaderControls = false;   // CheckRecord and ReaderLabel (second window)

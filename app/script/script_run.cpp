@@ -5,6 +5,7 @@
 #include "script/script_exchange.h"
 #include "script/script_parse.h"
 #include "script/script_state.h"
+#include "widgets/line_highlighter.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +14,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
-
-#include <cmath>
 
 namespace z60app::script {
 
@@ -30,116 +28,20 @@ QString mirrorText(int32_t v) { return (v >= 0 ? QStringLiteral(" ") : QString()
 constexpr size_t kFewestLineBytes = 3;
 constexpr size_t kFrameOverhead = 5;   // F2, two length bytes, two CRC places
 
+// The line being sent: bold and blue.
+QTextCharFormat highlightFormat() {
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    f.setForeground(QColor(0x00, 0x00, 0xFF));
+    return f;
+}
+
 } // namespace
-
-// Lays the current line out bold and blue. A format of the line's layout,
-// unlike an extra selection (which only recolours what is already laid
-// out), also changes the font, so the line really shows bold. It touches
-// neither the text nor the undo history. Only the blocks that can hold the
-// format are looked at, never the whole text, so a long script costs no
-// more to load, edit or run than the box itself.
-class LineHighlighter final : public QObject {
-public:
-    explicit LineHighlighter(QTextDocument* document) : QObject(document), doc_(document) {
-        connect(document, &QTextDocument::contentsChange, this, &LineHighlighter::changed);
-    }
-
-    // -1: no line.
-    void setLine(int k) {
-        line_ = k;
-        apply(false);
-    }
-
-private:
-    using Formats = QList<QTextLayout::FormatRange>;
-
-    // After an edit the line keeps the format over its whole text, and a
-    // block joined with it or moved into its place by lines taken out or
-    // put in above it keeps none. (A line split keeps its layout, and the
-    // format, with its first part.) The document lays the changed blocks
-    // out once this returns.
-    void changed() {
-        if (!busy_) apply(true);
-    }
-
-    void apply(bool inChange) {
-        const QTextBlock want = line_ >= 0 ? doc_->findBlockByNumber(line_) : QTextBlock();
-        if (!marked_.isNull() && marked_.block() != want) setFormats(marked_.block(), {}, inChange);
-        if (!want.isValid()) {
-            marked_ = QTextCursor();
-            return;
-        }
-        Formats formats;
-        if (const int length = want.length() - 1; length > 0) {
-            QTextLayout::FormatRange range;
-            range.start = 0;
-            range.length = length;
-            range.format.setFontWeight(QFont::Bold);
-            range.format.setForeground(QColor(0x00, 0x00, 0xFF));
-            formats << range;
-        }
-        setFormats(want, formats, inChange);
-        marked_ = QTextCursor(want);
-    }
-
-    // The block with `formats`, when they differ, laid out anew.
-    void setFormats(const QTextBlock& block, const Formats& formats, bool inChange) {
-        if (!block.isValid()) return;
-        QTextLayout* layout = block.layout();
-        if (layout->formats() == formats) return;
-        busy_ = true;
-        const int lines = layout->lineCount();
-        const qreal height = layout->boundingRect().height();
-        if (inChange || lines == 0 || !relayOut(*layout, formats)) {
-            // The document's layout lays the block out (in a change, with
-            // the rest of the change; a block not laid out yet, when it is
-            // shown).
-            layout->setFormats(formats);
-            doc_->markContentsDirty(block.position(), block.length());
-        } else if (layout->boundingRect().height() != height) {
-            emit doc_->documentLayout()->update();   // the lines below move
-        } else {
-            emit doc_->documentLayout()->updateBlock(block);
-        }
-        busy_ = false;
-    }
-
-    // A block already laid out is laid out again in its place, in the lines
-    // the document's layout gives it. The document's layout would also do,
-    // but when the line it holds for the widest gets narrower (the bold
-    // line of a script of like lines, at every line of a run) it measures
-    // every line of the text anew. (The document still notes the block as
-    // changed, and takes it in with its next edit.) False when the block now
-    // takes another number of lines, which the document has to count.
-    static bool relayOut(QTextLayout& layout, const Formats& formats) {
-        const int lines = layout.lineCount();
-        const QTextLine first = layout.lineAt(0);
-        const qreal width = first.width();
-        const QPointF at = first.position();
-        layout.setFormats(formats);
-        layout.beginLayout();
-        qreal y = at.y();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLeadingIncluded(true);
-            line.setLineWidth(width);
-            line.setPosition(QPointF(at.x(), y));
-            y += line.height();
-            if (line.leading() < 0) y += std::ceil(line.leading());
-        }
-        layout.endLayout();
-        return layout.lineCount() == lines;
-    }
-
-    QTextDocument* doc_;
-    int line_ = -1;
-    QTextCursor marked_;   // at the start of the block that holds the format
-    bool busy_ = false;
-};
 
 ScriptRun::ScriptRun(const CommandLineProfile& profile, ScriptExchange& exchange, Controls controls,
                      QObject* parent)
     : QObject(parent), profile_(profile), exchange_(exchange), c_(controls),
-      highlighter_(new LineHighlighter(c_.script->document())) {}
+      highlighter_(new LineHighlighter(c_.script->document(), highlightFormat())) {}
 
 ScriptRun::~ScriptRun() { disarm(); }
 

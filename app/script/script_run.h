@@ -27,12 +27,11 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace z60app {
+class LineHighlighter;
 class ScriptExchange;
 }
 
 namespace z60app::script {
-
-class LineHighlighter;
 
 class ScriptRun : public QObject {
     Q_OBJECT

@@ -5,8 +5,11 @@
 #include "command_line_fixture.h"
 
 #include "layout_check.h"
+#include "tab_order_check.h"
 #include "script/script_state.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -19,11 +22,13 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 
 #include <array>
+#include <map>
 #include <thread>
 
 using namespace z60test;
@@ -472,6 +477,139 @@ TEST_F(CommandLineFixture, HighlightFollowsEditsOfItsLine) {
         EXPECT_EQ(w.run().highlightedLine(), -1);
         w.returnButton()->click();
     });
+}
+
+// A line wider than every other shows to its end: Setp onto a line of 303
+// characters (the box does not wrap), the scroll bar at its end, and the
+// line's last character, bold, stands inside the box. A Setp on takes the
+// bold away and the plain line still shows to its end.
+TEST_F(CommandLineFixture, LongHighlightedLineScrollsToItsEnd) {
+    openMain(Road::Serial);
+    withCommandLine([&](CommandLineWindow& w) {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QPlainTextEdit* box = w.scriptBox();
+        const QString wide = QStringLiteral("C11") + QStringLiteral(" 00").repeated(100);
+        ASSERT_EQ(wide.size(), 303);
+        w.setScriptText(QStringLiteral("C11\r\n") + wide + QStringLiteral("\r\nC11"));
+        QCoreApplication::processEvents();
+
+        // With the scroll bar at its end: how far the line's end stands
+        // right of the box's right edge (negative inside), and whether its
+        // last character is painted in the box in strong blue.
+        struct Seen {
+            int past = 0;
+            bool lastBlue = false;
+        };
+        const auto atTheEnd = [&](int line) {
+            QScrollBar* bar = box->horizontalScrollBar();
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+            const QTextBlock block = box->document()->findBlockByNumber(line);
+            QTextCursor end(block);
+            end.movePosition(QTextCursor::EndOfBlock);
+            QTextCursor last = end;
+            last.movePosition(QTextCursor::PreviousCharacter);
+            const QRect row = box->cursorRect(end);
+            const QImage shot = box->viewport()->grab().toImage();
+            const qreal dpr = shot.devicePixelRatio();
+            int rightmostBlue = -1;
+            for (int y = int(row.top() * dpr); y <= int(row.bottom() * dpr) && y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor px = shot.pixelColor(x, y);
+                    if (px.blue() > 180 && px.red() < 90 && px.green() < 90) rightmostBlue = std::max(rightmostBlue, x);
+                }
+            Seen s;
+            s.past = box->cursorRect(end).left() - box->viewport()->width();
+            s.lastBlue = rightmostBlue >= int(box->cursorRect(last).left() * dpr);
+            return s;
+        };
+
+        clickAndRun(w.stepButton());
+        ASSERT_EQ(w.run().highlightedLine(), 1);
+        const Seen bold = atTheEnd(1);
+        EXPECT_LE(bold.past, 0) << "the bold line's end stands " << bold.past << " px right of the box";
+        EXPECT_TRUE(bold.lastBlue);
+
+        clickAndRun(w.stepButton());
+        ASSERT_EQ(w.run().highlightedLine(), 2);
+        const Seen plain = atTheEnd(1);
+        EXPECT_LE(plain.past, 0) << "the plain line's end stands " << plain.past << " px right of the box";
+        EXPECT_FALSE(plain.lastBlue);
+        w.returnButton()->click();
+    });
+}
+
+// Both command-line windows, each page in front: Tab pressed again and
+// again goes round every control that takes it and comes back, each
+// announcing its name to a screen reader; the script box and the lists by
+// the names below. Tab and Backtab leave the script box, whose text keeps
+// no tab character.
+TEST_F(CommandLineFixture, TabLeavesTheScriptBoxAndEveryStopIsAnnounced) {
+    const struct {
+        Road road;
+        QString script, trace, monitor;   // CmdStrText, CmdStrBackList, lstResults
+    } cases[] = {
+        {Road::Serial, "COMMAND", "Command and Reply", "MONITOR"},
+        {Road::OwnHid, "命令行", "命令与应答", "通讯监视器"},
+    };
+    const auto announced = [](QWidget* at) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(at);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    for (const auto& c : cases) {
+        const std::string where = roadName(c.road);
+        openMain(c.road);
+        withCommandLine([&](CommandLineWindow& w) {
+            w.show();
+            w.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w)) << where;
+            w.setScriptText(kThreeLines);
+            const QString script = w.scriptText();
+            QWidget* beforeScript = nullptr;   // the stop Tab reaches before the script box
+            for (int page = 0; page < 2; ++page) {
+                w.tabs()->setCurrentIndex(page);
+                for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+                QWidget* start = page == 0 ? static_cast<QWidget*>(w.scriptBox()) : w.monitorList();
+                start->setFocus(Qt::TabFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), start) << where;
+                std::map<QWidget*, QString> names;
+                QWidget* at = start;
+                for (int n = 0; n < 40; ++n) {
+                    QTest::keyClick(at, Qt::Key_Tab);
+                    at = QApplication::focusWidget();
+                    if (!at || names.count(at)) break;
+                    names[at] = announced(at);
+                    EXPECT_FALSE(names[at].isEmpty()) << where << ": announced without a name: " << describe(at);
+                    if (at == start) break;
+                    if (page == 0) beforeScript = at;
+                }
+                EXPECT_EQ(at, start) << where << " page " << page << ": Tab never comes back";
+                for (QWidget* stop : tabStops(&w))
+                    if (stop->isEnabled()) {
+                        EXPECT_TRUE(names.count(stop)) << where << " page " << page << ": never reached " << describe(stop);
+                    }
+                if (page == 0) {
+                    EXPECT_EQ(names[w.scriptBox()].toStdString(), c.script.toStdString()) << where;
+                    EXPECT_EQ(names[w.backList()].toStdString(), c.trace.toStdString()) << where;
+                } else {
+                    EXPECT_EQ(names[w.monitorList()].toStdString(), c.monitor.toStdString()) << where;
+                }
+            }
+            EXPECT_EQ(w.scriptText().toStdString(), script.toStdString()) << where << ", after Tab";
+            // Backtab from the script box goes back to the control before it.
+            w.tabs()->setCurrentIndex(0);
+            w.scriptBox()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.scriptBox(), Qt::Key_Backtab);
+            ASSERT_NE(beforeScript, nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), beforeScript)
+                << where << ": Backtab to "
+                << (QApplication::focusWidget() ? describe(QApplication::focusWidget()) : "nothing") << ", not to "
+                << describe(beforeScript);
+            EXPECT_EQ(w.scriptText().toStdString(), script.toStdString()) << where << ", after Backtab";
+            w.returnButton()->click();
+        });
+    }
 }
 
 // ---------------------------------------------------------------- runs
