@@ -13,8 +13,8 @@
 #     file the compiler read for it as the build's dependency log records it
 #     (ninja -t deps), each followed through its symlinks to where it lies.
 #     A file in app/ that lies in a folder the object's folder may not use is
-#     refused. An object that is not built, or whose build is out of date
-#     with its sources, is refused too: what it read is not known.
+#     refused. An object that is not built, or was built before a file it
+#     read last changed, is refused too: what it reads is not known.
 #   - the sources, for the place to mend: each #include line of a header or
 #     source file with a ".." part or an absolute path is refused, whatever
 #     it lands on (it climbs out of its folder), and a quoted path is
