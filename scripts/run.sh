@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the reader simulator and runs the
-# program with the simulator reachable as COM1 and as the USB reader.
+# Installs what is missing, builds the program, the library it loads and the
+# reader simulator (the tests and benchmarks are built by scripts/test.sh and
+# scripts/bench.sh), starts the simulator and runs the program with the
+# simulator reachable as COM1 and as the USB reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --run
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target TESTZ60QB11_EN ORV_Z60N z60sim
 
 bin=build/default/bin
 work=$(mktemp -d)

@@ -38,8 +38,14 @@ inline std::string describe(const QWidget* w) {
            std::to_string(r.x()) + "," + std::to_string(r.y());
 }
 
+// Whether Tab is to stop in an area: a page that only shows holds no stop,
+// and is known as such; any other area without one has lost its controls
+// from the Tab order.
+enum class Stops { Some, None };
+
 // Tab through `area` (a page of a window, or a whole dialog) follows its
 // layout:
+// - Tab stops in it, unless it is known to hold no control (Stops::None);
 // - every stop has an object name of its own (not one of Qt's "qt_"
 //   names) and is a button with a caption or a box, list or tab bar;
 // - the stops of the area, and those of each group box in it, come one
@@ -48,7 +54,7 @@ inline std::string describe(const QWidget* w) {
 //   order: none comes after one it stands wholly above in the same column
 //   (their widths overlap), nor after one it stands wholly left of at the
 //   same height (heights that overlap by more than half of the lower one).
-inline void expectTabFollowsLayout(QWidget* area, const std::string& tag) {
+inline void expectTabFollowsLayout(QWidget* area, const std::string& tag, Stops expected = Stops::Some) {
     QWidget* window = area->window();
     const std::vector<QWidget*> all = tabStops(window);
     const auto inside = [](const QWidget* frame, const QWidget* w) { return frame == w || frame->isAncestorOf(w); };
@@ -61,7 +67,13 @@ inline void expectTabFollowsLayout(QWidget* area, const std::string& tag) {
         if (inside(area, all[i]) && !inside(area, all[(i + all.size() - 1) % all.size()])) start = i;
     for (size_t k = 0; k < all.size(); ++k)
         if (inside(area, all[(start + k) % all.size()])) stops.push_back(all[(start + k) % all.size()]);
-    if (stops.empty()) return;   // a page that only shows
+    std::string chain;
+    for (QWidget* w : all) chain += "\n  " + std::string(inside(area, w) ? "* " : "  ") + describe(w);
+    if (stops.empty()) {
+        if (expected == Stops::Some) ADD_FAILURE() << tag << ": Tab stops at no control in it\nTab runs:" << chain;
+        return;
+    }
+    if (expected == Stops::None) faults += "\nknown to hold no control, yet Tab stops in it";
 
     for (QWidget* w : stops) {
         const QString name = w->objectName();
@@ -116,8 +128,6 @@ inline void expectTabFollowsLayout(QWidget* area, const std::string& tag) {
                 if (beside(a, b) && b.right() < a.left())
                     faults += "\n" + describe(u[j]) + " comes after " + describe(u[i]) + " right of it";
             }
-    std::string chain;
-    for (QWidget* w : all) chain += "\n  " + std::string(inside(area, w) ? "* " : "  ") + describe(w);
     EXPECT_TRUE(faults.empty()) << tag << ":" << faults << "\nTab runs (* in it):" << chain;
 }
 

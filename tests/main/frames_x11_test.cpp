@@ -4,9 +4,9 @@
 // X server. A dialog that ends only through its own buttons offers
 // no minimise, maximise or close; the auto-move window and the about box
 // keep close. Runs on the xcb platform with a window manager that follows
-// the Motif functions a window asks for (scripts/test.sh runs it on Xvfb
-// with IceWM); skipped on any other platform and where no window manager
-// runs, unless Z60_WM_REQUIRED is set.
+// the Motif functions a window asks for (scripts/frames-x11.sh runs it on
+// Xvfb with IceWM); skipped on any other platform and where no window manager
+// runs; with Z60_WM_REQUIRED set, either fails it.
 #include "window_fixture.h"
 
 #include "main/about_dialog.h"
@@ -100,12 +100,18 @@ private:
 class DialogFramesX11 : public SimProgramFixture {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11.ok())
-            GTEST_SKIP() << "not on X11 (platform " << QGuiApplication::platformName().toStdString() << ")";
+        // Where the frames must be seen (scripts/frames-x11.sh sets
+        // Z60_WM_REQUIRED), a run that cannot see them fails, not skips.
+        const bool required = std::getenv("Z60_WM_REQUIRED") != nullptr;
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11.ok()) {
+            const std::string why = "not on X11 (platform " + QGuiApplication::platformName().toStdString() + ")";
+            if (required) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
         // The window manager may still be starting.
         for (int i = 0; i < 50 && !x11.windowManagerRuns(); ++i) QTest::qWait(100);
         if (!x11.windowManagerRuns()) {
-            if (std::getenv("Z60_WM_REQUIRED")) FAIL() << "no window manager runs on the X server";
+            if (required) FAIL() << "no window manager runs on the X server";
             GTEST_SKIP() << "no window manager runs on the X server";
         }
         SimProgramFixture::SetUp();

@@ -38,6 +38,16 @@ protected:
 
 const Family kFamilies[] = {Family::Rs232, Family::Usb};
 
+// Brings `w` to the front: each tab widget it lies in shows the page that
+// holds it (the RF page's card tabs lie on a page of its protocol tabs).
+void bringForward(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        QWidget* stack = p->parentWidget();
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(p) >= 0) tabs->setCurrentIndex(tabs->indexOf(p));
+    }
+}
+
 // What a screen reader announces for the control that takes the focus: the
 // name its accessibility interface gives (a tab bar's is its current tab).
 QString announced(QWidget* w) {
@@ -48,14 +58,19 @@ QString announced(QWidget* w) {
 // Tab pressed again and again from the last control of `page`, as the
 // operator does: it goes round every control of the window that takes Tab
 // (the left-hand column's "Open" among them) and comes back, and each
-// control it reaches announces a name.
-void expectTabGoesRoundFrom(QWidget* page, const std::string& tag) {
+// control it reaches announces a name. A page known to hold no control that
+// takes Tab (Stops::None) is only checked to hold none.
+void expectTabGoesRoundFrom(QWidget* page, const std::string& tag, Stops expected = Stops::Some) {
     QWidget* window = page->window();
     std::vector<QWidget*> stops;
     for (QWidget* w : tabStops(window))
         if (w->isEnabled()) stops.push_back(w);
     const auto last = std::find_if(stops.rbegin(), stops.rend(), [&](QWidget* w) { return page->isAncestorOf(w); });
-    if (last == stops.rend()) return;   // a page without controls
+    if (last == stops.rend()) {
+        if (expected == Stops::Some) ADD_FAILURE() << tag << ": no enabled control on it takes Tab";
+        return;
+    }
+    if (expected == Stops::None) ADD_FAILURE() << tag << ": known to hold no control, yet Tab stops on it";
     QWidget* start = *last;
     start->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), start) << tag;
@@ -89,12 +104,15 @@ TEST_F(TabOrderTest, EveryPageOfBothWindowsInLayoutOrder) {
         settle();
         expectTabFollowsLayout(child("LeftColumn"), tag(f, "left column"));
         // The main tabs' pages and the tabs on them (the contact page's
-        // chip tabs), each brought to the front.
+        // chip tabs, the RF page's protocol and card tabs), each brought to
+        // the front. The chip tabs' pages named "No use" show nothing.
         const auto pagesOf = [&](QTabWidget* tabs, const QString& at) {
+            bringForward(tabs);
             for (int i = 0; i < tabs->count(); ++i) {
                 tabs->setCurrentIndex(i);
                 settle();
-                expectTabFollowsLayout(tabs->widget(i), tag(f, at + tabs->objectName() + " " + tabs->tabText(i)));
+                expectTabFollowsLayout(tabs->widget(i), tag(f, at + tabs->objectName() + " " + tabs->tabText(i)),
+                                       tabs->tabText(i) == QLatin1String("No use") ? Stops::None : Stops::Some);
             }
         };
         auto* main = child<QTabWidget>("SSTab1");
