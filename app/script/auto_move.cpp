@@ -108,8 +108,12 @@ AutoMove::AutoMove(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ct
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setMinimumSize(420, 360);
+    // Tab goes on to the next control, as from any box of the window; it
+    // puts no tab character into the log.
+    log_->setTabChangesFocus(true);
     clear_ = commandButton(QStringLiteral("Clear"), QStringLiteral("Command1"));
     auto* note = named(new QLabel(QStringLiteral("If Communication command record lines>500,then Clear")), "Label1");
+    nameByLabel(note, {log_});  // the log is announced by the note beside it
     auto* right = new QVBoxLayout;
     right->addWidget(log_, 1);
     auto* under = new QHBoxLayout;
