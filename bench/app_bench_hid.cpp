@@ -2,9 +2,9 @@
 // which finds and opens the reader again before every command) beside the
 // same command through the library's USB_ExeCommand, both against the
 // in-process simulator's HID socket: the time per command (reported), and,
-// judged, that none failed, the median command of the last 1,000 against
-// the first 1,000 (at most 1.5), descriptors flat and resident memory
-// within the soaks' limit over the run. The simulator's own records are
+// judged, that none failed, descriptors flat and resident memory within the
+// soaks' limit over the run, and for the own transport the median command
+// of the last 1,000 against the first 1,000 (at most 1.5). The simulator's own records are
 // emptied every 500 commands, outside the times, so that their growth does
 // not show up as the road's.
 //
@@ -72,14 +72,20 @@ Run measure(z60sim::Simulator& sim, int count, Command command) {
     return r;
 }
 
-void judge(bench::Targets& targets, const std::string& name, const Run& r) {
+// `timeJudged`: the median command of the last thousand is judged against
+// the first's; otherwise it is reported.
+void judge(bench::Targets& targets, const std::string& name, const Run& r, bool timeJudged) {
     const size_t window = std::min<size_t>(1000, r.us.size() / 2);
     const double first = r.medianUs(0, window), last = r.medianUs(r.us.size() - window, window);
     const long limitKb = soak::Limits{}.residentGrowthKb;
     std::printf("%-32s %10.1f us per command (mean): %s\n", name.c_str(), r.meanUs(), bench::kReported);
-    std::printf("%-32s median %.1f us over the first %zu, %.1f us over the last %zu, x%.2f (target <= 1.5): %s\n", "",
-                first, window, last, window, last / first,
-                targets.judge(window > 0 && last <= 1.5 * first, name + ": median last / first"));
+    if (timeJudged)
+        std::printf("%-32s median %.1f us over the first %zu, %.1f us over the last %zu, x%.2f (target <= 1.5): %s\n",
+                    "", first, window, last, window, last / first,
+                    targets.judge(window > 0 && last <= 1.5 * first, name + ": median last / first"));
+    else
+        std::printf("%-32s median %.1f us over the first %zu, %.1f us over the last %zu, x%.2f: %s\n", "", first,
+                    window, last, window, last / first, bench::kReported);
     std::printf("%-32s failures %d (target 0): %s\n", "", r.failures, targets.judge(r.failures == 0, name + ": failures"));
     std::printf("%-32s descriptors %d -> %d (target flat): %s\n", "", r.fdBefore, r.fdAfter,
                 targets.judge(r.fdAfter <= r.fdBefore, name + ": descriptors"));
@@ -112,7 +118,7 @@ int main(int argc, char** argv) {
         return z60app::HidExecuteCommand(image, reply, &trace);
     });
     z60app::HidDisconnect(nullptr);
-    judge(targets, "HidExecuteCommand (rediscovery)", own);
+    judge(targets, "HidExecuteCommand (rediscovery)", own, true);
 
     const int32_t handle = z60app::lib::ORVZ60UOpen();
     std::printf("USB_ExeCommand: the library's USB open (target a handle): %s\n",
@@ -124,7 +130,13 @@ int main(int argc, char** argv) {
         return z60app::lib::USB_ExeCommand(handle, '1', '1', 0, nullptr, &reType, &st1, &st0, &recLen, data);
     });
     z60app::lib::ORVZ60UClose(handle);
-    judge(targets, "USB_ExeCommand (library)", library);
+    // Its time is reported, not judged: a command takes about 5 us while the
+    // scheduler keeps this thread and the simulator's on one core and 70 to
+    // 80 us once it puts them on two, and it moves between the two in
+    // stretches of a thousand commands or more (on 8 cores the first
+    // stretch on two began near command 8,700 in every run seen, on one
+    // core none came); a ratio of two thousands measures the scheduler.
+    judge(targets, "USB_ExeCommand (library)", library, false);
     std::printf("\nratio own/library (means): %.2f: %s\n", own.meanUs() / library.meanUs(), bench::kReported);
     return targets.finish();
 }
