@@ -1,10 +1,12 @@
 // What the window benches share: clocks whose waits take no time, settings
-// at their defaults, the resident memory and open descriptors, a trace that
-// keeps nothing, and RS232MainForm opened on the in-process simulator.
+// at their defaults, a trace that keeps nothing, and RS232MainForm opened on
+// the in-process simulator; what they measure with is in measure.h, how
+// they judge in targets.h.
 #pragma once
 
+#include "measure.h"
 #include "simulator.h"
-#include "soak_report.h"
+#include "targets.h"
 
 #include "exchange/hid_transport.h"
 
@@ -20,29 +22,13 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
-#include <time.h>
 
 namespace bench {
-
-using Steady = std::chrono::steady_clock;
-
-inline double msBetween(Steady::time_point a, Steady::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// Processor time of the calling thread, in ms: what the window thread spent,
-// without the time a busy machine gives to other work.
-inline double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // Waits return at once; the tick and the date are the real ones. A one-shot
 // timer fires on the event loop as soon as it comes round, whatever its
@@ -74,12 +60,6 @@ public:
     void setValue(const QString& key, const QVariant& value) override { overrides.insert(key, value); }
     QVariantMap overrides;
 };
-
-// The process's resident memory and open descriptors, as the soak benches
-// read them.
-using soak::openDescriptors;
-using soak::residentKb;
-using soak::settledOpenDescriptors;
 
 // The magnetic auto test's clock: waits return at once; its timers run in
 // arming order when the bench lets them (runNext).

@@ -18,13 +18,16 @@
 // thread per line, which the machine's other work moves far less than the
 // time that passed (shown beside it): a line that costs more the longer the
 // script is moves both.
-// Targets: LOAD within 2 s; the memory LOAD adds at most 1.2 times the bare
-// box's; per-line time of the first and the last 1,000 lines within 1.5 of
-// each other and each at most 1.5 times the three-line script's. Prints one
-// table with PASS/FAIL per target and names the targets missed; exits 1
+// Targets: LOAD puts every line of the file in the script box, within 2 s;
+// the memory LOAD adds at most 1.2 times the bare box's; per-line time of
+// the first and the last 1,000 lines within 1.5 of each other and each at
+// most 1.5 times the three-line script's; the boxes the runs show. Prints
+// one table, each figure with its verdict (targets.h: "reported" for the
+// figures shown for comparison), and names the targets missed; exits 1
 // when one is missed.
 #include "app_bench.h"
 #include "simulator.h"
+#include "targets.h"
 
 #include "exchange/app_state.h"
 #include "exchange/library.h"
@@ -52,25 +55,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <malloc.h>
 #include <string>
-#include <time.h>
 #include <vector>
 
 namespace {
 
 using bench::Steady;
 using bench::msBetween;
+using bench::fmt;
 using bench::threadCpuMs;
 
 constexpr int kScriptLines = 200000;
 constexpr int kWindow = 1000;
-
-// Resident memory of what is live (the heap's free pages given back first).
-long liveResidentKb() {
-    malloc_trim(0);
-    return bench::residentKb();
-}
 
 // Runs the pending events until none come for a few rounds (queued timers
 // of zero delay included).
@@ -109,12 +105,6 @@ struct Lines {
     double wallMean = 0, wallMedian = 0, cpuMedian = 0;
 };
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 // Records the end of every line of the window's runs.
 class LineClock {
 public:
@@ -138,8 +128,8 @@ public:
         }
         l.count = n;
         l.wallMean = msBetween(wall_[size_t(from)], wall_[size_t(from + n)]) / n;
-        l.wallMedian = median(wall);
-        l.cpuMedian = median(cpu);
+        l.wallMedian = bench::median(wall);
+        l.cpuMedian = bench::median(cpu);
         return l;
     }
 
@@ -147,12 +137,6 @@ private:
     std::vector<Steady::time_point> wall_;
     std::vector<double> cpu_;
 };
-
-std::string fmt(const char* f, double v) {
-    char b[96];
-    std::snprintf(b, sizeof b, f, v);
-    return b;
-}
 
 } // namespace
 
@@ -234,14 +218,14 @@ int main(int argc, char** argv) {
             plain->resize(d.scriptBox()->size());
             plain->show();
             settle();
-            bare.beforeKb = liveResidentKb();
+            bare.beforeKb = bench::liveResidentKb();
             const double c0 = threadCpuMs();
             const auto t0 = Steady::now();
             plain->setPlainText(text);
             settle();
             bare.ms = msBetween(t0, Steady::now());
             bare.cpuMs = threadCpuMs() - c0;
-            bare.afterKb = liveResidentKb();
+            bare.afterKb = bench::liveResidentKb();
             plain->hide();
             // Kept until the end, so LOAD takes fresh memory as it did.
             QObject::connect(&d, &QObject::destroyed, plain, [plain] { delete plain; });
@@ -249,7 +233,7 @@ int main(int argc, char** argv) {
 
         // LOAD.
         settle();
-        load.beforeKb = liveResidentKb();
+        load.beforeKb = bench::liveResidentKb();
         {
             const double c0 = threadCpuMs();
             const auto t0 = Steady::now();
@@ -258,7 +242,7 @@ int main(int argc, char** argv) {
             load.ms = msBetween(t0, Steady::now());
             load.cpuMs = threadCpuMs() - c0;
         }
-        load.afterKb = liveResidentKb();
+        load.afterKb = bench::liveResidentKb();
         loadedLines = d.scriptBox()->document()->blockCount();
 
         // The first 1,001 lines of the pass, then Stop.
@@ -282,7 +266,7 @@ int main(int argc, char** argv) {
         lastBoxes = prompter.shown - boxes;
         if (lineClock.ends() != kWindow + 2)
             std::fprintf(stderr, "the last lines: %d lines ended, %d expected\n", lineClock.ends(), kWindow + 2);
-        afterRunsKb = liveResidentKb();
+        afterRunsKb = bench::liveResidentKb();
 
         // The three-line script, 1,002 lines.
         d.setScriptText(QStringLiteral("C11\r\nC11\r\nC11"));
@@ -299,32 +283,31 @@ int main(int argc, char** argv) {
     z60app::setModalHook({});
     z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);
 
-    std::vector<std::string> missed;
-    auto judge = [&](const std::string& name, bool ok) {
-        if (!ok) missed.push_back(name);
-        return ok ? "PASS" : "FAIL";
-    };
+    bench::Targets targets;
+    // A figure's line: what, the figure, its target and verdict (or
+    // "reported" for a figure without a target).
     auto row = [](const std::string& what, const std::string& figure, const std::string& target = {},
-                  const char* verdict = "") {
+                  const char* verdict = bench::kReported) {
         std::printf("%-58s %-30s %-26s %s\n", what.c_str(), figure.c_str(), target.c_str(), verdict);
     };
     if (!opened) {
         std::fprintf(stderr, "the command-line window did not open\n");
         return 1;
     }
-    row("", "figure", "target", "");
-    row("LOAD: lines in the script box", std::to_string(loadedLines));
+    std::printf("%-58s %-30s %-26s %s\n", "", "figure", "target", "verdict");
+    // Each line of the file and the empty one after its last line end.
+    row("LOAD: lines in the script box", std::to_string(loadedLines), std::to_string(kScriptLines + 1),
+        targets.judge(loadedLines == kScriptLines + 1, "LOAD lines"));
     const bool loadTimeOk = load.ms <= 2000;
     row("LOAD: time to idle (processor time)", fmt("%.0f ms", load.ms) + fmt(" (%.0f ms)", load.cpuMs), "<= 2000 ms",
-        judge("LOAD time", loadTimeOk));
+        targets.judge(loadTimeOk, "LOAD time"));
     row("bare QPlainTextEdit, same text: time (processor time)", fmt("%.0f ms", bare.ms) + fmt(" (%.0f ms)", bare.cpuMs));
     row("bare QPlainTextEdit, same text: memory added", fmt("%.1f MB", bare.addedKb() / 1024.0));
     const double memoryRatio = bare.addedKb() > 0 ? double(load.addedKb()) / double(bare.addedKb()) : 99;
     row("LOAD: memory added", fmt("%.1f MB", load.addedKb() / 1024.0) + fmt(" (%.2f of the bare box's)", memoryRatio),
-        "<= 1.20 of the bare box's", judge("LOAD memory", memoryRatio <= 1.2));
+        "<= 1.20 of the bare box's", targets.judge(memoryRatio <= 1.2, "LOAD memory"));
 
-    row("memory added by LOAD and the runs of the long script", fmt("%.1f MB", (afterRunsKb - load.beforeKb) / 1024.0),
-        "reported");
+    row("memory added by LOAD and the runs of the long script", fmt("%.1f MB", (afterRunsKb - load.beforeKb) / 1024.0));
 
     auto lines = [](const Lines& l) {
         return l.count ? fmt("%.3f", l.cpuMedian) + fmt(" (%.3f", l.wallMedian) + fmt(" / %.3f)", l.wallMean)
@@ -338,32 +321,26 @@ int main(int argc, char** argv) {
     auto within = [&](double a, double b) { return measured && a > 0 && b > 0 && std::max(a, b) / std::min(a, b) <= 1.5; };
     auto ratio = [&](double a, double b) { return measured && b > 0 ? fmt("%.2f", a / b) : std::string("-"); };
     row("  last / first", ratio(last.cpuMedian, first.cpuMedian), "within 1.5 either way",
-        judge("last / first lines", within(last.cpuMedian, first.cpuMedian)));
+        targets.judge(within(last.cpuMedian, first.cpuMedian), "last / first lines"));
     // A long script's line may cost less than a short one's (which ends a
     // pass, and shows the passes left, every third line), not more.
     auto notAbove = [&](double a, double b) { return measured && a > 0 && b > 0 && a <= 1.5 * b; };
     row("  first / three-line script's", ratio(first.cpuMedian, three.cpuMedian), "<= 1.5",
-        judge("first / three-line", notAbove(first.cpuMedian, three.cpuMedian)));
+        targets.judge(notAbove(first.cpuMedian, three.cpuMedian), "first / three-line"));
     row("  last / three-line script's", ratio(last.cpuMedian, three.cpuMedian), "<= 1.5",
-        judge("last / three-line", notAbove(last.cpuMedian, three.cpuMedian)));
+        targets.judge(notAbove(last.cpuMedian, three.cpuMedian), "last / three-line"));
     // The runs' boxes: none for the three-line script and the last lines,
     // the stop's own for the first lines.
     const bool boxesOk = threeBoxes == 0 && firstBoxes == 1 && lastBoxes == 0 &&
                          prompter.texts.value(0) == QStringLiteral("Stop communication process");
     row("boxes shown (three-line, first, last)",
         std::to_string(threeBoxes) + ", " + std::to_string(firstBoxes) + ", " + std::to_string(lastBoxes),
-        "0, 1 (the stop's), 0", judge("boxes", boxesOk));
+        "0, 1 (the stop's), 0", targets.judge(boxesOk, "boxes"));
 
-    std::printf("\nbench run time %.1f s: %s\n", msBetween(benchStart, Steady::now()) / 1000,
-                missed.empty() ? "PASS" : "FAIL");
-    if (!missed.empty()) {
-        std::string names;
-        for (const std::string& m : missed) names += (names.empty() ? "" : ", ") + m;
-        std::printf("missed: %s\n", names.c_str());
-    }
+    std::printf("\nbench run time %.1f s: %s\n", msBetween(benchStart, Steady::now()) / 1000, bench::kReported);
     z60app::setFileChooser(nullptr);
     z60app::setClock(nullptr);
     z60app::setPrompter(nullptr);
     z60app::setSettings(nullptr);
-    return missed.empty() ? 0 : 1;
+    return targets.finish();
 }

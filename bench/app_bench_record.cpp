@@ -5,7 +5,8 @@
 // its default bound (which 10,000 exchanges stay below) and at a bound of
 // 100,000 characters, which the last 9,000 exchanges keep trimming to.
 // Targets (see targets.h): last / first at most 1.5 with the exchange and at
-// the bound of 100,000, and no exchange failed.
+// the bound of 100,000, no exchange failed, and the bounded box holds no
+// more than its bound; the box at its default bound is reported.
 #include "app_bench.h"
 #include "simulator.h"
 #include "targets.h"
@@ -23,14 +24,11 @@
 #include <QTabWidget>
 #include <QTextDocument>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kTotal = 10000;
 constexpr int kWindow = 1000;
@@ -42,9 +40,9 @@ struct Split {
 Split measure(const std::function<void()>& step) {
     Split s;
     for (int i = 0; i < kTotal; ++i) {
-        const auto t0 = Clock::now();
+        const auto t0 = bench::Steady::now();
         step();
-        const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        const double us = 1000 * bench::msBetween(t0, bench::Steady::now());
         if (i < kWindow) s.firstUs += us;
         if (i >= kTotal - kWindow) s.lastUs += us;
     }
@@ -53,11 +51,12 @@ Split measure(const std::function<void()>& step) {
     return s;
 }
 
-void report(const char* what, const Split& s, const char* verdict = nullptr) {
+// `verdict`: the ratio's, or bench::kReported for a split shown for comparison.
+void report(const char* what, const Split& s, const char* verdict) {
     std::printf("%-34s first 1000: %8.1f us   last 1000: %8.1f us   ratio %.2f", what, s.firstUs, s.lastUs,
                 s.lastUs / s.firstUs);
-    if (verdict) std::printf(" (target <= 1.50: %s)", verdict);
-    std::printf("\n");
+    if (verdict == bench::kReported) std::printf(": %s\n", verdict);
+    else std::printf(" (target <= 1.50: %s)\n", verdict);
 }
 
 bool ratioMet(const Split& s) { return s.lastUs <= 1.5 * s.firstUs; }
@@ -96,8 +95,8 @@ int main(int argc, char** argv) {
     bench::Targets targets;
     report("status command with record:", exchanges,
            targets.judge(ratioMet(exchanges), "recorded exchanges, last / first"));
-    std::printf("record after the run: %lld characters, %d failed exchanges (target 0: %s)\n",
-                static_cast<long long>(w.recordText().size()), failures,
+    std::printf("record after the run: %lld characters (%s), %d failed exchanges (target 0: %s)\n",
+                static_cast<long long>(w.recordText().size()), bench::kReported, failures,
                 targets.judge(failures == 0, "failed exchanges"));
 
     const QString sd = QStringLiteral("SD: 43 31 31 \r\n");
@@ -113,15 +112,16 @@ int main(int argc, char** argv) {
         };
     };
     z60app::RecordBox box;
-    report("record box alone (4 pieces):", measure(appendExchange(box)));
+    report("record box alone (4 pieces):", measure(appendExchange(box)), bench::kReported);
 
     settings.overrides.insert(QString::fromLatin1(z60app::kRecordLimitSetting), 100000);
     z60app::RecordBox bounded;
     const Split trimmed = measure(appendExchange(bounded));
     report("record box bounded at 100,000:", trimmed,
            targets.judge(ratioMet(trimmed), "bounded record box, last / first"));
-    std::printf("bounded box after the run: %lld characters\n",
-                static_cast<long long>(bounded.document()->characterCount() - 1));
+    const qsizetype held = bounded.document()->characterCount() - 1;
+    std::printf("bounded box after the run: %lld characters (target <= 100,000): %s\n", static_cast<long long>(held),
+                targets.judge(held <= 100000, "bounded record box, characters held"));
     z60app::setSettings(nullptr);
 
     z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);

@@ -23,12 +23,14 @@
 // the record box keeps to its bound (the default setting), so resident
 // memory after 30,000 and after 300,000 lines stays within 64 MB and the
 // time per line does not grow.
-// Prints one table with PASS/FAIL per target; exits 1 when a target fails.
+// Prints one table, each figure with its verdict (targets.h); exits 1 when a
+// target is missed.
 //
 // Environment: Z60_BENCH_PASSES (default 10000), Z60_BENCH_SHOWN_PASSES
 // (default 300), Z60_BENCH_RECORD_PASSES (default 100000).
 #include "app_bench.h"
 #include "simulator.h"
+#include "targets.h"
 
 #include "exchange/app_state.h"
 #include "exchange/hid_transport.h"
@@ -61,10 +63,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <malloc.h>
 #include <map>
 #include <string>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -72,6 +72,7 @@ namespace {
 
 using bench::Steady;
 using bench::msBetween;
+using bench::fmt;
 using bench::threadCpuMs;
 
 // Every box is recorded (a run of this script shows none) and answered Yes,
@@ -141,8 +142,7 @@ struct FamilyResult {
 double medianLineMs(const std::vector<Steady::time_point>& ends, int from, int to) {
     std::vector<double> ms;
     for (int k = from; k < to; ++k) ms.push_back(msBetween(ends[size_t(k)], ends[size_t(k + 1)]));
-    std::nth_element(ms.begin(), ms.begin() + ptrdiff_t(ms.size() / 2), ms.end());
-    return ms[ms.size() / 2];
+    return bench::median(std::move(ms));
 }
 
 // Opens the command-line window through the main window's opener and runs
@@ -192,8 +192,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
             recordRows = 0;
             sinceEmptied = r.lines;
         }
-        malloc_trim(0);  // the resident set as what is live, not what the heap keeps
-        reading.residentKb = bench::residentKb();
+        reading.residentKb = bench::liveResidentKb();  // what is live, not what the heap keeps
         reading.descriptors = bench::settledOpenDescriptors();
         reading.descriptorTargets = descriptorTargets();
     };
@@ -342,12 +341,6 @@ HidCost measureHidLine(z60app::MainWindow& usb, int count) {
 struct Row {
     std::string what, rs232, usb, target;
 };
-std::string fmt(const char* f, double v) {
-    char b[64];
-    std::snprintf(b, sizeof b, f, v);
-    return b;
-}
-std::string verdict(bool pass) { return pass ? "  PASS" : "  FAIL"; }
 
 } // namespace
 
@@ -416,29 +409,35 @@ int main(int argc, char** argv) {
         z60app::HidDisconnect(nullptr);
     }
 
-    bool pass = true;
+    bench::Targets targets;
     std::vector<Row> rows;
+    const auto cellVerdict = [&](bool good, const std::string& name) { return std::string("  ") + targets.judge(good, name); };
+    // Rows of figures without a target: their target column says "reported".
     // A run that did not complete has only its line count and time.
-    auto both = [&](const std::string& what, auto cell, const std::string& target = {}) {
+    auto both = [&](const std::string& what, auto cell) {
         auto shown = [&](const FamilyResult& f) { return f.completed ? cell(f) : std::string("-"); };
-        rows.push_back({what, shown(rs), shown(us), target});
+        rows.push_back({what, shown(rs), shown(us), bench::kReported});
     };
+    // Rows judged for each window: the figure and its verdict in each cell.
     auto judged = [&](const std::string& what, auto cell, auto ok, const std::string& target) {
-        auto judge = [&](const FamilyResult& f) {
-            const bool good = f.completed && ok(f);
-            pass = pass && good;
-            return (f.completed ? cell(f) : std::string("-")) + verdict(good);
+        auto judge = [&](const FamilyResult& f, const char* family) {
+            return (f.completed ? cell(f) : std::string("-")) +
+                   cellVerdict(f.completed && ok(f), std::string(family) + ": " + what.substr(what.find_first_not_of(' ')));
         };
-        rows.push_back({what, judge(rs), judge(us), target});
+        rows.push_back({what, judge(rs, "RS232MainForm"), judge(us, "USBMainForm"), target});
     };
-    auto always = [&](const std::string& what, auto cell) { rows.push_back({what, cell(rs), cell(us), {}}); };
-    always("lines run", [](const FamilyResult& f) { return std::to_string(f.lines) + (f.completed ? "" : " (incomplete)"); });
+    auto always = [&](const std::string& what, auto cell) { rows.push_back({what, cell(rs), cell(us), bench::kReported}); };
+    auto linesRun = [&](const FamilyResult& f, const char* family) {
+        return std::to_string(f.lines) + cellVerdict(f.completed, std::string(family) + ": the run completes");
+    };
+    rows.push_back({"lines run", linesRun(rs, "RS232MainForm"), linesRun(us, "USBMainForm"), "all, the run complete"});
     always("run time", [](const FamilyResult& f) { return fmt("%.1f s", f.seconds); });
-    auto boxes = [&](int n) {
-        pass = pass && n == 0;
-        return std::to_string(n) + verdict(n == 0);
-    };
-    rows.push_back({"boxes shown", boxes(rs.boxes + rsShown.boxes), boxes(us.boxes + usShown.boxes), "none"});
+    rows.push_back({"boxes shown",
+                    std::to_string(rs.boxes + rsShown.boxes) +
+                        cellVerdict(rs.boxes + rsShown.boxes == 0, "RS232MainForm: boxes shown"),
+                    std::to_string(us.boxes + usShown.boxes) +
+                        cellVerdict(us.boxes + usShown.boxes == 0, "USBMainForm: boxes shown"),
+                    "none"});
     // Judged on the medians: a machine busy with other work stretches a few
     // lines by whole milliseconds, which moves a mean of sub-millisecond
     // lines but not the median; work that grew with the run moves both.
@@ -465,32 +464,36 @@ int main(int argc, char** argv) {
         const Reading& g = f.early.linesSinceEmptied ? f.early : f.late;
         const double perLine = g.linesSinceEmptied ? double(g.recordGrowth) / g.linesSinceEmptied : 0.0;
         return f.mostRecord ? fmt("%.1f lines", perLine) + fmt(" (most %.0f)", f.mostRecord) : fmt("%.0f characters", perLine);
-    }, "reported");
+    });
     judged("CmdStrBackList most lines (one line)",
            [](const FamilyResult& f) { return std::to_string(f.mostBack) + " (" + std::to_string(f.lineRowsBack) + ")"; },
            [](const FamilyResult& f) { return f.mostBack <= 500 + f.lineRowsBack; }, "<= 500 + one line");
     judged("lstResults most lines (one line)",
            [](const FamilyResult& f) { return std::to_string(f.mostResults) + " (" + std::to_string(f.lineRowsResults) + ")"; },
            [](const FamilyResult& f) { return f.mostResults <= 500 + f.lineRowsResults; }, "<= 500 + one line");
-    auto shownCell = [&](const FamilyResult& f) { return f.completed ? fmt("%.3f", f.msPerLine) : std::string("-"); };
-    rows.push_back({"ms per line, windows shown (" + std::to_string(shownPasses * 3) + " lines)", shownCell(rsShown),
-                    shownCell(usShown), "reported"});
-    pass = pass && rsShown.completed && usShown.completed;
+    // The shown runs: their time is reported, their completion judged.
+    auto shownCell = [&](const FamilyResult& f, const char* family) {
+        return (f.completed ? fmt("%.3f", f.msPerLine) : std::string("incomplete")) +
+               cellVerdict(f.completed, std::string(family) + ": the shown run completes");
+    };
+    rows.push_back({"ms per line, windows shown (" + std::to_string(shownPasses * 3) + " lines)",
+                    shownCell(rsShown, "RS232MainForm"), shownCell(usShown, "USBMainForm"),
+                    "the run completes; the time reported"});
     rows.push_back({"own HID: rediscovery per line", "-",
                     fmt("%.3f ms", hid.rediscoverMs) +
                         (us.completed ? fmt(" (%.0f%% of a hidden line)", 100 * hid.rediscoverMs / us.msPerLine) : ""),
-                    "reported"});
-    rows.push_back({"own HID: transfer of C11 alone", "-", fmt("%.3f ms", hid.transferMs), "reported"});
-    rows.push_back({"own HID: script exchange of C11, no window", "-", fmt("%.3f ms", hid.scriptExchangeMs), "reported"});
-    if (hid.failures) {
-        std::fprintf(stderr, "own HID measurement: %d failures\n", hid.failures);
-        pass = false;
-    }
+                    bench::kReported});
+    rows.push_back({"own HID: transfer of C11 alone", "-", fmt("%.3f ms", hid.transferMs), bench::kReported});
+    rows.push_back({"own HID: script exchange of C11, no window", "-", fmt("%.3f ms", hid.scriptExchangeMs),
+                    bench::kReported});
+    rows.push_back({"own HID: failed measurements", "-",
+                    std::to_string(hid.failures) + cellVerdict(hid.failures == 0, "own HID measurement failures"),
+                    "none"});
 
     std::printf("%-42s %-24s %-28s %s\n", "", "RS232MainForm", "USBMainForm", "target");
     for (const Row& row : rows)
         std::printf("%-42s %-24s %-28s %s\n", row.what.c_str(), row.rs232.c_str(), row.usb.c_str(), row.target.c_str());
-    std::printf("\nms per line by tenth of the run (windows not shown):\n");
+    std::printf("\nms per line by tenth of the run (windows not shown): %s\n", bench::kReported);
     for (const auto* f : {&rs, &us}) {
         std::printf("  %-14s", f == &rs ? "RS232MainForm" : "USBMainForm");
         for (double t : f->tenths) std::printf(" %.3f", t);
@@ -504,37 +507,37 @@ int main(int argc, char** argv) {
     // The run with the record kept.
     const int keptTotal = keptPasses * 3;
     std::printf("\nRS232MainForm, the record kept: %d lines (waits taking no time, window not shown)\n", keptTotal);
-    if (!rsKept.completed) {
-        std::printf("  the run did not complete: %d lines in %.1f s  FAIL\n", rsKept.lines, rsKept.seconds);
-        pass = false;
-    } else {
+    std::printf("  %-48s %d of %d (target all): %s\n", "lines run", rsKept.lines, keptTotal,
+                targets.judge(rsKept.completed, "record kept: the run completes"));
+    if (rsKept.completed) {
         const double ratio = rsKept.lastMedianMs / rsKept.firstMedianMs;
         const long grownKb = rsKept.late.residentKb - rsKept.early.residentKb;
-        const bool timeOk = ratio <= 1.5, memoryOk = std::labs(grownKb) <= 64 * 1024;
-        const bool boundOk = keptRecord <= recordLimit && keptNotice;
-        pass = pass && timeOk && memoryOk && boundOk;
-        std::printf("  %-48s %.1f s\n", "run time", rsKept.seconds);
-        std::printf("  %-48s %.3f / %.3f then %.3f / %.3f ms\n", "ms per line, first and last 1000 (mean / median)",
-                    rsKept.firstMsPerLine, rsKept.firstMedianMs, rsKept.lastMsPerLine, rsKept.lastMedianMs);
-        std::printf("  %-48s %.2f%s  target median <= 1.5\n", "  last / first (median)", ratio, verdict(timeOk).c_str());
-        std::printf("  %-48s %.3f then %.3f ms (ratio %.2f)\n", "processor time per line, window thread",
-                    rsKept.firstCpuMs, rsKept.lastCpuMs, rsKept.lastCpuMs / rsKept.firstCpuMs);
-        std::printf("  %-48s %ld / %ld kB\n", ("resident kB after " + std::to_string(keptTotal / 10) + " / " +
-                                                std::to_string(keptTotal) + " lines").c_str(),
-                    rsKept.early.residentKb, rsKept.late.residentKb);
-        std::printf("  %-48s %+.1f MB%s  target within 64 MB\n", "  difference", grownKb / 1024.0,
-                    verdict(memoryOk).c_str());
-        std::printf("  %-48s %lld of at most %lld characters, notice line %s%s\n", "record box at the end",
-                    static_cast<long long>(keptRecord), static_cast<long long>(recordLimit),
-                    keptNotice ? "at the top" : "missing", verdict(boundOk).c_str());
+        std::printf("  %-48s %.1f s: %s\n", "run time", rsKept.seconds, bench::kReported);
+        std::printf("  %-48s %.3f / %.3f then %.3f / %.3f ms: %s\n", "ms per line, first and last 1000 (mean / median)",
+                    rsKept.firstMsPerLine, rsKept.firstMedianMs, rsKept.lastMsPerLine, rsKept.lastMedianMs,
+                    bench::kReported);
+        std::printf("  %-48s %.2f (target median <= 1.5): %s\n", "  last / first (median)", ratio,
+                    targets.judge(ratio <= 1.5, "record kept: median last / first"));
+        std::printf("  %-48s %.3f then %.3f ms (ratio %.2f): %s\n", "processor time per line, window thread",
+                    rsKept.firstCpuMs, rsKept.lastCpuMs, rsKept.lastCpuMs / rsKept.firstCpuMs, bench::kReported);
+        std::printf("  %-48s %ld / %ld kB: %s\n", ("resident kB after " + std::to_string(keptTotal / 10) + " / " +
+                                                  std::to_string(keptTotal) + " lines").c_str(),
+                    rsKept.early.residentKb, rsKept.late.residentKb, bench::kReported);
+        std::printf("  %-48s %+.1f MB (target within 64 MB): %s\n", "  difference", grownKb / 1024.0,
+                    targets.judge(std::labs(grownKb) <= 64 * 1024, "record kept: resident memory"));
+        std::printf("  %-48s %lld of at most %lld characters, notice line %s (target within the bound, the notice "
+                    "at the top): %s\n",
+                    "record box at the end", static_cast<long long>(keptRecord), static_cast<long long>(recordLimit),
+                    keptNotice ? "at the top" : "missing",
+                    targets.judge(keptRecord <= recordLimit && keptNotice, "record kept: the record box's bound"));
         std::printf("  %-48s", "ms per line by tenth of the run");
         for (double t : rsKept.tenths) std::printf(" %.3f", t);
-        std::printf("\n");
+        std::printf(": %s\n", bench::kReported);
     }
-    std::printf("\nbench run time %.1f s: %s\n", msBetween(benchStart, Steady::now()) / 1000, pass ? "PASS" : "FAIL");
+    std::printf("\nbench run time %.1f s: %s\n", msBetween(benchStart, Steady::now()) / 1000, bench::kReported);
 
     z60app::setClock(nullptr);
     z60app::setPrompter(nullptr);
     z60app::setSettings(nullptr);
-    return pass ? 0 : 1;
+    return targets.finish();
 }

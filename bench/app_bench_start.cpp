@@ -1,6 +1,7 @@
 // Start-up of the program: time from the process start (and from main) to
 // RS232MainForm shown, and the resident memory right after; each judged
 // against its target (see targets.h).
+#include "measure.h"
 #include "targets.h"
 
 #include "main/main_window.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QWindow>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,14 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-long residentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
 
 // Seconds since the process started (clock-tick resolution).
 double secondsSinceProcessStart() {
@@ -42,7 +34,7 @@ double secondsSinceProcessStart() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = bench::Steady::now();
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     z60app::MainWindow window(z60app::rs232Profile());
@@ -50,9 +42,9 @@ int main(int argc, char** argv) {
     while (!(window.windowHandle() && window.windowHandle()->isExposed()))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
-    const double fromMainMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double fromMainMs = bench::msBetween(t0, bench::Steady::now());
     const double fromProcessMs = secondsSinceProcessStart() * 1000.0;
-    const double mb = residentKb() / 1024.0;
+    const double mb = bench::residentKb() / 1024.0;
     bench::Targets targets;
     std::printf("main window shown: %.1f ms after main, about %.0f ms after process start (target < 1000 ms: %s)\n",
                 fromMainMs, fromProcessMs, targets.judge(fromProcessMs < 1000, "start to main window shown"));

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     }
     soak::Sampler sampler(units);
     sampler.beforeReading = [&] { soak::emptySimulatorRecords(sim); };
-    const auto t0 = soak::Steady::now();
+    const auto t0 = bench::Steady::now();
     sampler.begin();
     for (long i = 0; i < units; ++i) {
         z60app::Reply reply;
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
                 run.wrongUnit(i, std::string("status ") + name(o) + ", " + std::to_string(reply.body.size()) + " body bytes");
         } else {
             FaultCase& f = faults[size_t(i / kFaultEvery) % faults.size()];
-            const auto f0 = soak::Steady::now();
+            const auto f0 = bench::Steady::now();
             f.arm();
             const Outcome o = status(reply);
             std::string what;
@@ -136,11 +136,11 @@ int main(int argc, char** argv) {
             ++f.met;
             if (what.empty()) ++f.asDocumented;
             else run.wrongUnit(i, what);
-            f.seconds += std::chrono::duration<double>(soak::Steady::now() - f0).count();
+            f.seconds += bench::msBetween(f0, bench::Steady::now()) / 1000;
         }
         sampler.ended(i, !fault);
     }
-    run.seconds = std::chrono::duration<double>(soak::Steady::now() - t0).count();
+    run.seconds = bench::msBetween(t0, bench::Steady::now()) / 1000;
     hid.closeDevice();
     run.start = sampler.start;
     run.end = sampler.end;

@@ -7,6 +7,7 @@
 //    open/close cycles on each road (serial and USB over the HID socket).
 // Each figure is judged against its target; the exit code is 1 when one is
 // missed (see targets.h).
+#include "measure.h"
 #include "orv_z60n.h"
 #include "simulator.h"
 #include "soak_report.h"
@@ -18,30 +19,18 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-using soak::openDescriptors;
-using soak::residentKb;
+using Clock = bench::Steady;
+using bench::msBetween;
+using bench::openDescriptors;
+using bench::residentKb;
 
 // Resident memory counts as flat when it grows by no more than this over a
 // run (the soak benches' limit).
 const long kResidentGrowthKb = soak::Limits{}.residentGrowthKb;
-
-double cpuMs() {
-    rusage ru{};
-    ::getrusage(RUSAGE_SELF, &ru);
-    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(ru.ru_utime) + ms(ru.ru_stime);
-}
 
 struct Out {
     uint8_t reType = 0, st1 = 0, st0 = 0;
@@ -64,11 +53,11 @@ void cpuOfWait(bench::Targets& targets, const char* what, const std::string& nam
                int32_t h, z60sim::Fault fault) {
     sim.armFault(fault);
     Out o;
-    const double cpu0 = cpuMs();
+    const double cpu0 = bench::processorMs();
     const auto t0 = Clock::now();
     const int32_t r = serialStatus(h, o);
     const double wall = msBetween(t0, Clock::now());
-    const double cpu = cpuMs() - cpu0;
+    const double cpu = bench::processorMs() - cpu0;
     const double share = 100.0 * cpu / wall;
     const char* failed = targets.judge(r == -1, name + ": the exchange fails");
     const char* cpuShare = targets.judge(share < 2.0, name + ": CPU share");
@@ -81,9 +70,7 @@ void cpuOfWait(bench::Targets& targets, const char* what, const std::string& nam
 // growth does not show up as the library's, and let it close connections the
 // library has closed (it runs in this process, so its descriptors count too).
 void settle(z60sim::Simulator& sim) {
-    sim.clearCommandLog();
-    sim.clearSerialRx();
-    sim.clearHidRx();
+    soak::emptySimulatorRecords(sim);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
@@ -123,11 +110,7 @@ void runRoad(bench::Targets& targets, z60sim::Simulator& sim, const std::string&
     for (int i = 0; i < 10000; ++i) {
         if (status(h, o) != 0)
             ++failures;
-        if (i % 500 == 499) {
-            sim.clearCommandLog();
-            sim.clearSerialRx();
-            sim.clearHidRx();
-        }
+        if (i % 500 == 499) soak::emptySimulatorRecords(sim);
     }
     const double wall = msBetween(t0, Clock::now());
     close(h);
@@ -183,11 +166,12 @@ int main() {
     // A tenth of the wire time of the same exchange at 115200 8E1.
     const double wire = 21.0 * 11.0 / 115200.0 * 1000.0;
     const double median = times[n / 2];
-    std::printf("wire time of a status exchange at 115200 8E1 (21 bytes x 11 bits): %.3f ms\n", wire);
+    std::printf("wire time of a status exchange at 115200 8E1 (21 bytes x 11 bits): %.3f ms: %s\n", wire,
+                bench::kReported);
     std::printf("status exchange through RS232_ExeCommand (pseudo-terminal, %d runs): median %.3f ms "
-                "(target <= %.3f ms: %s), 90th percentile %.3f ms\n",
+                "(target <= %.3f ms: %s), 90th percentile %.3f ms (%s)\n",
                 n, median, wire / 10.0, targets.judge(median <= wire / 10.0, "median status exchange"),
-                times[n * 9 / 10]);
+                times[n * 9 / 10], bench::kReported);
 
     cpuOfWait(targets, "silent reader (1000 ms wait):", "silent reader", sim, h, z60sim::Fault::Silence);
     cpuOfWait(targets, "reply one byte short (8000 ms wait):", "reply one byte short", sim, h,

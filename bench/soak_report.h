@@ -1,8 +1,8 @@
 // What the soak benches share: the figures of a window of exchanges or
 // cycles near the start of a run and of one at its end (time per unit,
-// open descriptors, resident memory), the limits their difference must keep
-// and the table they are printed in; the resident memory and descriptor
-// counts the window benches read too. No Qt here: soak_roads uses it too.
+// open descriptors, resident memory), the limits their difference must keep,
+// the table they are printed in and the verdicts (targets.h) each run's
+// figures get. No Qt here: soak_roads uses it too.
 //
 // A run of N units is measured over units [W, 2W) (the first W warm up) and
 // [N-W, N), W = 1,000 (less for short runs). Descriptors and resident memory
@@ -12,24 +12,18 @@
 // machine's other work moves the first far more than a slower road would.
 #pragma once
 
+#include "measure.h"
 #include "simulator.h"
+#include "targets.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
-#include <time.h>
 #include <vector>
 
 namespace soak {
-
-using Steady = std::chrono::steady_clock;
 
 // Limits of a run: the descriptors may not grow at all.
 struct Limits {
@@ -41,46 +35,6 @@ struct Limits {
     double timeFactor = 2.5;
     long residentGrowthKb = 1024;
 };
-
-// Processor time of the calling thread, in milliseconds.
-inline double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-inline long residentKb() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
-// Descriptors this process holds open.
-inline int openDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        closedir(d);
-        --n;  // the directory's own
-    }
-    return n;
-}
-
-// The simulator shares the process and closes its side of a connection a
-// moment later: the count is read once it stops moving.
-inline int settledOpenDescriptors() {
-    int last = openDescriptors();
-    for (int stable = 0, i = 0; stable < 3 && i < 300; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const int now = openDescriptors();
-        stable = now == last ? stable + 1 : 0;
-        last = now;
-    }
-    return last;
-}
 
 // Empties the in-process simulator's own records (the Sampler's
 // beforeReading of every soak).
@@ -96,18 +50,9 @@ struct Window {
     int descriptors = -1;
     long residentKb = -1;
 
-    static double medianOf(std::vector<double> v) {
-        if (v.empty()) return 0;
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    }
-    double median() const { return medianOf(ms); }
-    double cpuMedian() const { return medianOf(cpuMs); }
-    double mean() const {
-        double s = 0;
-        for (double x : ms) s += x;
-        return ms.empty() ? 0 : s / double(ms.size());
-    }
+    double median() const { return bench::median(ms); }
+    double cpuMedian() const { return bench::median(cpuMs); }
+    double mean() const { return bench::mean(ms); }
 };
 
 // Times units as they end and takes the two windows' readings.
@@ -127,24 +72,24 @@ public:
     std::function<void()> beforeReading;
 
     void begin() {
-        last_ = Steady::now();
-        lastCpu_ = threadCpuMs();
+        last_ = bench::Steady::now();
+        lastCpu_ = bench::threadCpuMs();
     }
     // Unit `index` (0-based) has ended; an untimed one (a fault and its
     // reconnection) is left out of the times.
     void ended(long index, bool timed = true) {
-        const auto now = Steady::now();
-        const double cpu = threadCpuMs();
+        const auto now = bench::Steady::now();
+        const double cpu = bench::threadCpuMs();
         Window* w = index >= window_ && index < 2 * window_ ? &start : index >= units_ - window_ ? &end : nullptr;
         if (w && timed) {
-            w->ms.push_back(std::chrono::duration<double, std::milli>(now - last_).count());
+            w->ms.push_back(bench::msBetween(last_, now));
             w->cpuMs.push_back(cpu - lastCpu_);
         }
         if (index == 2 * window_ - 1) read(start);
         else if (index == units_ - 1) read(end);
         else if (index % 500 == 499 && beforeReading) beforeReading();
-        last_ = Steady::now();
-        lastCpu_ = threadCpuMs();
+        last_ = bench::Steady::now();
+        lastCpu_ = bench::threadCpuMs();
     }
 
     Window start, end;
@@ -152,11 +97,11 @@ public:
 private:
     void read(Window& w) {
         if (beforeReading) beforeReading();
-        w.descriptors = settledOpenDescriptors();
-        w.residentKb = residentKb();
+        w.descriptors = bench::settledOpenDescriptors();
+        w.residentKb = bench::residentKb();
     }
     long units_, window_;
-    Steady::time_point last_{};
+    bench::Steady::time_point last_{};
     double lastCpu_ = 0;
 };
 
@@ -172,34 +117,46 @@ struct Run {
     std::string note;  // printed under the rows
     long wrongUnits = 0;
 
+    // A figure of the run's outcome and whether it met its target, judged
+    // on a line of its own: "errors counted 0 (target 0)".
+    struct Check {
+        std::string figure;
+        bool met;
+    };
+    std::vector<Check> checks;
+    void check(const std::string& figure, bool met) { checks.push_back({figure, met}); }
+
     // A unit that ended wrong: the first ten are told among the errors, the
     // rest only counted.
     void wrongUnit(long index, const std::string& what) {
         if (++wrongUnits <= 10) errors.push_back(unit + " " + std::to_string(index) + ": " + what);
     }
 
-    // The reasons the run fails, empty when it passes.
-    std::vector<std::string> verdict() const {
-        std::vector<std::string> why = errors;
-        if (wrongUnits > 10) why.push_back(std::to_string(wrongUnits - 10) + " more wrong " + unit + "s");
-        char line[200];
-        if (start.ms.empty() || end.ms.empty() || start.descriptors < 0 || end.descriptors < 0)
-            why.push_back("a window was not measured");
-        if (end.descriptors > start.descriptors) {
-            std::snprintf(line, sizeof line, "descriptors grew %d -> %d", start.descriptors, end.descriptors);
-            why.push_back(line);
-        }
-        if (end.residentKb - start.residentKb > limits.residentGrowthKb) {
-            std::snprintf(line, sizeof line, "resident memory grew %+ld kB (limit %ld kB)",
-                          end.residentKb - start.residentKb, limits.residentGrowthKb);
-            why.push_back(line);
-        }
-        if (!start.cpuMs.empty() && end.cpuMedian() > limits.timeFactor * start.cpuMedian()) {
-            std::snprintf(line, sizeof line, "median processor time per %s x%.2f (limit x%.2f)", unit.c_str(),
-                          end.cpuMedian() / start.cpuMedian(), limits.timeFactor);
-            why.push_back(line);
-        }
-        return why;
+    // Judges the run's figures, a line each: no wrong outcome, both
+    // windows measured, descriptors flat, resident memory and the median
+    // processor time per unit within their limits.
+    void judge(bench::Targets& targets) const {
+        for (const auto& e : errors) std::printf("%-42s %s\n", "", e.c_str());
+        const long more = std::max(0L, wrongUnits - 10);  // wrong units not told among the errors
+        std::printf("%-42s wrong outcomes: %ld%s (target none): %s\n", "", long(errors.size()) + more,
+                    more ? (" (" + std::to_string(more) + " not shown)").c_str() : "",
+                    targets.judge(errors.empty() && wrongUnits == 0, name + ": wrong outcomes"));
+        for (const auto& c : checks)
+            std::printf("%-42s %s: %s\n", "", c.figure.c_str(), targets.judge(c.met, name + ": " + c.figure));
+        const bool measured = !start.ms.empty() && !end.ms.empty() && start.descriptors >= 0 && end.descriptors >= 0;
+        std::printf("%-42s windows measured: %zu and %zu %ss (target both): %s\n", "", start.ms.size(), end.ms.size(),
+                    unit.c_str(), targets.judge(measured, name + ": windows measured"));
+        std::printf("%-42s descriptors %d -> %d (target flat): %s\n", "", start.descriptors, end.descriptors,
+                    targets.judge(measured && end.descriptors <= start.descriptors, name + ": descriptors"));
+        std::printf("%-42s resident memory %+ld kB (target within %+ld kB): %s\n", "",
+                    end.residentKb - start.residentKb, limits.residentGrowthKb,
+                    targets.judge(measured && end.residentKb - start.residentKb <= limits.residentGrowthKb,
+                                  name + ": resident memory"));
+        const double cpu = start.cpuMedian() > 0 ? end.cpuMedian() / start.cpuMedian() : 0;
+        std::printf("%-42s median processor time per %s, end / start x%.2f (target <= x%.2f): %s\n", "",
+                    unit.c_str(), cpu, limits.timeFactor,
+                    targets.judge(measured && end.cpuMedian() <= limits.timeFactor * start.cpuMedian(),
+                                  name + ": median processor time per " + unit));
     }
 };
 
@@ -208,37 +165,32 @@ inline void printHeader() {
                 "CPU med ms", "descriptors", "resident kB");
 }
 
-// Prints the run's rows and its verdict; true when it passed.
-inline bool print(const Run& r) {
+// Prints the run's rows (its figures, reported) and judges it.
+inline void print(const Run& r, bench::Targets& targets) {
     auto row = [&](const char* label, const char* which, const Window& w) {
-        std::printf("%-42s %-6s %6zu %11.4f %11.4f %11.4f %12d %12ld\n", label, which, w.ms.size(), w.median(),
-                    w.mean(), w.cpuMedian(), w.descriptors, w.residentKb);
+        std::printf("%-42s %-6s %6zu %11.4f %11.4f %11.4f %12d %12ld  %s\n", label, which, w.ms.size(), w.median(),
+                    w.mean(), w.cpuMedian(), w.descriptors, w.residentKb, bench::kReported);
     };
     row(r.name.c_str(), "start", r.start);
     row("", "end", r.end);
     const double med = r.start.median() > 0 ? r.end.median() / r.start.median() : 0;
     const double mean = r.start.mean() > 0 ? r.end.mean() / r.start.mean() : 0;
     const double cpu = r.start.cpuMedian() > 0 ? r.end.cpuMedian() / r.start.cpuMedian() : 0;
-    std::printf("%-42s %-6s %6s %10.2fx %10.2fx %10.2fx %+12d %+12ld\n", "", "change", "", med, mean, cpu,
-                r.end.descriptors - r.start.descriptors, r.end.residentKb - r.start.residentKb);
-    std::printf("%-42s %ld %ss in %.1f s; limits: descriptors flat, resident memory within %+ld kB, "
-                "median processor time x%.2f\n",
-                "", r.units, r.unit.c_str(), r.seconds, r.limits.residentGrowthKb, r.limits.timeFactor);
-    if (!r.note.empty()) std::printf("%-42s %s\n", "", r.note.c_str());
-    const auto why = r.verdict();
-    for (const auto& w : why) std::printf("%-42s FAIL: %s\n", "", w.c_str());
-    if (why.empty()) std::printf("%-42s pass\n", "");
-    return why.empty();
+    std::printf("%-42s %-6s %6s %10.2fx %10.2fx %10.2fx %+12d %+12ld  %s\n", "", "change", "", med, mean, cpu,
+                r.end.descriptors - r.start.descriptors, r.end.residentKb - r.start.residentKb, bench::kReported);
+    std::printf("%-42s %ld %ss in %.1f s: %s\n", "", r.units, r.unit.c_str(), r.seconds, bench::kReported);
+    if (!r.note.empty()) std::printf("%-42s %s: %s\n", "", r.note.c_str(), bench::kReported);
+    r.judge(targets);
 }
 
-// Prints the table of all runs; the exit code of the bench.
+// Prints the table of all runs and judges them; the exit code of the bench.
 inline int report(const std::vector<Run>& runs) {
     std::printf("\n");
     printHeader();
-    bool ok = true;
-    for (const auto& r : runs) ok = print(r) && ok;
-    std::printf("\nsoak %s\n", ok ? "passed" : "FAILED");
-    return ok ? 0 : 1;
+    bench::Targets targets;
+    for (const auto& r : runs) print(r, targets);
+    std::printf("\nsoak %s\n", targets.allMet() ? "passed" : "FAILED");
+    return targets.finish();
 }
 
 // The note of a run's fault kinds (each with name, met, asDocumented and

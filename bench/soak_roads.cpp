@@ -84,7 +84,7 @@ soak::Run soakRoad(Road& road, z60sim::Simulator& sim, long units) {
 
     soak::Sampler sampler(units);
     sampler.beforeReading = [&] { soak::emptySimulatorRecords(sim); };
-    const auto t0 = soak::Steady::now();
+    const auto t0 = bench::Steady::now();
     sampler.begin();
     for (long i = 0; i < units; ++i) {
         Out o;
@@ -96,7 +96,7 @@ soak::Run soakRoad(Road& road, z60sim::Simulator& sim, long units) {
                              " ST0 " + hex(o.st0));
         } else {
             FaultCase& f = road.faults[size_t(i / kFaultEvery) % road.faults.size()];
-            const auto f0 = soak::Steady::now();
+            const auto f0 = bench::Steady::now();
             f.arm();
             o.reType = kUntouched;
             const int32_t r = road.status(o);
@@ -109,11 +109,11 @@ soak::Run soakRoad(Road& road, z60sim::Simulator& sim, long units) {
             ++f.met;
             if (wrongHere.empty()) ++f.asDocumented;
             else run.wrongUnit(i, wrongHere);
-            f.seconds += std::chrono::duration<double>(soak::Steady::now() - f0).count();
+            f.seconds += bench::msBetween(f0, bench::Steady::now()) / 1000;
         }
         sampler.ended(i, !fault);
     }
-    run.seconds = std::chrono::duration<double>(soak::Steady::now() - t0).count();
+    run.seconds = bench::msBetween(t0, bench::Steady::now()) / 1000;
     road.disconnect();
     run.start = sampler.start;
     run.end = sampler.end;

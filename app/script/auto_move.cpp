@@ -108,8 +108,12 @@ AutoMove::AutoMove(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ct
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setMinimumSize(420, 360);
+    // Tab goes on to the next control, as from any box of the window; it
+    // puts no tab character into the log.
+    log_->setTabChangesFocus(true);
     clear_ = commandButton(QStringLiteral("Clear"), QStringLiteral("Command1"));
     auto* note = named(new QLabel(QStringLiteral("If Communication command record lines>500,then Clear")), "Label1");
+    nameByLabel(note, {log_});  // the log is announced by the note beside it
     auto* right = new QVBoxLayout;
     right->addWidget(log_, 1);
     auto* under = new QHBoxLayout;
@@ -234,28 +238,28 @@ bool AutoMove::waitMsOrStop(int ms) {
     return stopRequested_;
 }
 
-bool AutoMove::fails(Judged judged, Outcome o) {
-    switch (judged) {
-    case Judged::Every: return o != Outcome::Positive;
-    case Judged::NoReplyOnly: return o == Outcome::NoReply || o == Outcome::Gated;
-    case Judged::Nothing: return false;
-    }
-    return true;
-}
-
-Outcome AutoMove::step(Step s, Judged judged) {
-    if (!ctx_.gate()) return Outcome::Gated;
+AutoMove::Stepped AutoMove::step(Step s, Judged judged) {
+    const auto failsCycle = [judged](Outcome o) {
+        switch (judged) {
+        case Judged::Every: return o != Outcome::Positive;
+        case Judged::NoReplyOnly: return o == Outcome::NoReply || o == Outcome::Gated;
+        case Judged::Nothing: return false;
+        }
+        return true;
+    };
+    if (!ctx_.gate()) return {Outcome::Gated, failsCycle(Outcome::Gated)};
     ctx_.clearRecordUnlessKept();
     std::vector<uint8_t> image = automove::stepFrame(s);
     Reply reply;
     const int rc = ctx_.exchange(image, reply);
     const Outcome outcome = automove::judge(rc, reply);
-    if (fails(judged, outcome) && !cycleFailed_) {
+    const bool failed = failsCycle(outcome);
+    if (failed && !cycleFailed_) {
         cycleFailed_ = true;
         if (promptOnError_) showStepFailure(outcome, reply);
     }
     logStep();
-    return outcome;
+    return {outcome, failed};
 }
 
 // Why the cycle failed: the negative reply's text; the communication-error
@@ -317,7 +321,7 @@ void AutoMove::prependLog(const QString& entry) {
 }
 
 AutoMove::Cycle AutoMove::cardSteps() {
-    // How a card step that did not pass ends the card steps: a refusal
+    // How a card step that failed its cycle ends the card steps: a refusal
     // leaves the rest of the cycle out, a missing reply goes to the clean-up.
     const auto ended = [](Outcome o) {
         if (o == Outcome::Gated) return Cycle::Disconnected;
@@ -328,22 +332,21 @@ AutoMove::Cycle AutoMove::cardSteps() {
     // (no card inside, one still outside the gate) is not looked at.
     const bool ejectSent = hold_->isChecked();
     if (ejectSent)
-        if (const Outcome o = step(Step::Eject, Judged::NoReplyOnly); fails(Judged::NoReplyOnly, o)) return ended(o);
+        if (const Stepped e = step(Step::Eject, Judged::NoReplyOnly); e.failed) return ended(e.outcome);
     Delay(automove::wholeNumber(holdMs_->text()).value_or(0));  // blocks: no window events
     if (waitMsOrStop(kStepPauseMs)) return Cycle::Stopped;
     // After an eject a refused retrieve is a card jam. In a cycle that sent
     // none, the card is already inside (taken in by an earlier cycle) and the
     // refusal says only that: the card steps follow all the same.
-    const Judged retrieve = ejectSent ? Judged::Every : Judged::NoReplyOnly;
-    if (const Outcome o = step(Step::Retrieve, retrieve); fails(retrieve, o)) return ended(o);
+    if (const Stepped r = step(Step::Retrieve, ejectSent ? Judged::Every : Judged::NoReplyOnly); r.failed)
+        return ended(r.outcome);
     if (waitMsOrStop(kStepPauseMs)) return Cycle::Stopped;
-    if (const Outcome o = step(Step::MoveToIcContact); o != Outcome::Positive) return ended(o);
+    if (const Stepped m = step(Step::MoveToIcContact); m.failed) return ended(m.outcome);
     // The card at the contacts: a failed reset or APDU goes to the clean-up.
     for (Step s : {Step::ColdResetIso, Step::GetChallenge})
-        if (const Outcome o = step(s); o != Outcome::Positive)
-            return o == Outcome::Gated ? Cycle::Disconnected : Cycle::Failed;
+        if (const Stepped c = step(s); c.failed) return c.outcome == Outcome::Gated ? Cycle::Disconnected : Cycle::Failed;
     for (Step s : {Step::DeactivateCpu, Step::ReleaseIcContact})
-        if (const Outcome o = step(s); o != Outcome::Positive) return ended(o);
+        if (const Stepped c = step(s); c.failed) return ended(c.outcome);
     return waitMsOrStop(kReleasePauseMs) ? Cycle::Stopped : Cycle::Passed;
 }
 
@@ -362,7 +365,7 @@ void AutoMove::runAutoMoveTest() {
         if (cycle == Cycle::Failed) {
             // The clean-up; its replies are not looked at, but its gate is.
             for (Step s : {Step::DeactivateCpu, Step::ReleaseIcContact}) {
-                if (step(s, Judged::Nothing) == Outcome::Gated) {
+                if (step(s, Judged::Nothing).outcome == Outcome::Gated) {
                     cycle = Cycle::Disconnected;
                     break;
                 }

@@ -80,10 +80,15 @@ private:
         NoReplyOnly,   // the reader's refusal is not looked at, a missing reply is
         Nothing,       // the clean-up steps
     };
+    // How a step ended, and whether that failed its cycle (the one place
+    // that decides it, from the step's Judged).
+    struct Stepped {
+        automove::Outcome outcome;
+        bool failed;
+    };
     // One step. A step that fails its cycle first shows why when "Prompt
     // when error" is ticked.
-    automove::Outcome step(automove::Step s, Judged judged = Judged::Every);
-    static bool fails(Judged judged, automove::Outcome o);
+    Stepped step(automove::Step s, Judged judged = Judged::Every);
     void showStepFailure(automove::Outcome outcome, const Reply& reply);
     bool waitMsOrStop(int ms);   // true: a stop was requested
     void countCycle();

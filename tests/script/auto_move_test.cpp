@@ -15,6 +15,8 @@
 #include "platform/modal.h"
 #include "script/auto_move.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -205,12 +208,52 @@ TEST_F(AutoMoveTest, ControlsAtLoad) {
         EXPECT_EQ(captions["Text2_0"], "Tested counts：");
         EXPECT_EQ(captions["Text2_1"], "Error counts：");
         EXPECT_EQ(captions["Text2_2"], "Error rate：");
-        EXPECT_EQ(captions["Label1"], "If Communication command record lines>500,then Clear");
+        EXPECT_EQ(captions["Text3"], "If Communication command record lines>500,then Clear");  // the log
         a.show();
         expectControlsWholeAndApart(&a, "AutoMove");
         a.hide();
     });
     EXPECT_EQ(opened, 1);
+}
+
+// The log box as a screen reader and the keyboard meet it: announced by the
+// note beside it, and left by Tab and Shift+Tab (to Clear below it, and back
+// to the last box of the page) as any box of the window is left, without a
+// tab put into the log.
+TEST_F(AutoMoveTest, LogBoxIsAnnouncedAndTabLeavesIt) {
+    openMain();
+    withAutoMove([](AutoMove& a) {
+        a.countBox()->setText(QStringLiteral("1"));
+        a.holdBox()->setText(QStringLiteral("0"));
+        a.startButton()->click();  // a log to leave as it is
+        ASSERT_TRUE(showActive(a));
+        QPlainTextEdit* log = a.logBox();
+        QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(log);
+        ASSERT_NE(announced, nullptr);
+        EXPECT_EQ(announced->text(QAccessible::Name), "If Communication command record lines>500,then Clear");
+        const QString before = a.logText();
+        ASSERT_FALSE(before.isEmpty());
+        const struct {
+            const char* keys;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QWidget* reached;
+        } presses[] = {
+            {"Tab", Qt::Key_Tab, Qt::NoModifier, a.clearButton()},
+            {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, a.rateBox()},
+        };
+        for (const auto& p : presses) {
+            SCOPED_TRACE(p.keys);
+            log->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), log);
+            QTest::keyClick(log, p.key, p.modifiers);
+            EXPECT_EQ(QApplication::focusWidget(), p.reached)
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+            EXPECT_EQ(a.logText().count(QLatin1Char('\t')), 0);
+            EXPECT_TRUE(a.logText() == before);
+        }
+        a.hide();
+    });
 }
 
 // The opener stands on RS232MainForm only, outside the frames, behind the

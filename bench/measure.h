@@ -1,0 +1,107 @@
+// What every bench measures with, one copy each: the ms between two ticks,
+// processor time (the calling thread's, or the process's), the process's
+// resident memory and open descriptors, and the median and slow share of a
+// set of times. No Qt here: the driver bench and the soaks use it too.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <malloc.h>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <time.h>
+#include <vector>
+
+namespace bench {
+
+using Steady = std::chrono::steady_clock;
+
+inline double msBetween(Steady::time_point a, Steady::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Processor time of the calling thread, in ms: what that thread spent,
+// without the time a busy machine gives to other work.
+inline double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Processor time (user and system) of `who` (RUSAGE_SELF, the whole
+// process; RUSAGE_THREAD, the calling thread), in ms.
+inline double processorMs(int who = RUSAGE_SELF) {
+    rusage u{};
+    getrusage(who, &u);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// The process's resident memory, in kB.
+inline long residentKb() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Resident memory of what is live: the heap's free pages given back first.
+inline long liveResidentKb() {
+    malloc_trim(0);
+    return residentKb();
+}
+
+// Descriptors this process holds open.
+inline int openDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+        --n;  // the directory's own
+    }
+    return n;
+}
+
+// The in-process simulator closes its side of a connection a moment later:
+// the count is read once it stops moving.
+inline int settledOpenDescriptors() {
+    int last = openDescriptors();
+    for (int stable = 0, i = 0; stable < 3 && i < 300; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int now = openDescriptors();
+        stable = now == last ? stable + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The median of the slowest 1/`share` of `v` (at least one value): a cost
+// that lands on one unit in `share` shows here when the median of all
+// units does not move.
+inline double slowShareMedian(std::vector<double> v, size_t share) {
+    if (v.empty()) return 0;
+    const size_t n = std::max<size_t>(1, v.size() / share);
+    std::partial_sort(v.begin(), v.begin() + std::ptrdiff_t(n), v.end(), std::greater<double>());
+    v.resize(n);
+    return median(std::move(v));
+}
+
+inline double mean(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return v.empty() ? 0 : s / double(v.size());
+}
+
+} // namespace bench
