@@ -2,20 +2,12 @@
 // control that takes the focus, on both tabs, says what it is.
 #include "editor_fixture.h"
 
-#include <QAccessible>
+#include "announced.h"
+
 #include <QTabWidget>
 
 using namespace z60app;
 using namespace z60test;
-
-namespace {
-
-QString announced(QWidget* w) {
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    return a ? a->text(QAccessible::Name) : QString();
-}
-
-} // namespace
 
 TEST_F(EditorFixture, EveryControlThatTakesTheFocusAnnouncesAName) {
     for (const Family f : kFamilies) {

@@ -1,13 +1,13 @@
 // Tab runs through every page of both main windows and through every
 // dialog as they are laid out: frame by frame, top to bottom and left to
 // right, each stop named.
+#include "announced.h"
 #include "tab_order_check.h"
 #include "window_fixture.h"
 
 #include "main/about_dialog.h"
 #include "platform/modal.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QTabBar>
@@ -46,13 +46,6 @@ void bringForward(QWidget* w) {
         auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
         if (tabs && tabs->indexOf(p) >= 0) tabs->setCurrentIndex(tabs->indexOf(p));
     }
-}
-
-// What a screen reader announces for the control that takes the focus: the
-// name its accessibility interface gives (a tab bar's is its current tab).
-QString announced(QWidget* w) {
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    return a ? a->text(QAccessible::Name) : QString();
 }
 
 // Tab pressed again and again from the last control of `page`, as the

@@ -3,20 +3,11 @@
 // one from another.
 #include "page_fixture.h"
 
-#include <QAccessible>
+#include "announced.h"
 
 #include <map>
 
 using namespace z60test;
-
-namespace {
-
-QString announced(QWidget* w) {
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    return a ? a->text(QAccessible::Name) : QString();
-}
-
-} // namespace
 
 TEST_F(RfPageTest, ByteBoxesAnnounceNamesOfTheirOwn) {
     // The frames whose boxes stand side by side on one card page: the block

@@ -4,11 +4,11 @@
 // refusals, the list caps and the script files.
 #include "command_line_fixture.h"
 
+#include "announced.h"
 #include "layout_check.h"
 #include "tab_order_check.h"
 #include "script/script_state.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -552,10 +552,6 @@ TEST_F(CommandLineFixture, TabLeavesTheScriptBoxAndEveryStopIsAnnounced) {
     } cases[] = {
         {Road::Serial, "COMMAND", "Command and Reply", "MONITOR"},
         {Road::OwnHid, "命令行", "命令与应答", "通讯监视器"},
-    };
-    const auto announced = [](QWidget* at) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(at);
-        return a ? a->text(QAccessible::Name) : QString();
     };
     for (const auto& c : cases) {
         const std::string where = roadName(c.road);
