@@ -15,16 +15,18 @@
 // on its slowest 1/32 (the median of its 31 slowest cycles): the log is
 // emptied after every 32nd cycle, and a cost that lands on those cycles
 // alone does not move the median. The median of the last thousand against
-// the first; the slowest 1/32 of the last thousand against the first (1.)
-// or against the thousand after the record reached its bound (2.: below its
-// bound the record, and what follows it, still grows), on the window
-// thread's processor time: the machine's other work stretches a few cycles
-// of any thousand by milliseconds of time passed, and a few cycles are what
-// a slow share is made of.
-// Targets: each of those last / first at most 1.5; resident memory within
-// 5 MB (1.), 64 MB (2.); the log at most 32 cycles; the window thread
-// below 5 % of a core (3.); no box shown. The exit code is 1 when a target
-// is missed (see targets.h).
+// the first; the slowest 1/32 of the last thousand against the second (1.:
+// the first warms up) or against the thousand after the record reached its
+// bound (2.: below its bound the record, and what follows it, still grows),
+// on the window thread's processor time: the machine's other work stretches
+// a few cycles of any thousand by milliseconds of time passed, and a few
+// cycles are what a slow share is made of.
+// Targets: every cycle counted with no error; the medians' last / first at
+// most 1.5, the slow shares' at most 2.0; resident memory within 5 MB (1.),
+// 64 MB (2.); the log at most 32 cycles; in the real-clock run a cycle at
+// least every 4 s with no error, and the window thread below 5 % of a core
+// (3.); no box shown. The exit code is 1 when a target is missed (see
+// targets.h).
 // Environment: Z60_BENCH_CYCLES (default 10000), Z60_BENCH_REAL_SECONDS
 // (default 60; 0 leaves the real-clock run out).
 #include "app_bench.h"
@@ -54,7 +56,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -188,7 +189,7 @@ Part part(const std::vector<double>& ms, const std::vector<double>& cpuMs, int f
 
 Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycles, bool recordKept) {
     Timed t;
-    const int window = std::min(1000, cycles / 2);
+    const int window = std::min(1000, cycles / 3);  // first, second and last apart
     // The pause that begins each cycle (and the one that ends the run).
     std::vector<Steady::time_point> starts;
     std::vector<double> cpuStarts;
@@ -289,19 +290,26 @@ int main(int argc, char** argv) {
                             : 60;
     if (seconds > 0) {
         z60app::setClock(nullptr);  // the program's own clock
-        const double threadBefore = bench::processorMs(RUSAGE_THREAD);
-        const double processBefore = bench::processorMs(RUSAGE_SELF);
+        const double threadBefore = bench::threadCpuMs();
+        const double processBefore = bench::processorMs();
         const auto start = Steady::now();
         const Result r = runAutoMove(w, QStringLiteral("1000000"), QStringLiteral("3000"), [&](z60app::AutoMove& a) {
             QTimer::singleShot(seconds * 1000, &a, [&a] { a.stopButton()->click(); });
         });
         const double wall = msBetween(start, Steady::now());
-        const double threadShare = 100 * (bench::processorMs(RUSAGE_THREAD) - threadBefore) / wall;
-        std::printf("real clock, hold 3000, %.1f s, %s cycles: window thread %.2f%% of one core (target < 5%%): %s, "
-                    "whole process (simulator included) %.2f%% (%s)\n",
-                    wall / 1000, qPrintable(r.tested), threadShare,
-                    targets.judge(threadShare < 5, "window thread's processor share at hold 3000"),
-                    100 * (bench::processorMs(RUSAGE_SELF) - processBefore) / wall, bench::kReported);
+        const double threadShare = 100 * (bench::threadCpuMs() - threadBefore) / wall;
+        const double processShare = 100 * (bench::processorMs() - processBefore) / wall;
+        // A cycle at hold 3000 takes the hold and a few pauses of 100 ms: a
+        // share taken over a run that did no cycles would say nothing.
+        const int fewest = seconds / 4;
+        std::printf("real clock, hold 3000, %.1f s: %s cycles, %s errors (target at least %d, none): %s\n", wall / 1000,
+                    qPrintable(r.tested), qPrintable(r.errors), fewest,
+                    targets.judge(r.tested.toInt() >= fewest && r.errors == QStringLiteral("0"),
+                                  "cycles at hold 3000"));
+        std::printf("real clock, hold 3000: window thread %.2f%% of one core (target < 5%%): %s, whole process "
+                    "(simulator included) %.2f%% (%s)\n",
+                    threadShare, targets.judge(threadShare < 5, "window thread's processor share at hold 3000"),
+                    processShare, bench::kReported);
     }
 
     z60app::lib::ORVZ60RClose(z60app::appState().SerialHandle);

@@ -32,11 +32,10 @@ inline double threadCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Processor time (user and system) of `who` (RUSAGE_SELF, the whole
-// process; RUSAGE_THREAD, the calling thread), in ms.
-inline double processorMs(int who = RUSAGE_SELF) {
+// Processor time (user and system) of the whole process, every thread, in ms.
+inline double processorMs() {
     rusage u{};
-    getrusage(who, &u);
+    getrusage(RUSAGE_SELF, &u);
     const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
