@@ -2,14 +2,18 @@
 // dialog as it is laid out, and every stop says what it is.
 #pragma once
 
+#include "announced.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -36,6 +40,45 @@ inline std::string describe(const QWidget* w) {
     const QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
     return std::string(w->metaObject()->className()) + " '" + w->objectName().toStdString() + "' at " +
            std::to_string(r.x()) + "," + std::to_string(r.y());
+}
+
+// Where Tab took the focus, pressed again and again from a control as the
+// operator does, and what a screen reader announced at each stop.
+struct TabRound {
+    std::vector<QWidget*> reached;       // in the order Tab reached them; the start last when Tab came back
+    std::map<QWidget*, QString> names;   // the name each one announced
+    bool back = false;                   // the focus came back to the start
+    QWidget* end = nullptr;              // where the focus stood at the end (nullptr: nowhere)
+
+    bool contains(QWidget* w) const { return names.count(w) != 0; }
+    QString nameOf(QWidget* w) const {
+        const auto it = names.find(w);
+        return it == names.end() ? QString() : it->second;
+    }
+    // The last stop before the focus came back (or stopped), the start left out.
+    QWidget* lastBeforeStart(QWidget* start) const {
+        for (auto it = reached.rbegin(); it != reached.rend(); ++it)
+            if (*it != start) return *it;
+        return nullptr;
+    }
+};
+
+// Tab from `start` (which has the focus) until the focus comes back to it,
+// lands on a control it already reached or on none, or `most` presses.
+inline TabRound tabRound(QWidget* start, size_t most) {
+    TabRound round;
+    QWidget* at = start;
+    for (size_t n = 0; n < most; ++n) {
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        if (!at || round.contains(at)) break;
+        round.reached.push_back(at);
+        round.names[at] = announced(at);
+        if (at == start) break;
+    }
+    round.back = at == start;
+    round.end = at;
+    return round;
 }
 
 // Whether Tab is to stop in an area: a page that only shows holds no stop,

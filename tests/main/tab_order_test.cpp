@@ -1,7 +1,6 @@
 // Tab runs through every page of both main windows and through every
 // dialog as they are laid out: frame by frame, top to bottom and left to
 // right, each stop named.
-#include "announced.h"
 #include "tab_order_check.h"
 #include "window_fixture.h"
 
@@ -15,7 +14,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <set>
 
 using namespace z60test;
 using z60app::Family;
@@ -69,26 +67,22 @@ void expectTabGoesRoundFrom(QWidget* page, const std::string& tag, Stops expecte
     ASSERT_EQ(QApplication::focusWidget(), start) << tag;
 
     std::string faults;
-    std::set<QWidget*> reached;
-    QWidget* at = start;
-    for (size_t n = 0; n <= 2 * stops.size(); ++n) {
-        QTest::keyClick(at, Qt::Key_Tab);
-        at = QApplication::focusWidget();
-        if (!at || !reached.insert(at).second) break;
-        const QString name = announced(at);
+    const TabRound round = tabRound(start, 2 * stops.size() + 1);
+    for (QWidget* at : round.reached) {
+        const QString name = round.nameOf(at);
         if (name.isEmpty()) faults += "\nannounced without a name: " + describe(at);
         if (auto* bar = qobject_cast<QTabBar*>(at); bar && name != shownCaption(bar->tabText(bar->currentIndex())))
             faults += "\na tab bar announced as '" + name.toStdString() + "', not its current page: " + describe(at);
-        if (at == start) break;
     }
-    if (at != start)
-        faults += "\nTab never comes back to " + describe(start) + "; it stays in " + (at ? describe(at) : "nothing");
+    if (!round.back)
+        faults += "\nTab never comes back to " + describe(start) + "; it stays in " +
+                  (round.end ? describe(round.end) : "nothing");
     // Counted after the round: the radio buttons of a group that Tab did
     // not land on take Tab no longer.
     for (QWidget* w : tabStops(window))
-        if (w->isEnabled() && !reached.count(w)) faults += "\nnever reached: " + describe(w);
+        if (w->isEnabled() && !round.contains(w)) faults += "\nnever reached: " + describe(w);
     EXPECT_TRUE(faults.empty()) << tag << ":" << faults;
-    EXPECT_TRUE(reached.count(window->findChild<QWidget*>("IROpencom"))) << tag << ": the left-hand column's Open";
+    EXPECT_TRUE(round.contains(window->findChild<QWidget*>("IROpencom"))) << tag << ": the left-hand column's Open";
 }
 
 TEST_F(TabOrderTest, EveryPageOfBothWindowsInLayoutOrder) {

@@ -4,7 +4,6 @@
 // refusals, the list caps and the script files.
 #include "command_line_fixture.h"
 
-#include "announced.h"
 #include "layout_check.h"
 #include "tab_order_check.h"
 #include "script/script_state.h"
@@ -28,7 +27,6 @@
 #include <QTextLayout>
 
 #include <array>
-#include <map>
 #include <thread>
 
 using namespace z60test;
@@ -569,27 +567,20 @@ TEST_F(CommandLineFixture, TabLeavesTheScriptBoxAndEveryStopIsAnnounced) {
                 QWidget* start = page == 0 ? static_cast<QWidget*>(w.scriptBox()) : w.monitorList();
                 start->setFocus(Qt::TabFocusReason);
                 ASSERT_EQ(QApplication::focusWidget(), start) << where;
-                std::map<QWidget*, QString> names;
-                QWidget* at = start;
-                for (int n = 0; n < 40; ++n) {
-                    QTest::keyClick(at, Qt::Key_Tab);
-                    at = QApplication::focusWidget();
-                    if (!at || names.count(at)) break;
-                    names[at] = announced(at);
-                    EXPECT_FALSE(names[at].isEmpty()) << where << ": announced without a name: " << describe(at);
-                    if (at == start) break;
-                    if (page == 0) beforeScript = at;
-                }
-                EXPECT_EQ(at, start) << where << " page " << page << ": Tab never comes back";
+                const TabRound round = tabRound(start, 40);
+                for (QWidget* at : round.reached)
+                    EXPECT_FALSE(round.nameOf(at).isEmpty()) << where << ": announced without a name: " << describe(at);
+                EXPECT_TRUE(round.back) << where << " page " << page << ": Tab never comes back";
+                if (page == 0) beforeScript = round.lastBeforeStart(start);
                 for (QWidget* stop : tabStops(&w))
                     if (stop->isEnabled()) {
-                        EXPECT_TRUE(names.count(stop)) << where << " page " << page << ": never reached " << describe(stop);
+                        EXPECT_TRUE(round.contains(stop)) << where << " page " << page << ": never reached " << describe(stop);
                     }
                 if (page == 0) {
-                    EXPECT_EQ(names[w.scriptBox()].toStdString(), c.script.toStdString()) << where;
-                    EXPECT_EQ(names[w.backList()].toStdString(), c.trace.toStdString()) << where;
+                    EXPECT_EQ(round.nameOf(w.scriptBox()).toStdString(), c.script.toStdString()) << where;
+                    EXPECT_EQ(round.nameOf(w.backList()).toStdString(), c.trace.toStdString()) << where;
                 } else {
-                    EXPECT_EQ(names[w.monitorList()].toStdString(), c.monitor.toStdString()) << where;
+                    EXPECT_EQ(round.nameOf(w.monitorList()).toStdString(), c.monitor.toStdString()) << where;
                 }
             }
             EXPECT_EQ(w.scriptText().toStdString(), script.toStdString()) << where << ", after Tab";
