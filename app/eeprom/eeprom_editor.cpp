@@ -178,6 +178,9 @@ QWidget* EepromEditor::buildMonitorPage() {
     log_->setObjectName(QStringLiteral("SDTDText"));
     // No label stands by the log: it is announced by its tab's caption.
     log_->setAccessibleName(profile_.monitorTab);
+    // Tab goes on to the next control, as from any box of the window; it
+    // puts no tab character into the log.
+    log_->setTabChangesFocus(true);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* save = button(profile_.saveLogButton, "SaveSDTDText");
     v->addWidget(log_, 1);

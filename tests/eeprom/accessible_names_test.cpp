@@ -1,8 +1,9 @@
-// What a screen reader announces in the editor of both families: every
-// control that takes the focus, on both tabs, says what it is.
+// What a screen reader announces in the editor of both families: Tab
+// pressed round each tab's page, as the operator does, reaches every control
+// that takes it, and each says what it is.
 #include "editor_fixture.h"
 
-#include "announced.h"
+#include "tab_order_check.h"
 
 #include <QTabWidget>
 
@@ -12,26 +13,28 @@ using namespace z60test;
 TEST_F(EditorFixture, EveryControlThatTakesTheFocusAnnouncesAName) {
     for (const Family f : kFamilies) {
         eeprom::EepromEditor& e = open(f, /*show*/ true);
+        const std::string editor = f == Family::Usb ? "USBEEMAIN" : "Rs232EEMAIN";
         for (int tab = 0; tab < e.tabs()->count(); ++tab) {
             e.tabs()->setCurrentIndex(tab);
             QCoreApplication::processEvents();
+            std::vector<QWidget*> stops;
+            for (QWidget* w : tabStops(&e))
+                if (w->isEnabled()) stops.push_back(w);
+            EXPECT_GT(stops.size(), 1u) << editor << " tab " << tab;
+            if (stops.empty()) continue;
+            QWidget* start = stops.front();
+            start->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), start) << editor << " tab " << tab;
+            const TabRound round = tabRound(start, 2 * stops.size() + 1);
             std::string faults;
-            int stops = 0;
-            for (QWidget* w : e.findChildren<QWidget*>()) {
-                if (!w->isVisible() || !w->isEnabled() || w->focusProxy() || !(w->focusPolicy() & Qt::TabFocus))
-                    continue;
-                ++stops;
-                // The focus itself goes there, and that is what is read out.
-                w->setFocus(Qt::TabFocusReason);
-                QWidget* at = QApplication::focusWidget();
-                if (at != w) faults += "\nthe focus does not go to '" + w->objectName().toStdString() + "'";
-                else if (announced(at).trimmed().isEmpty())
-                    faults += "\nannounced without a name: " + std::string(w->metaObject()->className()) + " '" +
-                              w->objectName().toStdString() + "'";
-            }
-            EXPECT_GT(stops, 1) << (f == Family::Usb ? "USBEEMAIN" : "Rs232EEMAIN") << " tab " << tab;
-            EXPECT_TRUE(faults.empty()) << (f == Family::Usb ? "USBEEMAIN" : "Rs232EEMAIN") << " tab " << tab
-                                        << ":" << faults;
+            for (QWidget* at : round.reached)
+                if (round.nameOf(at).trimmed().isEmpty()) faults += "\nannounced without a name: " + describe(at);
+            if (!round.back)
+                faults += "\nTab never comes back to " + describe(start) + "; it stays in " +
+                          (round.end ? describe(round.end) : "nothing");
+            for (QWidget* w : stops)
+                if (!round.contains(w)) faults += "\nnever reached: " + describe(w);
+            EXPECT_TRUE(faults.empty()) << editor << " tab " << tab << ":" << faults;
         }
     }
 }
