@@ -38,6 +38,7 @@ const std::map<std::string, Fault>& faultNames() {
         {"slow", Fault::SlowReply},          {"badheader", Fault::BadHeader},
         {"vanish", Fault::HidVanish},        {"missing", Fault::HidMissingReport},
         {"badmarker", Fault::HidBadMarker},  {"nostatus", Fault::NoStatus},
+        {"badack", Fault::HidBadAck},
     };
     return names;
 }

@@ -234,7 +234,9 @@ void LinkEngine::framedCommand(int dev) {
         reports.push_back(std::move(r));
     }
     if (take(body, Fault::HidMissingReport)) reports.pop_back();
-    reportSend(dev, controlReport(dev, {kAck}));
+    // A garbled acknowledgement: the ACK with its top bit flipped on the way.
+    const uint8_t ack = take(body, Fault::HidBadAck) ? static_cast<uint8_t>(kAck ^ 0x80) : kAck;
+    reportSend(dev, controlReport(dev, {ack}));
     d.awaitingAck = true;
     deliver(dev, std::move(reports), take(body, Fault::SlowReply));
 }

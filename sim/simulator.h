@@ -39,6 +39,8 @@ enum class Fault {
     HidMissingReport, // HID: a reply report is left out (the reply never completes)
     HidBadMarker,   // library HID framing: first reply report byte 0 is 0x00
     NoStatus,       // reply body cut to its type, CM and PM (no status bytes, no data)
+    HidBadAck,      // whole-frame HID framing: the acknowledgement report arrives garbled (its
+                    // code 0x86, neither ACK nor NAK); the reply follows as usual
 };
 
 // The commands a fault may be armed for: command code cm and, when given,

@@ -209,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsbFailure{"DeviceVanishes", Fault::HidVanish, false, 0xEE, true},
         UsbFailure{"BodyNeitherPNorN", Fault::NonPN, false, 0x10, false},
         UsbFailure{"FramedNakInsteadOfAck", Fault::Nak, true, 0xEE, true},
+        // Any first report but the ACK gives the device up, not the NAK alone.
+        UsbFailure{"FramedFirstReportNeitherAckNorNak", Fault::HidBadAck, true, 0xEE, true},
         UsbFailure{"FramedBodyNeitherPNorN", Fault::NonPN, true, 0x10, false},
         UsbFailure{"FramedCrcMismatch", Fault::BadCrc, true, 0x10, false},
         UsbFailure{"ReplyNeverCompletes6000ms", Fault::HidMissingReport, false, 0xEE, true}),

@@ -525,6 +525,18 @@ TEST_F(SimHid, Faults) {
     EXPECT_EQ(own.readReport(), controlReport(kAck, 65));
     EXPECT_EQ(own.readReport(), framedReports(buildFrame(kStatusBody), 65)[0]);
 
+    // A garbled acknowledgement (the library's framed transmit): neither ACK
+    // nor NAK, the reply after it as usual; the next command's is whole again.
+    EXPECT_EQ(sim.control("fault badack"), "fault badack armed for 1 command(s)");
+    const Bytes libFramed = framedReports(kStatusFrame, 64)[0];
+    lib.writeReport(libFramed);
+    EXPECT_EQ(lib.readReport(), controlReport(kAck ^ 0x80, 64));
+    EXPECT_EQ(lib.readReport(), framedReports(buildFrame(kStatusBody), 64)[0]);
+    EXPECT_EQ(sim.faultCount(Fault::HidBadAck), 0);
+    lib.writeReport(libFramed);
+    EXPECT_EQ(lib.readReport(), controlReport(kAck, 64));
+    EXPECT_EQ(lib.readReport(), framedReports(buildFrame(kStatusBody), 64)[0]);
+
     sim.armFault(Fault::HidVanish);
     own.writeReport(ownStatus);
     EXPECT_FALSE(own.readReport());
