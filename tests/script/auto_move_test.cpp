@@ -359,6 +359,9 @@ TEST_F(AutoMoveTest, FaultsInTheSecondCycle) {
          "1", "33.3333333333333%", {100, 10, 10, 20}},
         {"retrieve refused", [](auto& s) { s.armNegative("02", CommandMatch{'4', '0'}); }, {kEject, kRetrieve}, "1",
          "33.3333333333333%", {100, 10}},
+        // The card stays inside, off the contacts: no reset, no clean-up; cycle 3 passes.
+        {"move to the contacts refused", [](auto& s) { s.armNegative("10", CommandMatch{0x40, '0'}); },
+         {kEject, kRetrieve, kContacts}, "1", "33.3333333333333%", {100, 10, 10}},
         // The eject's reply is not looked at, but no reply fails the cycle: no hold, straight to the clean-up.
         {"eject unanswered", [](auto& s) { s.armFault(Fault::Silence, CommandMatch{'3', '0'}); },
          {kEject, kDeactivate, kRelease}, "1", "33.3333333333333%", {100, 20}},
@@ -377,15 +380,20 @@ TEST_F(AutoMoveTest, FaultsInTheSecondCycle) {
         EXPECT_EQ(o.errors, c.errors);
         EXPECT_EQ(o.rate, c.rate);
         EXPECT_TRUE(prompter.boxes.empty());
+        // Cycle 2 sends and waits what the row says and nothing more: cycle 3
+        // follows with its first pause and its eject.
         const auto sent = commands();
-        ASSERT_GE(sent.size(), 1 + kCycle.size() + c.cycle2.size());
+        const std::vector<Bytes> sent2 = joined({c.cycle2, {kEject}});
+        ASSERT_GE(sent.size(), 1 + kCycle.size() + sent2.size());
         EXPECT_EQ(std::vector<Bytes>(sent.begin() + 1 + long(kCycle.size()),
-                                     sent.begin() + 1 + long(kCycle.size() + c.cycle2.size())),
-                  c.cycle2);
-        ASSERT_GE(clock.pauses.size(), kPausesPerCycle + c.pauses2.size());
+                                     sent.begin() + 1 + long(kCycle.size() + sent2.size())),
+                  sent2);
+        std::vector<int> pauses2 = c.pauses2;
+        pauses2.push_back(100);
+        ASSERT_GE(clock.pauses.size(), kPausesPerCycle + pauses2.size());
         EXPECT_EQ(std::vector<int>(clock.pauses.begin() + long(kPausesPerCycle),
-                                   clock.pauses.begin() + long(kPausesPerCycle + c.pauses2.size())),
-                  c.pauses2);
+                                   clock.pauses.begin() + long(kPausesPerCycle + pauses2.size())),
+                  pauses2);
         if (c.cycle2.size() == 2) {
             // Only the eject and the refused retrieve of cycle 2 are logged
             // (below cycle 3's seven entries).
