@@ -3,6 +3,7 @@
 // and calls the test's pause hook, the fake prompter records its boxes, and
 // the simulator's CPU card answers the cycle over the pseudo-terminal (or
 // the library's USB road).
+#include "announced.h"
 #include "controls.h"
 #include "qt_fakes.h"
 #include "sim_env.h"
@@ -15,7 +16,6 @@
 #include "platform/modal.h"
 #include "script/auto_move.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -228,9 +228,7 @@ TEST_F(AutoMoveTest, LogBoxIsAnnouncedAndTabLeavesIt) {
         a.startButton()->click();  // a log to leave as it is
         ASSERT_TRUE(showActive(a));
         QPlainTextEdit* log = a.logBox();
-        QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(log);
-        ASSERT_NE(announced, nullptr);
-        EXPECT_EQ(announced->text(QAccessible::Name), "If Communication command record lines>500,then Clear");
+        EXPECT_EQ(announced(log), "If Communication command record lines>500,then Clear");
         const QString before = a.logText();
         ASSERT_FALSE(before.isEmpty());
         const struct {
