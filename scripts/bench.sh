@@ -5,7 +5,8 @@
 # which take about ten minutes and are left out of the plain run.
 # Each bench has a time limit (Z60_BENCH_TIMEOUT seconds when set, else 1200,
 # and 3600 for a soak bench); one that runs past it is stopped and counts as
-# failed.
+# failed. The benches judge a quiet machine: the load average is printed
+# before each bench, with a warning when it is above the number of cores.
 set -euo pipefail
 usage() {
   cat <<'EOF'
@@ -15,7 +16,8 @@ Installs what is missing, builds the default preset and runs the benchmarks:
   soak              the soak benches instead (soak_*, app_soak_*), about ten minutes
   soak --cycles N   the soak benches with N cycles per run (--cycles=N too)
 Each bench has a time limit: Z60_BENCH_TIMEOUT seconds, else 1200 (a soak
-bench 3600).
+bench 3600). The benches judge a quiet machine: the load average is printed
+before each bench, with a warning when it is above the number of cores.
 EOF
 }
 refuse() {
@@ -55,6 +57,18 @@ if [ -n "$soak" ]; then
   limit=3600
 fi
 limit=${Z60_BENCH_TIMEOUT:-$limit}
+# The machine's load as a bench starts: the 1, 5 and 15 minute load averages
+# beside the cores, and a warning when the last minute's is above them (the
+# figures then are another program's as much as the bench's).
+print_load() {
+  local one five fifteen cores
+  read -r one five fifteen _ < /proc/loadavg
+  cores=$(nproc)
+  echo "load average $one $five $fifteen (1, 5, 15 min), $cores cores: reported"
+  if awk -v load="$one" -v cores="$cores" 'BEGIN { exit !(load + 0 > cores + 0) }'; then
+    echo "WARNING: the 1-minute load average $one is above the $cores cores: the benches judge a quiet machine"
+  fi
+}
 # The bench runs in the background under `timeout` (in a process group of
 # its own, so that the limit stops whatever it started too), its output
 # line by line so that a stopped bench still shows how far it came; an
@@ -67,6 +81,7 @@ for b in "${pattern[@]}"; do
   [ -x "$b" ] || continue
   name=$(basename "$b")
   echo "=== $name"
+  print_load
   rc=0
   started=$SECONDS
   timeout --kill-after=30 "$limit" stdbuf -oL "$b" "${args[@]}" &
