@@ -1,11 +1,48 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every benchmark;
-# `scripts/bench.sh soak` runs the soak benches (soak_*, app_soak_*) instead,
+# `scripts/bench.sh soak` runs the soak benches (soak_*, app_soak_*) instead
+# (`soak --cycles N` gives each run N cycles),
 # which take about ten minutes and are left out of the plain run.
 # Each bench has a time limit (Z60_BENCH_TIMEOUT seconds when set, else 1200,
 # and 3600 for a soak bench); one that runs past it is stopped and counts as
-# failed.
+# failed. The benches judge a quiet machine: the load average is printed
+# before each bench, with a warning when it is above the number of cores.
 set -euo pipefail
+usage() {
+  cat <<'EOF'
+usage: scripts/bench.sh [soak [--cycles N]]
+Installs what is missing, builds the default preset and runs the benchmarks:
+  (no argument)     every benchmark (bench_*, app_bench_*)
+  soak              the soak benches instead (soak_*, app_soak_*), about ten minutes
+  soak --cycles N   the soak benches with N cycles per run (--cycles=N too)
+Each bench has a time limit: Z60_BENCH_TIMEOUT seconds, else 1200 (a soak
+bench 3600). The benches judge a quiet machine: the load average is printed
+before each bench, with a warning when it is above the number of cores.
+EOF
+}
+refuse() {
+  echo "scripts/bench.sh: $1" >&2
+  echo "usage: scripts/bench.sh [soak [--cycles N]] (--help for more)" >&2
+  exit 2
+}
+for a in "$@"; do
+  case $a in -h | --help) usage; exit 0 ;; esac
+done
+# The soak benches take --cycles N; the plain run takes no argument.
+soak=
+args=()
+if [ $# -gt 0 ]; then
+  [ "$1" = soak ] || refuse "unknown argument '$1'"
+  soak=1
+  shift
+  if [ $# -eq 2 ] && [ "$1" = --cycles ] && [[ $2 =~ ^[0-9]+$ ]]; then
+    args=("$@")
+  elif [ $# -eq 1 ] && [[ $1 =~ ^--cycles=[0-9]+$ ]]; then
+    args=("$1")
+  elif [ $# -gt 0 ]; then
+    refuse "unknown arguments after soak: '$*' (only --cycles N)"
+  fi
+fi
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default >/dev/null
@@ -15,12 +52,23 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # fails at the end when any of them did.
 pattern=(build/default/bin/bench_* build/default/bin/app_bench_*)
 limit=1200
-if [ "${1:-}" = soak ]; then
-  shift
+if [ -n "$soak" ]; then
   pattern=(build/default/bin/soak_* build/default/bin/app_soak_*)
   limit=3600
 fi
 limit=${Z60_BENCH_TIMEOUT:-$limit}
+# The machine's load as a bench starts: the 1, 5 and 15 minute load averages
+# beside the cores, and a warning when the last minute's is above them (the
+# figures then are another program's as much as the bench's).
+print_load() {
+  local one five fifteen cores
+  read -r one five fifteen _ < /proc/loadavg
+  cores=$(nproc)
+  echo "load average $one $five $fifteen (1, 5, 15 min), $cores cores: reported"
+  if awk -v load="$one" -v cores="$cores" 'BEGIN { exit !(load + 0 > cores + 0) }'; then
+    echo "WARNING: the 1-minute load average $one is above the $cores cores: the benches judge a quiet machine"
+  fi
+}
 # The bench runs in the background under `timeout` (in a process group of
 # its own, so that the limit stops whatever it started too), its output
 # line by line so that a stopped bench still shows how far it came; an
@@ -33,9 +81,10 @@ for b in "${pattern[@]}"; do
   [ -x "$b" ] || continue
   name=$(basename "$b")
   echo "=== $name"
+  print_load
   rc=0
   started=$SECONDS
-  timeout --kill-after=30 "$limit" stdbuf -oL "$b" "$@" &
+  timeout --kill-after=30 "$limit" stdbuf -oL "$b" "${args[@]}" &
   running=$!
   wait "$running" || rc=$?
   running=

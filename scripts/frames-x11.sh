@@ -6,6 +6,22 @@
 # It passes only when tests ran and every one of them passed: a filter that
 # matches nothing (a renamed suite) or a test that skipped fails it.
 set -euo pipefail
+usage() {
+  cat <<'EOF'
+usage: scripts/frames-x11.sh [build dir]
+Runs the dialog frame tests of a built tree (build/default when no build dir
+is given) on an X server (Xvfb) with the IceWM window manager; it fails
+unless they ran and every one passed.
+EOF
+}
+for a in "$@"; do
+  case $a in -h | --help) usage; exit 0 ;; esac
+done
+if [ $# -gt 1 ] || [[ ${1:-} == -* ]]; then
+  echo "scripts/frames-x11.sh: unknown argument '${2:-$1}'" >&2
+  echo "usage: scripts/frames-x11.sh [build dir] (--help for more)" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 bin=$(cd "${1:-build/default}/bin" && pwd)
 log=$(mktemp)

@@ -4,6 +4,18 @@
 # scripts/bench.sh), starts the simulator and runs the program with the
 # simulator reachable as COM1 and as the USB reader.
 set -euo pipefail
+case "${1:-}" in
+  -h | --help)
+    cat <<'EOF'
+usage: scripts/run.sh [program arguments...]
+Installs what is missing, builds the program, its library and the reader
+simulator, starts the simulator and runs the program with it as COM1 and as
+the USB reader. The arguments go to the program. From a terminal, the
+simulator's commands are typed into it (insert mag|ic|rf, remove,
+fault NAME, trackerror T CC, help).
+EOF
+    exit 0 ;;
+esac
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --run
 cmake --preset default >/dev/null

@@ -7,6 +7,24 @@
 # run once more on an X server with a window manager (scripts/frames-x11.sh,
 # which fails unless they ran and passed).
 set -euo pipefail
+usage() {
+  cat <<'EOF'
+usage: scripts/test.sh
+Installs what is missing, then builds and runs the whole suite (about an
+hour): the default build's tests, the dialog frame tests under Xvfb with
+IceWM, the ASan + UBSan build's tests, the ThreadSanitizer build's tests and
+every fuzz target for Z60_FUZZ_SECONDS seconds (20 when unset). It takes no
+arguments.
+EOF
+}
+for a in "$@"; do
+  case $a in -h | --help) usage; exit 0 ;; esac
+done
+if [ $# -gt 0 ]; then
+  echo "scripts/test.sh: unknown argument '$1'" >&2
+  echo "usage: scripts/test.sh (no arguments; --help for more)" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen

@@ -14,7 +14,11 @@
 #     (ninja -t deps), each followed through its symlinks to where it lies.
 #     A file in app/ that lies in a folder the object's folder may not use is
 #     refused. An object that is not built, or was built before a file it
-#     read last changed, is refused too: what it reads is not known.
+#     read last changed, or whose record names a file that does not exist (a
+#     "folder/../" after an include root's link, which Ninja folds into a
+#     path that is not there), is refused too: what it reads is not known.
+#     So is a .cpp file of app/ that no compile command lists (added since
+#     the build was configured: configure and build first).
 #   - the sources, for the place to mend: each #include line of a header or
 #     source file with a ".." part or an absolute path is refused, whatever
 #     it lands on (it climbs out of its folder), and a quoted path is
@@ -78,6 +82,16 @@ check_objects() {
     /^  "file": /    { f = $0; sub(/^  "file": "/, "", f); sub(/"[,]?$/, "", f); print obj "\t" f; obj = "" }
   ' "$build/compile_commands.json" > "$work/entries"
   cut -f2 "$work/entries" | xargs -r -d '\n' realpath -m -- > "$work/sources"
+  # Every source of the program is compiled by an object of the build: one the
+  # compile commands do not list (added since the build was configured) is
+  # compiled by none, so what it reads is not known.
+  local rel
+  declare -A listed=()
+  while IFS= read -r rel; do listed[$rel]=1; done < "$work/sources"
+  while IFS= read -r rel; do
+    [ -n "${listed[$(realpath -m -- "$app_real/$rel")]+set}" ] ||
+      refuse "$rel" "not in the build's compile commands: what it reads is not known (configure and build first)"
+  done < <(cd "$app_real" && find . -name '*.cpp' \( -type f -o -type l \) | sed 's|^\./||' | sort)
   # The program's objects: those of a source in app/, and the others (moc
   # files) of the same target, placed in the folder of that target's sources.
   paste "$work/entries" "$work/sources" | awk -F'\t' -v app="$app_real/" '
@@ -149,7 +163,12 @@ check_objects() {
       what = o " (" source[o] ")"
       if (f == "-") { print what ": no record of the files its compiler read: it is not built"; next }
       if (f == "!") { print what ": its record of the files its compiler read is stale: it is not built"; next }
-      if (!(o in late) && (!(f in time) || !(o in time) || later(time[f], time[o]))) {
+      if (!(f in time)) {
+        print what ": its record of the files read names " f ", which does not exist: what it read is not known (a \"..\" after a " \
+              "symlink, which the dependency log folds away, or a file removed since the build)"
+        next
+      }
+      if (!(o in late) && (!(o in time) || later(time[f], time[o]))) {
         late[o] = 1
         print what ": built before " f " changed: what it reads now is not known (build it first)"
       }

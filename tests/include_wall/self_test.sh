@@ -9,6 +9,10 @@
 #   file, a macro, a symlink, a line split in two, a generated source), and
 #   the include lines that break it plainly are refused by file and line;
 #   the objects that keep the wall are not refused.
+# - A source the compile commands do not list (added after the build) is
+#   refused (configure and build first), and an object whose record names a
+#   file that does not exist (a macro's "script/../" folded past the include
+#   root's link) is refused for that file.
 set -euo pipefail
 export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,6 +68,11 @@ foreach(folder . platform exchange widgets magnetic script main/readerctl main)
   add_library(${t} OBJECT ${srcs})
   target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 endforeach()
+# The script folder is also reached first through an include root outside
+# app/ that holds a link to it, as the program's folders are.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/roots)
+file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/script ${CMAKE_BINARY_DIR}/roots/script SYMBOLIC)
+target_include_directories(script BEFORE PRIVATE ${CMAKE_BINARY_DIR}/roots)
 CMAKE
 printf '#pragma once\ninline int clock_ticks() { return 0; }\n' > "$app"/platform/clock.h
 printf '#pragma once\n#include "platform/clock.h"\n' > "$app"/exchange/exchange.h
@@ -149,9 +158,20 @@ printf '#pragma once\ninline int sub_value() { return 1; }\n' > "$app"/script/su
 echo '#include "sub/sub.h"' > "$app"/script/sub_user.cpp
 # Climbing out to land in its own folder: refused by line, not by object.
 echo '#include "./../script/script_state.h"' > "$app"/script/climb.cpp
+# Through the include root's link and out of it in a macro: the compiler
+# reads roots/script/../magnetic/magnetic_state.h (app/magnetic/...), the
+# dependency log folds it to roots/magnetic/magnetic_state.h, which does not
+# exist.
+printf '#define P "script/../magnetic/magnetic_state.h"\n#include P\n' > "$app"/script/folded.cpp
 build_tree
+# A source added after the build: no object of the build compiles it.
+printf '#define P "../magnetic/magnetic_state.h"\n#include P\n' > "$app"/script/unlisted.cpp
 run_check
 [ "$status" -eq 1 ] || fail "exit $status with planted objects"
+unlisted=$(echo "$out" | grep -E '^[^ ]+: .*configure and build first' | cut -d: -f1 | tr '\n' ' ' || true)
+[ "$unlisted" = "script/unlisted.cpp " ] || fail "refused as not in the compile commands: $unlisted"
+missing=$(refused_objects "its record of the files read names [^ ]+, which does not exist" || true)
+[ "$missing" = "script/folded.cpp " ] || fail "refused for a file read that does not exist: $missing"
 reads=$(echo "$out" | grep -E '^[^ ]+\.o \(.*\): reads ' | source_of | sed -E 's/: reads app\/([^ ,]+).*/ > \1/' | sort | tr '\n' ';')
 expected="exchange/up.cpp > widgets/key_filter.h;\
 main/readerctl/up.cpp > main/connection.h;\
