@@ -102,8 +102,9 @@ QWidget* CommandLineWindow::buildCommandPage() {
     // No label stands by the script: it is announced by its page's caption.
     script_->setAccessibleName(profile_.commandPage);
     // Tab and Backtab go on to the next and previous control, as from any
-    // box of the window. A script holds no tab character: a line that
-    // begins with one ends a run.
+    // box of the window; they type no tab character into the script. A
+    // script can still hold tabs (LOAD and paste keep them): one inside a
+    // line is sent as 09h, and a line that begins with one ends a run.
     script_->setTabChangesFocus(true);
     script_->setLineWrapMode(QPlainTextEdit::NoWrap);
     script_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

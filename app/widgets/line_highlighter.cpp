@@ -48,10 +48,12 @@ void LineHighlighter::setLine(int k) {
     apply(false);
 }
 
-// After an edit the line keeps the format over its whole text, and a block
-// joined with it or moved into its place by lines taken out or put in above
-// it keeps none. (A line split keeps its layout, and the format, with its
-// first part.) The document lays the changed blocks out once this returns.
+// After an edit the format covers the whole text of the line, whichever
+// block now stands there; a block that held it and has left the line
+// (joined with the line before it, or moved by lines taken out or put in
+// above it) keeps none. (A line split keeps its layout, and the format,
+// with its first part.) The document's layout takes the changed blocks,
+// those marked here with them, once this returns.
 void LineHighlighter::changed() {
     if (!busy_) apply(true);
 }
@@ -84,13 +86,17 @@ void LineHighlighter::setFormats(const QTextBlock& block, const Formats& formats
     const int lines = layout->lineCount();
     const qreal height = layout->boundingRect().height();
     // A block that now reaches past the document's width goes through the
-    // document's layout as well, which widens the document (and the box's
-    // scroll range) to it. (A block that gets narrower leaves the document
-    // as wide as it was: the scroll range may then reach past the widest
-    // line, never fall short of it.)
+    // document's layout as well. Marked dirty, it loses its lines and is
+    // laid out anew at the document's next layout of it, not when
+    // markContentsDirty returns: when the box paints it, or when the box is
+    // asked where a caret in it stands (ensureCursorVisible, which a caller
+    // that shows the line runs at once). That layout widens the document
+    // (and the box's scroll range) to it. (A block that gets narrower
+    // leaves the document as wide as it was: the scroll range may then
+    // reach past the widest line, never fall short of it.)
     if (inChange || lines == 0 || !relayOut(*layout, formats) || widerThanDocument(*layout)) {
         // The document's layout lays the block out (in a change, with the
-        // rest of the change; a block not laid out yet, when it is shown).
+        // rest of the change) at its next layout.
         layout->setFormats(formats);
         doc_->markContentsDirty(block.position(), block.length());
     } else if (layout->boundingRect().height() != height) {

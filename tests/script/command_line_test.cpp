@@ -477,11 +477,12 @@ TEST_F(CommandLineFixture, HighlightFollowsEditsOfItsLine) {
     });
 }
 
-// A line wider than every other shows to its end: Setp onto a line of 303
-// characters (the box does not wrap), the scroll bar at its end, and the
-// line's last character, bold, stands inside the box. A Setp on takes the
+// The scroll range reaches the end of a bold line wider than every other:
+// Setp onto a line of 303 characters (the box does not wrap), the scroll
+// bar moved to its end, and the line's last character, bold, stands inside
+// the box. A Setp on takes the
 // bold away and the plain line still shows to its end.
-TEST_F(CommandLineFixture, LongHighlightedLineScrollsToItsEnd) {
+TEST_F(CommandLineFixture, LongHighlightedLineWithinTheScrollRange) {
     openMain(Road::Serial);
     withCommandLine([&](CommandLineWindow& w) {
         w.show();
@@ -541,8 +542,8 @@ TEST_F(CommandLineFixture, LongHighlightedLineScrollsToItsEnd) {
 // Both command-line windows, each page in front: Tab pressed again and
 // again goes round every control that takes it and comes back, each
 // announcing its name to a screen reader; the script box and the lists by
-// the names below. Tab and Backtab leave the script box, whose text keeps
-// no tab character.
+// the names below. Tab and Backtab leave the script box and type no tab
+// character into it.
 TEST_F(CommandLineFixture, TabLeavesTheScriptBoxAndEveryStopIsAnnounced) {
     const struct {
         Road road;
