@@ -34,6 +34,7 @@ TEST_F(EditorFixture, EveryControlThatTakesTheFocusAnnouncesAName) {
                           (round.end ? describe(round.end) : "nothing");
             for (QWidget* w : stops)
                 if (!round.contains(w)) faults += "\nnever reached: " + describe(w);
+            faults += unreachedControls(&e, [&](QWidget* w) { return round.contains(w); });
             EXPECT_TRUE(faults.empty()) << editor << " tab " << tab << ":" << faults;
         }
     }

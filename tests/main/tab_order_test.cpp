@@ -49,7 +49,9 @@ void bringForward(QWidget* w) {
 // Tab pressed again and again from the last control of `page`, as the
 // operator does: it goes round every control of the window that takes Tab
 // (the left-hand column's "Open" among them) and comes back, and each
-// control it reaches announces a name. A page known to hold no control that
+// control it reaches announces a name. Every enabled button, box, list and
+// tab bar the window shows is among them, save those out of the Tab order
+// on purpose. A page known to hold no control that
 // takes Tab (Stops::None) is only checked to hold none.
 void expectTabGoesRoundFrom(QWidget* page, const std::string& tag, Stops expected = Stops::Some) {
     QWidget* window = page->window();
@@ -81,6 +83,7 @@ void expectTabGoesRoundFrom(QWidget* page, const std::string& tag, Stops expecte
     // not land on take Tab no longer.
     for (QWidget* w : tabStops(window))
         if (w->isEnabled() && !round.contains(w)) faults += "\nnever reached: " + describe(w);
+    faults += unreachedControls(window, [&](QWidget* w) { return round.contains(w); });
     EXPECT_TRUE(faults.empty()) << tag << ":" << faults;
     EXPECT_TRUE(round.contains(window->findChild<QWidget*>("IROpencom"))) << tag << ": the left-hand column's Open";
 }
