@@ -65,10 +65,14 @@ inline void alignHeadingOverCells(QLabel& heading, int cells, int cellWidth, int
     heading.setIndent(std::clamp(int(std::lround(cellWidth / 2.0 - centre00)), 0, std::max(0, room)));
 }
 
-// Row `row` of `grid`: the control's label, then the control.
-inline void labelledRow(QGridLayout& grid, int row, const QString& caption, const QString& labelName, QWidget* control) {
-    grid.addWidget(labelFor(caption, labelName, control), row, 0);
+// Row `row` of `grid`: the control's label, then the control. Returns the
+// label.
+inline QLabel* labelledRow(QGridLayout& grid, int row, const QString& caption, const QString& labelName,
+                           QWidget* control) {
+    QLabel* label = labelFor(caption, labelName, control);
+    grid.addWidget(label, row, 0);
     grid.addWidget(control, row, 1);
+    return label;
 }
 
 // Widgets side by side from the left.

@@ -170,8 +170,14 @@ QWidget* RfPage::buildS50Page() {
     valueBlock1_ = choiceList(QStringLiteral("SSBlockNumberCombo"), numberItems(16, 10), 1);
     valueBlock2_ = choiceList(QStringLiteral("SDBlockNumberCombo"), numberItems(16, 10), 2);
     amount_ = amountBox(QStringLiteral("SPurseValueText"));
-    labelledRow(*pg, 0, QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFValueBlock1Label"), valueBlock1_);
-    labelledRow(*pg, 1, QStringLiteral("Operation Block Number(DEC)"), QStringLiteral("SRFValueBlock2Label"), valueBlock2_);
+    // The two block lists share one caption (the block frame's list above
+    // has it too): each is announced by it and its place, 1 and 2.
+    numberByLabel(labelledRow(*pg, 0, QStringLiteral("Operation Block Number(DEC)"),
+                              QStringLiteral("SRFValueBlock1Label"), valueBlock1_),
+                  valueBlock1_, 1);
+    numberByLabel(labelledRow(*pg, 1, QStringLiteral("Operation Block Number(DEC)"),
+                              QStringLiteral("SRFValueBlock2Label"), valueBlock2_),
+                  valueBlock2_, 2);
     labelledRow(*pg, 2, QStringLiteral("Initialize Value(DEC)"), QStringLiteral("SRFAmountLabel"), amount_);
     auto* inc = commandButton(QStringLiteral("Increment"), QStringLiteral("SINCRFCmd"));
     auto* dec = commandButton(QStringLiteral("Decrement"), QStringLiteral("SDECRFCmd"));

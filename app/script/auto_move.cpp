@@ -17,6 +17,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -66,6 +67,8 @@ AutoMove::AutoMove(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ct
         auto* empty = new QWidget;
         empty->setObjectName(QStringLiteral("SSTab1Page%1").arg(i));
         tabs_->addTab(empty, QString());
+        // A blank tab says what it holds, and its place.
+        tabs_->tabBar()->setAccessibleTabName(i, QStringLiteral("Empty page %1").arg(i + 1));
     }
 
     hold_ = named(new QCheckBox(QStringLiteral("Hold at front")), "Check1_0");

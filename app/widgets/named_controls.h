@@ -35,6 +35,16 @@ inline void nameByLabel(QLabel* label, std::initializer_list<QWidget*> boxes) {
     for (QWidget* box : boxes) box->setAccessibleName(label->text().trimmed() + QStringLiteral(" %1").arg(++n));
 }
 
+// A list whose label's caption another list's label shares is announced by
+// the caption and its place, "Block 1", "Block 2". On Linux a screen reader
+// reads a list by its label (the list's own name is the item it shows), so
+// the label takes the name as well as the list; its text stays as it is.
+inline void numberByLabel(QLabel* label, QWidget* list, int place) {
+    const QString name = label->text().trimmed() + QStringLiteral(" %1").arg(place);
+    label->setAccessibleName(name);
+    list->setAccessibleName(name);
+}
+
 // No button is a default one, so Enter in a box or a list presses nothing.
 inline QPushButton* commandButton(const QString& caption, const QString& name) {
     auto* b = named(new QPushButton(caption), name);

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +42,76 @@ inline std::string describe(const QWidget* w) {
     const QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
     return std::string(w->metaObject()->className()) + " '" + w->objectName().toStdString() + "' at " +
            std::to_string(r.x()) + "," + std::to_string(r.y());
+}
+
+// A control the operator works, and Tab is to reach: a button, a box, a
+// list or a tab bar.
+inline bool isControl(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTabBar*>(w);
+}
+
+// The controls kept out of the Tab order on purpose, by object name; a name
+// that ends in a number is found by the name before it (Textaa0, Textaa1...).
+struct OutOfTab {
+    const char* name;
+    const char* why;
+};
+inline constexpr OutOfTab kOutOfTab[] = {
+    {"Textcc", "the hex grid's corner: a grey box over its row heads, never enabled"},
+    {"Textaa", "the hex grid's column heads: grey captions 00 to 0F, never enabled"},
+    {"Textbb", "the hex grid's row heads: grey captions of each row's first byte, never enabled"},
+};
+
+inline bool outOfTabOnPurpose(const QWidget* w) {
+    QString name = w->objectName();
+    while (!name.isEmpty() && name.back().isDigit()) name.chop(1);
+    return std::any_of(std::begin(kOutOfTab), std::end(kOutOfTab),
+                       [&](const OutOfTab& o) { return name == QLatin1String(o.name); });
+}
+
+// The controls of `area` Tab is to reach: every one it shows, or only the
+// enabled ones (`enabledOnly`: a Tab round passes the others by), save those
+// out of the order on purpose and the parts of a control (a tab bar's scroll
+// buttons, a list's header, an editable list's box).
+inline std::vector<QWidget*> controlsTabReaches(QWidget* area, bool enabledOnly) {
+    QWidget* window = area->window();
+    std::vector<QWidget*> controls;
+    for (QWidget* w : area->findChildren<QWidget*>()) {
+        if (!isControl(w) || (enabledOnly && !w->isEnabled()) || !w->isVisibleTo(window) || w->window() != window ||
+            outOfTabOnPurpose(w))
+            continue;
+        bool part = false;
+        for (QWidget* p = w->parentWidget(); p && p != window && !part; p = p->parentWidget()) part = isControl(p);
+        if (!part) controls.push_back(w);
+    }
+    return controls;
+}
+
+// One line for each control of `area` (each enabled one with `enabledOnly`)
+// that Tab does not reach: `reached` says which stops it reaches. A button
+// of a group one of whose buttons is reached counts, as long as it takes
+// the focus at all: the arrow keys move among them, and Tab stops at one of
+// them only.
+inline std::string unreachedControls(QWidget* area, const std::function<bool(QWidget*)>& reached,
+                                     bool enabledOnly = true) {
+    std::string faults;
+    for (QWidget* w : controlsTabReaches(area, enabledOnly)) {
+        std::vector<QWidget*> mates{w};
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable() && b->focusPolicy() != Qt::NoFocus) {
+            if (QButtonGroup* g = b->group()) {
+                for (QAbstractButton* m : g->buttons()) mates.push_back(m);
+            } else if (b->autoExclusive() && b->parentWidget()) {
+                for (auto* m : b->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+                    if (m->autoExclusive() && m->isCheckable()) mates.push_back(m);
+            }
+        }
+        if (std::none_of(mates.begin(), mates.end(), [&](QWidget* m) { return reached(m); }))
+            faults += "\nout of the Tab order: " + describe(w);
+    }
+    return faults;
 }
 
 // Where Tab took the focus, pressed again and again from a control as the
@@ -89,6 +161,9 @@ enum class Stops { Some, None };
 // Tab through `area` (a page of a window, or a whole dialog) follows its
 // layout:
 // - Tab stops in it, unless it is known to hold no control (Stops::None);
+// - every button, box, list and tab bar it shows takes Tab, the disabled
+//   ones too (they keep their place for when they are enabled), save those
+//   out of the order on purpose (kOutOfTab);
 // - every stop has an object name of its own (not one of Qt's "qt_"
 //   names) and is a button with a caption or a box, list or tab bar;
 // - the stops of the area, and those of each group box in it, come one
@@ -112,10 +187,17 @@ inline void expectTabFollowsLayout(QWidget* area, const std::string& tag, Stops 
         if (inside(area, all[(start + k) % all.size()])) stops.push_back(all[(start + k) % all.size()]);
     std::string chain;
     for (QWidget* w : all) chain += "\n  " + std::string(inside(area, w) ? "* " : "  ") + describe(w);
+    const std::string unreached =
+        unreachedControls(area, [&](QWidget* w) { return std::find(all.begin(), all.end(), w) != all.end(); },
+                          /*enabledOnly*/ false);
     if (stops.empty()) {
-        if (expected == Stops::Some) ADD_FAILURE() << tag << ": Tab stops at no control in it\nTab runs:" << chain;
+        if (expected == Stops::Some)
+            ADD_FAILURE() << tag << ": Tab stops at no control in it" << unreached << "\nTab runs:" << chain;
+        else
+            EXPECT_TRUE(unreached.empty()) << tag << ":" << unreached;
         return;
     }
+    faults += unreached;
     if (expected == Stops::None) faults += "\nknown to hold no control, yet Tab stops in it";
 
     for (QWidget* w : stops) {

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 
 using namespace z60test;
 using z60app::Family;
@@ -49,7 +50,9 @@ void bringForward(QWidget* w) {
 // Tab pressed again and again from the last control of `page`, as the
 // operator does: it goes round every control of the window that takes Tab
 // (the left-hand column's "Open" among them) and comes back, and each
-// control it reaches announces a name. A page known to hold no control that
+// control it reaches announces a name. Every enabled button, box, list and
+// tab bar the window shows is among them, save those out of the Tab order
+// on purpose. A page known to hold no control that
 // takes Tab (Stops::None) is only checked to hold none.
 void expectTabGoesRoundFrom(QWidget* page, const std::string& tag, Stops expected = Stops::Some) {
     QWidget* window = page->window();
@@ -81,6 +84,7 @@ void expectTabGoesRoundFrom(QWidget* page, const std::string& tag, Stops expecte
     // not land on take Tab no longer.
     for (QWidget* w : tabStops(window))
         if (w->isEnabled() && !round.contains(w)) faults += "\nnever reached: " + describe(w);
+    faults += unreachedControls(window, [&](QWidget* w) { return round.contains(w); });
     EXPECT_TRUE(faults.empty()) << tag << ":" << faults;
     EXPECT_TRUE(round.contains(window->findChild<QWidget*>("IROpencom"))) << tag << ": the left-hand column's Open";
 }
@@ -155,13 +159,45 @@ TEST_F(TabOrderTest, TabFromEveryPageGoesRoundTheWindowAndEveryStopIsAnnounced) 
     }
 }
 
-TEST_F(TabOrderTest, EveryDialogInLayoutOrder) {
+// What a screen reader announces in `dialog`: every enabled stop a name of
+// its own, and each tab of a tab bar, brought to the front, a name of its
+// own among the bar's tabs (a box alone on a page may take its tab's name).
+void expectEveryStopAnnouncedApart(QWidget* dialog, const std::string& tag) {
+    using Names = std::map<QString, std::vector<std::string>>;
+    std::vector<Names> groups(1);   // the controls, then each tab bar's tabs
+    for (QWidget* w : tabStops(dialog)) {
+        if (!w->isEnabled()) continue;
+        if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            Names& tabs = groups.emplace_back();
+            const int front = bar->currentIndex();
+            for (int i = 0; i < bar->count(); ++i) {
+                bar->setCurrentIndex(i);
+                tabs[announced(bar).trimmed()].push_back(describe(bar) + " tab " + std::to_string(i));
+            }
+            bar->setCurrentIndex(front);
+        } else {
+            groups.front()[announced(w).trimmed()].push_back(describe(w));
+        }
+    }
+    std::string faults;
+    for (const Names& names : groups)
+        for (const auto& [name, named] : names) {
+            if (name.isEmpty()) faults += "\nannounced without a name:";
+            else if (named.size() > 1) faults += "\n'" + name.toStdString() + "' announced by";
+            else continue;
+            for (const std::string& n : named) faults += "\n  " + n;
+        }
+    EXPECT_TRUE(faults.empty()) << tag << ":" << faults;
+}
+
+TEST_F(TabOrderTest, EveryDialogInLayoutOrderAndEveryStopAnnounced) {
     int opened = 0;
     z60app::setModalHook([&opened](QDialog& d) {
         ++opened;
         d.show();
         settle();
         expectTabFollowsLayout(&d, d.objectName().toStdString());
+        expectEveryStopAnnouncedApart(&d, d.objectName().toStdString());
         d.reject();
     });
     // The buttons that open a dialog; the auto-move window is the main
@@ -183,6 +219,7 @@ TEST_F(TabOrderTest, EveryDialogInLayoutOrder) {
     about.show();
     settle();
     expectTabFollowsLayout(&about, "AboutDialog");
+    expectEveryStopAnnouncedApart(&about, "AboutDialog");
 }
 
 } // namespace

@@ -1,25 +1,29 @@
-// What a screen reader announces for the byte boxes of the RF page: each
-// block, page and key box a name of its own, so that the operator can tell
-// one from another.
+// What a screen reader announces for the byte boxes and lists of the RF
+// page: each block, page and key box and each list a name of its own, so
+// that the operator can tell one from another.
 #include "page_fixture.h"
 
 #include "announced.h"
+
+#include <QComboBox>
 
 #include <map>
 
 using namespace z60test;
 
-TEST_F(RfPageTest, ByteBoxesAnnounceNamesOfTheirOwn) {
-    // The frames whose boxes stand side by side on one card page: the block
-    // cells and the key cells of the S50 page, the Ultralight page's cells.
+TEST_F(RfPageTest, BoxesAndListsAnnounceNamesOfTheirOwn) {
+    // The frames whose boxes and lists stand side by side on one card page:
+    // the S50 page's block frame (its block list, the block's cells), key
+    // cells and purse frame (its block lists and amount box), the
+    // Ultralight page's cells.
     const struct {
         Family family;
         std::vector<const char*> frames;
         int boxes;
     } pages[] = {
-        {Family::Rs232, {"SRFCardDataFrame", "SRFPasswordFrame"}, 16 + 6},
+        {Family::Rs232, {"SRFCardDataFrame", "SRFPasswordFrame", "SRFPurseFrame"}, 1 + 16 + 6 + 3},
         {Family::Rs232, {"SULCardDataFrame"}, 4},
-        {Family::Usb, {"RFDataFrame", "PasswordFrame"}, 16 + 6},
+        {Family::Usb, {"RFDataFrame", "PasswordFrame", "PurseFrame"}, 2 + 16 + 6 + 2},
         {Family::Usb, {"ULDataFrame"}, 4},
     };
     for (const auto& p : pages) {
@@ -28,8 +32,10 @@ TEST_F(RfPageTest, ByteBoxesAnnounceNamesOfTheirOwn) {
         std::map<QString, std::vector<std::string>> byName;
         int boxes = 0;
         for (const char* frame : p.frames)
-            for (QLineEdit* box : child<QGroupBox>(frame)->findChildren<QLineEdit*>()) {
-                if (box->focusPolicy() == Qt::NoFocus || box->focusProxy()) continue;
+            for (QWidget* box : child<QGroupBox>(frame)->findChildren<QWidget*>()) {
+                if (!(qobject_cast<QLineEdit*>(box) || qobject_cast<QComboBox*>(box)) ||
+                    box->focusPolicy() == Qt::NoFocus || box->focusProxy())
+                    continue;
                 ++boxes;
                 byName[announced(box).trimmed()].push_back(box->objectName().toStdString());
             }

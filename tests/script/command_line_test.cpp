@@ -577,6 +577,8 @@ TEST_F(CommandLineFixture, TabLeavesTheScriptBoxAndEveryStopIsAnnounced) {
                     if (stop->isEnabled()) {
                         EXPECT_TRUE(round.contains(stop)) << where << " page " << page << ": never reached " << describe(stop);
                     }
+                const std::string unreached = unreachedControls(&w, [&](QWidget* s) { return round.contains(s); });
+                EXPECT_TRUE(unreached.empty()) << where << " page " << page << ":" << unreached;
                 if (page == 0) {
                     EXPECT_EQ(round.nameOf(w.scriptBox()).toStdString(), c.script.toStdString()) << where;
                     EXPECT_EQ(round.nameOf(w.backList()).toStdString(), c.trace.toStdString()) << where;

@@ -3,6 +3,9 @@
 // shown later at its place.
 #include "widgets/tab_order.h"
 
+#include "widgets/hex_cell_grid.h"
+#include "widgets/named_controls.h"
+
 #include "tab_order_check.h"
 
 #include <QApplication>
@@ -10,6 +13,8 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -128,6 +133,89 @@ TEST(TabOrder, APanelShownOrMadeLaterTakesItsPlace) {
     lateLayout->insertWidget(0, btn("added"));
     settle();
     EXPECT_EQ(stopNames(&window), (std::vector<std::string>{"top", "added", "late1", "late2", "bottom"}));
+}
+
+// The names in the lines of unreachedControls(), one a line.
+std::vector<std::string> namesIn(const std::string& lines) {
+    std::vector<std::string> names;
+    for (size_t at = lines.find('\''); at != std::string::npos; at = lines.find('\'', lines.find('\n', at))) {
+        const size_t end = lines.find('\'', at + 1);
+        names.push_back(lines.substr(at + 1, end - at - 1));
+    }
+    return names;
+}
+
+// Every button, box, list and tab bar is to take Tab, a disabled one too
+// when the layout is checked (it keeps its place for when it is enabled); a
+// radio button that takes the focus counts through its group's Tab stop; a
+// table's heads are part of it, and the hex grid's heads stay out on
+// purpose.
+TEST(TabOrder, EveryControlTakesTabSaveThoseOutOnPurpose) {
+    const auto radio = [](const char* name, Qt::FocusPolicy policy) {
+        auto* r = new QRadioButton(QString::fromLatin1(name));
+        r->setObjectName(QString::fromLatin1(name));
+        r->setFocusPolicy(policy);
+        return r;
+    };
+    const struct {
+        const char* what;
+        std::function<QWidget*()> make;
+        std::vector<std::string> enabledOut, allOut;   // unreached: of the enabled controls, of all
+    } cases[] = {
+        {"a button without Tab",
+         [] {
+             auto* b = btn("lost");
+             b->setFocusPolicy(Qt::ClickFocus);
+             return b;
+         },
+         {"lost"}, {"lost"}},
+        {"a disabled button without Tab",
+         [] {
+             auto* b = btn("idle");
+             b->setFocusPolicy(Qt::NoFocus);
+             b->setEnabled(false);
+             return b;
+         },
+         {}, {"idle"}},
+        {"radio buttons: Tab stops at one of them, the arrows move on",
+         [&] {
+             auto* group = new QWidget;
+             auto* v = new QVBoxLayout(group);
+             v->addWidget(radio("one", Qt::StrongFocus));
+             v->addWidget(radio("two", Qt::ClickFocus));
+             return group;
+         },
+         {}, {}},
+        {"a radio button without any focus",
+         [&] {
+             auto* group = new QWidget;
+             auto* v = new QVBoxLayout(group);
+             v->addWidget(radio("one", Qt::StrongFocus));
+             v->addWidget(radio("deaf", Qt::NoFocus));
+             return group;
+         },
+         {"deaf"}, {"deaf"}},
+        {"a table: its heads are part of it", [] { return named(new QTableWidget(2, 2), "table"); }, {}, {}},
+        {"a hex grid with heads",
+         [] {
+             HexCellGrid::Style style;
+             style.heads = true;
+             return new HexCellGrid(32, 16, style);
+         },
+         {}, {}},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* v = new QVBoxLayout(&window);
+        v->addWidget(btn("first"));
+        v->addWidget(c.make());
+        window.show();
+        settle();
+        const std::vector<QWidget*> stops = z60test::tabStops(&window);
+        const auto taken = [&](QWidget* w) { return std::find(stops.begin(), stops.end(), w) != stops.end(); };
+        EXPECT_EQ(namesIn(z60test::unreachedControls(&window, taken)), c.enabledOut) << c.what;
+        EXPECT_EQ(namesIn(z60test::unreachedControls(&window, taken, /*enabledOnly*/ false)), c.allOut) << c.what;
+    }
 }
 
 } // namespace

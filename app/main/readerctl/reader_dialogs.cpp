@@ -256,6 +256,8 @@ WriteSnDialog::WriteSnDialog(QWidget* parent) : QDialog(parent) {
     auto* lay = new QVBoxLayout(this);
     text_ = new QLineEdit(this);
     text_->setObjectName(QStringLiteral("Text1"));
+    // No label stands by the box: it is announced by the dialog's caption.
+    text_->setAccessibleName(windowTitle());
     text_->setMaxLength(18);
     text_->setMinimumWidth(260);
     lay->addWidget(text_);
