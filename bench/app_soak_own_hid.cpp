@@ -13,6 +13,9 @@
 // 40 faults that wait cost 10 s.
 //
 //   app_soak_own_hid [--cycles N]      (N frames, default 100000)
+//
+// N below 5,000 (the five kinds, one fault in 1,000) is refused, exit 2:
+// some kind would never be met.
 #include "app_bench.h"
 #include "soak_report.h"
 
@@ -69,8 +72,6 @@ int main(int argc, char** argv) {
     z60sim::SimOptions opts;
     opts.serial = false;
     z60sim::Simulator sim(opts);
-    sim.start();
-    setenv("ORV_Z60_HID_SOCKET", sim.socketPath().c_str(), 1);
 
     z60app::HidTransport& hid = z60app::hidTransport();
     CountingTrace trace;
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
         {"report missing", arm(z60sim::Fault::HidMissingReport), Outcome::ReplyFailed},
         {"device gone", arm(z60sim::Fault::HidVanish), Outcome::NoAck, true},
     };
+    if (!soak::enoughForEveryFault("app_soak_own_hid", units, "exchange", kFaultEvery, long(faults.size()))) return 2;
+    sim.start();
+    setenv("ORV_Z60_HID_SOCKET", sim.socketPath().c_str(), 1);
 
     std::printf("%ld status frames through HidTransport::transferFrame, a fault every %ld (in turn)\n", units,
                 kFaultEvery);
@@ -145,6 +149,7 @@ int main(int argc, char** argv) {
     run.start = sampler.start;
     run.end = sampler.end;
     run.note = soak::faultsNote(faults) + "; " + std::to_string(trace.lines) + " trace lines";
+    soak::checkFaultKindsMet(run, faults);
     const int rc = soak::report({run});
     sim.stop();
     return rc;

@@ -11,6 +11,9 @@
 // keeps, not the record's text.
 //
 //   app_soak_windows [--cycles N]      (N cycles per run, default 10000)
+//
+// N below 3,000 is refused, exit 2: the time per cycle is judged on windows
+// of 1,000 cycles (soak_report.h).
 #include "app_bench.h"
 #include "magnetic_run.h"
 #include "simulator.h"
@@ -86,8 +89,9 @@ soak::Run autoMoveRun(z60app::MainWindow& w, z60sim::Simulator& sim, CountingPro
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::SimulatedProgram program(argc, argv);
     const long cycles = soak::cyclesOption(argc, argv, 10000);
+    if (!soak::enoughForFullWindows("app_soak_windows", cycles, "cycle")) return 2;
+    bench::SimulatedProgram program(argc, argv);
     CountingPrompter prompter;
     z60app::setPrompter(&prompter);
 

@@ -48,8 +48,10 @@ inline void fillMagneticTracks(z60app::MainWindow& w) {
 
 // `cycles` read (or write) cycles of the magnetic auto test on `w` (COM1
 // open on `sim`, the tracks filled); a magnetic card inside, taken back
-// after every eject. Judged besides the soak's limits: the test ended, every
-// cycle counted, no error counted and no box but the write question.
+// after every eject. Judged besides the soak's limits: the test ended, the
+// cycles the window counted equal to `cycles` (its label after the run, so
+// that one cycle too many shows as one too few does), no error counted and
+// no box but the write question.
 // The main window's record (SDTDText) keeps every exchange while the test
 // runs, by design; the run empties it with the simulator's records (every
 // 500 cycles and before each reading, outside the cycles' times), so that
@@ -88,7 +90,7 @@ inline soak::Run magneticRun(z60app::MainWindow& w, z60sim::Simulator& sim, Coun
     while (test->running() && clock.runNext() && ++steps < stepLimit) {
         QCoreApplication::processEvents();
         const long now = test->readNumLabel()->text().toLong();
-        while (done < now && done < cycles) sampler.ended(done++);
+        while (done < now && done < cycles) sampler.ended(done++);  // the sampler times the cycles asked for
     }
     run.seconds = msBetween(t0, Steady::now()) / 1000;
     run.start = sampler.start;
@@ -96,7 +98,9 @@ inline soak::Run magneticRun(z60app::MainWindow& w, z60sim::Simulator& sim, Coun
     const bool ended = !test->running();
     if (!ended) test->stopButton()->click();
     run.check(std::string("the test ended: ") + (ended ? "yes" : "no") + " (target yes)", ended);
-    run.check("cycles counted " + std::to_string(done) + " (target " + std::to_string(cycles) + ")", done == cycles);
+    const QString counted = test->readNumLabel()->text();
+    run.check("cycles counted " + counted.toStdString() + " (target " + std::to_string(cycles) + ")",
+              counted == QString::number(cycles));
     const QString errors = test->errNumLabel()->text();
     run.check("errors counted " + errors.toStdString() + " (target 0)", errors == QStringLiteral("0"));
     const int boxes = prompter.shown - boxesBefore;

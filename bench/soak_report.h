@@ -5,7 +5,8 @@
 // figures get. No Qt here: soak_roads uses it too.
 //
 // A run of N units is measured over units [W, 2W) (the first W warm up) and
-// [N-W, N), W = 1,000 (less for short runs). Descriptors and resident memory
+// [N-W, N), W = 1,000 (N/3 for a run shorter than 3,000, which the soaks
+// refuse: enoughForFullWindows). Descriptors and resident memory
 // are read once each window has ended, the time spent reading them left out.
 // Each unit's time is taken twice: the time that passed, and the processor
 // time of the thread that runs it. The limit is judged on the second: the
@@ -205,6 +206,44 @@ std::string faultsNote(const Faults& faults) {
     }
     note.pop_back();
     return note;
+}
+
+// A judged line of a run with fault kinds: how many of them it met at least
+// once. The note above shows each kind's count; a kind the run never met
+// has shown nothing.
+template <class Faults>
+void checkFaultKindsMet(Run& run, const Faults& faults) {
+    long met = 0;
+    for (const auto& f : faults) met += f.met > 0;
+    run.check("fault kinds met " + std::to_string(met) + " of " + std::to_string(faults.size()) + " (target all)",
+              met == long(faults.size()));
+}
+
+// A soak's run needs at least `least` units (`why` says what for): a
+// --cycles count below it is refused before anything runs, the least named
+// on standard error; false, and the bench exits 2.
+inline bool enoughUnits(const char* bench, long units, const char* unit, long least, const std::string& why) {
+    if (units >= least) return true;
+    std::fprintf(stderr, "%s: %ld %ss per run refused: %s; the least is --cycles %ld\n", bench, units, unit,
+                 why.c_str(), least);
+    return false;
+}
+
+// Both windows the full 1,000 units the time limit is set for (Limits): a
+// median over a few units is noise, and misses the limit on a healthy build.
+inline bool enoughForFullWindows(const char* bench, long units, const char* unit) {
+    const std::string u = unit;
+    return enoughUnits(bench, units, unit, 3000,
+                       "the time per " + u + " is judged on windows of 1000 " + u + "s, after 1000 warming up");
+}
+
+// Each fault kind met once, when a fault comes every `every` units, `kinds`
+// kinds in turn; and both windows full.
+inline bool enoughForEveryFault(const char* bench, long units, const char* unit, long every, long kinds) {
+    return enoughUnits(bench, units, unit, every * kinds,
+                       "one " + std::string(unit) + " in " + std::to_string(every) + " meets a fault, the " +
+                           std::to_string(kinds) + " kinds in turn, each to be met") &&
+           enoughForFullWindows(bench, units, unit);
 }
 
 // --cycles N (or --cycles=N): the units of each run; `fallback` otherwise.

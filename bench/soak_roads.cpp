@@ -12,6 +12,9 @@
 // (1 s for the ACK, 8 s for a reply's rest, 6 s for a USB report) overlap.
 //
 //   soak_roads [--cycles N] [--road serial|usb]     (N exchanges per road, default 100000)
+//
+// N below 5,000 (the five kinds, one fault in 1,000) is refused, exit 2:
+// some kind would never be met.
 #include "orv_z60n.h"
 #include "simulator.h"
 #include "soak_report.h"
@@ -28,6 +31,7 @@
 namespace {
 
 constexpr long kFaultEvery = 1000;
+constexpr long kFaultKinds = 5;  // on each road; a run judges that it met them all
 constexpr uint8_t kUntouched = 0xEE;  // ReType before a call: a failure that sets none leaves it
 constexpr const char* kLibraryDevice = "sim-hid-0";
 
@@ -118,6 +122,7 @@ soak::Run soakRoad(Road& road, z60sim::Simulator& sim, long units) {
     run.start = sampler.start;
     run.end = sampler.end;
     run.note = soak::faultsNote(road.faults);
+    soak::checkFaultKindsMet(run, road.faults);
     return run;
 }
 
@@ -218,6 +223,7 @@ int runRoad(const std::string& road, long units) {
 
 int main(int argc, char** argv) {
     const long units = soak::cyclesOption(argc, argv, 100000);
+    if (!soak::enoughForEveryFault("soak_roads", units, "exchange", kFaultEvery, kFaultKinds)) return 2;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--road") == 0) return runRoad(argv[i + 1], units);
 

@@ -178,8 +178,10 @@ TEST(AutoTestLogFile, ReadyToOpenKeepsALogThatIsThere) {
     made.close();
 
     // Where no log can be made the path is still the one to open (the
-    // editor's opener tells the operator why it fails).
+    // editor's opener tells the operator why it fails), and the file that
+    // stands where the folder should be is left as it was.
     const QString notAFolder = path;
     EXPECT_EQ(AutoTestLog::readyToOpenIn(notAFolder), QDir(notAFolder).filePath("AutoTest.txt"));
-    EXPECT_FALSE(QFile::exists(QDir(notAFolder).filePath("AutoTest.txt")));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), QByteArray("Track1 OK\r\n"));
 }
