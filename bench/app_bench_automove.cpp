@@ -24,11 +24,13 @@
 // Targets: every cycle counted with no error; the medians' last / first at
 // most 1.5, the slow shares' at most 2.0; resident memory within 5 MB (1.),
 // 64 MB (2.); the log at most 32 cycles; in the real-clock run a cycle at
-// least every 4 s with no error, and the window thread below 5 % of a core
-// (3.); no box shown. The exit code is 1 when a target is missed (see
-// targets.h).
-// Environment: Z60_BENCH_CYCLES (default 10000), Z60_BENCH_REAL_SECONDS
-// (default 60; 0 leaves the real-clock run out).
+// least every 4 s (one at least) with no error, and the window thread below
+// 5 % of a core (3.); no box shown. The exit code is 1 when a target is
+// missed (see targets.h).
+// Environment: Z60_BENCH_CYCLES (default 10000, at least 5000),
+// Z60_BENCH_REAL_SECONDS (default 60, at least 4; 0 leaves the real-clock
+// run out). A shorter run could not reach every target it prints: it is
+// refused before anything runs, naming the least, with exit code 2.
 #include "app_bench.h"
 #include "reader_model.h"
 #include "simulator.h"
@@ -105,8 +107,19 @@ constexpr size_t kSlowShare = 32;
 // seen between the first and the last thousand of an unchanged program).
 constexpr double kSlowRatio = 2.0;
 
-// A thousand cycles (or fewer in a short run): the time that passed per
-// cycle and the window thread's processor time.
+// The thousands compared.
+constexpr int kThousand = 1000;
+// The fewest cycles a run may ask for: with "Record Data" ticked the record
+// reaches its bound (its default, 2,000,000 characters, less the sixteenth
+// a trim leaves free, at some 755 characters a cycle) at cycle 2,485, and
+// the thousand from there must end before the last thousand begins.
+constexpr int kFewestCycles = 5000;
+// The real-clock run: a cycle at hold 3000 takes a little over 3 s, so a
+// run shorter than 4 s may count none.
+constexpr int kFewestRealSeconds = 4;
+
+// A thousand cycles: the time that passed per cycle and the window thread's
+// processor time.
 struct Part {
     int from = -1, count = 0;  // cycles from+1 .. from+count
     double mean = 0, median = 0, slowest = 0;  // ms; slowest: the median of the slowest 1/32
@@ -189,7 +202,7 @@ Part part(const std::vector<double>& ms, const std::vector<double>& cpuMs, int f
 
 Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycles, bool recordKept) {
     Timed t;
-    const int window = std::min(1000, cycles / 3);  // first, second and last apart
+    const int window = kThousand;
     // The pause that begins each cycle (and the one that ends the run).
     std::vector<Steady::time_point> starts;
     std::vector<double> cpuStarts;
@@ -243,6 +256,30 @@ Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycl
 } // namespace
 
 int main(int argc, char** argv) {
+    // A count too small for every target printed to be reachable is refused
+    // before anything runs.
+    const int cycles = qEnvironmentVariableIntValue("Z60_BENCH_CYCLES") > 0
+                           ? qEnvironmentVariableIntValue("Z60_BENCH_CYCLES")
+                           : 10000;
+    const int seconds = qEnvironmentVariableIsSet("Z60_BENCH_REAL_SECONDS")
+                            ? qEnvironmentVariableIntValue("Z60_BENCH_REAL_SECONDS")
+                            : 60;
+    if (cycles < kFewestCycles) {
+        std::fprintf(stderr,
+                     "Z60_BENCH_CYCLES=%d is too few: the least is %d (with \"Record Data\" ticked the record "
+                     "reaches its bound near cycle 2,500, and the thousand cycles from there are compared with the "
+                     "last thousand)\n",
+                     cycles, kFewestCycles);
+        return 2;
+    }
+    if (seconds > 0 && seconds < kFewestRealSeconds) {
+        std::fprintf(stderr,
+                     "Z60_BENCH_REAL_SECONDS=%d is too short for a cycle at hold 3000: the least is %d (0 leaves "
+                     "the real-clock run out)\n",
+                     seconds, kFewestRealSeconds);
+        return 2;
+    }
+
     bench::SimulatedProgram program(argc, argv);
     z60sim::Simulator& sim = program.sim;
     sim.control("remove");
@@ -258,9 +295,6 @@ int main(int argc, char** argv) {
     if (!bench::openCom1(w)) return 1;
 
     // 1. Many cycles at hold 0; 2. the same with "Record Data" ticked.
-    const int cycles = qEnvironmentVariableIntValue("Z60_BENCH_CYCLES") > 0
-                           ? qEnvironmentVariableIntValue("Z60_BENCH_CYCLES")
-                           : 10000;
     bench::Targets targets;
     const Timed plain = timedRun(w, clock, cycles, false);
     std::printf("hold 0: %d cycles counted, no error (target both): %s\n", cycles,
@@ -285,9 +319,6 @@ int main(int argc, char** argv) {
     clock.onPause = nullptr;
 
     // 3. The real clock at hold 3000.
-    const int seconds = qEnvironmentVariableIsSet("Z60_BENCH_REAL_SECONDS")
-                            ? qEnvironmentVariableIntValue("Z60_BENCH_REAL_SECONDS")
-                            : 60;
     if (seconds > 0) {
         z60app::setClock(nullptr);  // the program's own clock
         const double threadBefore = bench::threadCpuMs();
@@ -301,7 +332,7 @@ int main(int argc, char** argv) {
         const double processShare = 100 * (bench::processorMs() - processBefore) / wall;
         // A cycle at hold 3000 takes the hold and a few pauses of 100 ms: a
         // share taken over a run that did no cycles would say nothing.
-        const int fewest = seconds / 4;
+        const int fewest = std::max(1, seconds / 4);
         std::printf("real clock, hold 3000, %.1f s: %s cycles, %s errors (target at least %d, none): %s\n", wall / 1000,
                     qPrintable(r.tested), qPrintable(r.errors), fewest,
                     targets.judge(r.tested.toInt() >= fewest && r.errors == QStringLiteral("0"),
