@@ -11,24 +11,31 @@
 //     program's window thread (and of the whole process, simulator thread
 //     included) against the time that passed.
 // A cycle's time runs from the pause that begins it to the pause that
-// begins the next. Each thousand is judged twice: on its median cycle, and
-// on its slowest 1/32 (the median of its 31 slowest cycles): the log is
-// emptied after every 32nd cycle, and a cost that lands on those cycles
-// alone does not move the median. The median of the last thousand against
-// the first; the slowest 1/32 of the last thousand against the second (1.:
-// the first warms up) or against the thousand after the record reached its
-// bound (2.: below its bound the record, and what follows it, still grows),
-// on the window thread's processor time: the machine's other work stretches
-// a few cycles of any thousand by milliseconds of time passed, and a few
-// cycles are what a slow share is made of.
-// Targets: every cycle counted with no error; the medians' last / first at
-// most 1.5, the slow shares' at most 2.0; resident memory within 5 MB (1.),
-// 64 MB (2.); the log at most 32 cycles; in the real-clock run a cycle at
-// least every 4 s with no error, and the window thread below 5 % of a core
-// (3.); no box shown. The exit code is 1 when a target is missed (see
-// targets.h).
-// Environment: Z60_BENCH_CYCLES (default 10000), Z60_BENCH_REAL_SECONDS
-// (default 60; 0 leaves the real-clock run out).
+// begins the next. Each run is judged twice, on the window thread's
+// processor time. The median cycle of the last thousand against that of
+// the first, both in units of a probe (a fixed piece of a cycle's work run
+// between cycles, see Probe): the machine's other work moves every cycle's
+// processor time by up to x1.7 for hundreds of cycles at a time, and the
+// probe's with it. And the cycles that empty the log (every 32nd and the
+// one after, which carries what the emptying leaves), by their place: a
+// cost on those alone does not move the median, and the slowest 1/32 of a
+// thousand is made of whichever cycles the machine stretched as often as
+// of them. Each pair is taken against
+// the ordinary cycles before it, and a line through the pairs over the
+// whole run (1.) or from the record's bound on (2.: below its bound the
+// record, and what follows it, still grows) gives their growth (see
+// Emptying). The time that passed, the mean and the slowest 1/32 are shown.
+// Targets: every cycle counted with no error; the median cycle, last /
+// first, at most 1.5; the cycles that empty the log, last / first, at most
+// 1.5 or one ordinary cycle more; resident memory within 5 MB (1.), 64 MB
+// (2.); the log at most 32 cycles; in the real-clock run a cycle at least
+// every 4 s (one at least) with no error, and the window thread below 5 %
+// of a core (3.); no box shown. The exit code is 1 when a target is missed
+// (see targets.h).
+// Environment: Z60_BENCH_CYCLES (default 10000, at least 5000),
+// Z60_BENCH_REAL_SECONDS (default 60, at least 4; 0 leaves the real-clock
+// run out). A shorter run could not reach every target it prints: it is
+// refused before anything runs, naming the least, with exit code 2.
 #include "app_bench.h"
 #include "reader_model.h"
 #include "simulator.h"
@@ -46,8 +53,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -97,86 +106,84 @@ Result runAutoMove(z60app::MainWindow& w, const QString& count, const QString& h
     return r;
 }
 
-// The log is emptied after every 32nd cycle: the slow share of a thousand
-// is its 31 slowest cycles.
-constexpr size_t kSlowShare = 32;
-// The slow share's limit, last thousand over its base: 31 cycles, which the
-// machine's other work moves further than the median of a thousand (x1.54
-// seen between the first and the last thousand of an unchanged program).
-constexpr double kSlowRatio = 2.0;
+// The log is emptied after every 32nd cycle.
+constexpr int kLogCycles = 32;
+// The slowest 1/32 of a thousand (shown, not judged: the cycles that empty
+// the log are judged by their place instead).
+constexpr size_t kSlowShare = kLogCycles;
+// The thousands compared.
+constexpr int kThousand = 1000;
+// Last against first, the median cycle and the cycles that empty the log.
+constexpr double kRatio = 1.5;
+// The fewest cycles a run may ask for: with "Record Data" ticked the record
+// reaches its bound (its default, 2,000,000 characters, less the sixteenth
+// a trim leaves free, at some 755 characters a cycle) at cycle 2,485; the
+// thousand from there is shown, and the cycles that empty the log are
+// judged from there on, over 2,500 cycles at least.
+constexpr int kFewestCycles = 5000;
+// The real-clock run: a cycle at hold 3000 takes a little over 3 s, so a
+// run shorter than 4 s may count none.
+constexpr int kFewestRealSeconds = 4;
 
-// A thousand cycles (or fewer in a short run): the time that passed per
-// cycle and the window thread's processor time.
+// The machine's pace. Beside other work the window thread's processor time
+// per cycle steps between levels up to x1.7 apart for hundreds of cycles at
+// a time with no change in the program (the caches and memory it shares
+// with that work: arithmetic alone hardly moves), so that two thousands of
+// an unchanged program differ by x1.6. A fixed piece of the work a cycle
+// does, run between two cycles every 32 cycles, moves with it while a cost
+// that the program gains over the run does not: the seven entries of a
+// cycle put on top of a fresh page of text, four times over, and read
+// back. The median cycle is judged in its units; its own time is left out
+// of the cycles'.
+struct Probe {
+    double ms = 0, cpuMs = 0;
+};
+
+Probe probe() {
+    const auto start = Steady::now();
+    const double cpuStart = bench::threadCpuMs();
+    for (int page = 0; page < 4; ++page) {
+        QTextDocument doc;
+        doc.setDocumentLayout(new QPlainTextDocumentLayout(&doc));
+        doc.setUndoRedoEnabled(false);
+        for (int entry = 0; entry < 7; ++entry) {
+            QTextCursor c(&doc);
+            c.movePosition(QTextCursor::Start);
+            c.insertText(QStringLiteral("12:00:00 Send: 02 00 03 43 32 30 03 72\n12:00:00 Receive: 02 00 05 50 32 "
+                                        "30 59 4E 03 2F\nStep %1: OK\n")
+                             .arg(entry));
+        }
+        static_cast<void>(doc.toPlainText());
+    }
+    return {msBetween(start, Steady::now()), bench::threadCpuMs() - cpuStart};
+}
+
+// The times of a run's cycles (cycle n at n - 1) and the probes between
+// them.
+struct Cycles {
+    std::vector<double> ms, cpuMs;
+    std::vector<Probe> probes;  // probes[j] just before cycle 32j + 17
+};
+
+// A thousand cycles: the time that passed per cycle and the window thread's
+// processor time, and the probes' among them.
 struct Part {
     int from = -1, count = 0;  // cycles from+1 .. from+count
     double mean = 0, median = 0, slowest = 0;  // ms; slowest: the median of the slowest 1/32
     double cpuMedian = 0, cpuSlowest = 0;
-    bool measured() const { return count > 0; }
+    double probeMs = 0, probeCpuMs = 0;  // the probes' medians
+    bool measured() const { return count > 0 && probeCpuMs > 0; }
     std::string cycles() const { return std::to_string(from + 1) + " to " + std::to_string(from + count); }
+    double cpuMedianInProbes() const { return cpuMedian / probeCpuMs; }
 };
 
-// A run of `cycles` cycles at hold 0 (the mean time is shown beside the
-// median and the slow share: the mean of a thousand millisecond cycles
-// moves by a third from one run to the next on a shared machine, the
-// median keeps to its level, and a cost that grows with the run raises
-// every cycle's time, the median's too, or that of the slow share).
-struct Timed {
-    bool counted = false;
-    Part first, last;
-    // What the slow share of the last thousand is judged against: the
-    // second thousand (the first warms up, as in the soaks), or with the
-    // record kept the thousand from the first cycle that began with the
-    // record at its bound.
-    Part slowBase;
-    std::string slowBaseName;
-    long rssAtWindow = 0, rssAtEnd = 0;
-    int mostCyclesLogged = 0;
-    qsizetype logChars = 0;
-
-    // Prints the figures, each with its verdict: the median against
-    // `ratio`, the slow share against `slowRatio`.
-    void report(bench::Targets& targets, const std::string& what, double ratio, double slowRatio, long kb) const {
-        auto part = [&](const std::string& which, const Part& p) {
-            if (!p.measured()) {
-                std::printf("%s: %s: not measured: %s\n", what.c_str(), which.c_str(), bench::kReported);
-                return;
-            }
-            std::printf("%s: cycles %s (%s): ms per cycle mean %.3f, median %.3f, slowest 1/%zu %.3f; processor "
-                        "time median %.3f, slowest 1/%zu %.3f: %s\n",
-                        what.c_str(), p.cycles().c_str(), which.c_str(), p.mean, p.median, kSlowShare, p.slowest,
-                        p.cpuMedian, kSlowShare, p.cpuSlowest, bench::kReported);
-        };
-        part("the first thousand", first);
-        part(slowBaseName, slowBase);
-        part("the last thousand", last);
-        const bool measured = first.measured() && last.measured();
-        std::printf("%s: median cycle, last / first x%.2f (mean x%.2f, reported) (target <= %.1f): %s\n", what.c_str(),
-                    last.median / first.median, last.mean / first.mean, ratio,
-                    targets.judge(measured && last.median <= ratio * first.median,
-                                  what + ": median time per cycle, last / first"));
-        const bool slowMeasured =
-            slowBase.measured() && last.measured() && slowBase.from + slowBase.count <= last.from;
-        std::printf("%s: slowest 1/%zu, processor time, last / %s x%.2f (time passed x%.2f, reported) (target <= "
-                    "%.1f): %s\n",
-                    what.c_str(), kSlowShare, slowBaseName.c_str(),
-                    slowMeasured ? last.cpuSlowest / slowBase.cpuSlowest : 0.0,
-                    slowMeasured ? last.slowest / slowBase.slowest : 0.0, slowRatio,
-                    targets.judge(slowMeasured && last.cpuSlowest <= slowRatio * slowBase.cpuSlowest,
-                                  what + ": slowest 1/32 of the cycles, last / " + slowBaseName));
-        std::printf("%s: resident memory %ld kB after %d cycles, %ld kB at the end, %+ld kB (target within %ld kB): "
-                    "%s\n",
-                    what.c_str(), rssAtWindow, first.count, rssAtEnd, rssAtEnd - rssAtWindow, kb,
-                    targets.judge(rssAtEnd - rssAtWindow <= kb, what + ": resident memory"));
-    }
-};
-
-Part part(const std::vector<double>& ms, const std::vector<double>& cpuMs, int from, int count) {
+Part part(const Cycles& c, int from, int count) {
     Part p;
-    if (from < 0 || count <= 0 || size_t(from + count) > ms.size()) return p;
+    if (from < 0 || count <= 0 || size_t(from + count) > c.ms.size()) return p;
     const auto slice = [&](const std::vector<double>& v) {
         return std::vector<double>(v.begin() + from, v.begin() + from + count);
     };
-    const std::vector<double> wall = slice(ms), cpu = slice(cpuMs);
+    const std::vector<double> wall = slice(c.ms), cpu = slice(c.cpuMs);
     p.from = from;
     p.count = count;
     p.mean = bench::mean(wall);
@@ -184,17 +191,148 @@ Part part(const std::vector<double>& ms, const std::vector<double>& cpuMs, int f
     p.slowest = bench::slowShareMedian(wall, kSlowShare);
     p.cpuMedian = bench::median(cpu);
     p.cpuSlowest = bench::slowShareMedian(cpu, kSlowShare);
+    std::vector<double> probeMs, probeCpuMs;
+    for (size_t j = 0; j < c.probes.size(); ++j) {
+        const int next = int(j) * kLogCycles + kLogCycles / 2;  // the index of the cycle after the probe
+        if (next < from || next >= from + count) continue;
+        probeMs.push_back(c.probes[j].ms);
+        probeCpuMs.push_back(c.probes[j].cpuMs);
+    }
+    p.probeMs = bench::median(probeMs);
+    p.probeCpuMs = bench::median(probeCpuMs);
     return p;
 }
 
+// The cycles that empty the log, judged by their place in the run. The log
+// is emptied at the end of every 32nd cycle, and the work that leaves
+// lands on the next one (the emptied page is laid out in the pause that
+// begins it; with "Record Data" ticked the page holding the record's copy
+// comes back at its first step): each pair of cycles 32k and 32k + 1 is
+// taken as the window thread's processor time over two ordinary cycles, in
+// ordinary cycles (the median of the 30 cycles before the pair), so that
+// what every cycle costs, which the median judges, drops out, and so does
+// the machine's pace. A line through these excesses over the run gives the
+// excess at the first pair and at the last. The line is the median of the
+// slopes between every two pairs: the few cycles the machine's other work
+// stretches do not tilt it (the slowest cycles of a thousand are those few
+// cycles as often as these 31 pairs).
+struct Emptying {
+    int first = 0, last = 0, pairs = 0;  // the first cycle of the first and of the last pair judged
+    double atFirst = 0, atLast = 0;      // ordinary cycles over two, on the line
+    double ordinaryMs = 0;               // the median of the ordinary cycles
+    bool measured() const { return pairs >= 2; }
+    // At most x1.5, or one ordinary cycle more where the excess is too small
+    // for a ratio to say much (at hold 0 the emptying costs under one
+    // ordinary cycle).
+    bool met() const { return measured() && atLast <= std::max(kRatio * atFirst, atFirst + 1); }
+};
+
+// The pairs whose ordinary cycles all lie at or after cycle from + 1.
+Emptying emptying(const std::vector<double>& cpuMs, int from) {
+    Emptying e;
+    if (from < 0) return e;
+    std::vector<double> at, excess, ordinary;
+    constexpr int kOrdinary = kLogCycles - 2;
+    // Cycle n is cpuMs[n - 1]; the ordinary cycles before the pair n, n + 1
+    // are n - 30 to n - 1.
+    for (int n = kLogCycles; n + 1 <= int(cpuMs.size()); n += kLogCycles) {
+        if (n - kOrdinary - 1 < from) continue;
+        const std::vector<double> before(cpuMs.begin() + (n - kOrdinary - 1), cpuMs.begin() + (n - 1));
+        const double m = bench::median(before);
+        if (m <= 0) continue;
+        ordinary.insert(ordinary.end(), before.begin(), before.end());
+        at.push_back(n);
+        excess.push_back((cpuMs[size_t(n - 1)] + cpuMs[size_t(n)]) / m - 2);
+    }
+    e.pairs = int(at.size());
+    if (!e.measured()) return e;
+    std::vector<double> slopes;
+    slopes.reserve(at.size() * (at.size() - 1) / 2);
+    for (size_t i = 0; i < at.size(); ++i)
+        for (size_t j = i + 1; j < at.size(); ++j) slopes.push_back((excess[j] - excess[i]) / (at[j] - at[i]));
+    const double slope = bench::median(std::move(slopes));
+    std::vector<double> offsets;
+    for (size_t i = 0; i < at.size(); ++i) offsets.push_back(excess[i] - slope * at[i]);
+    const double offset = bench::median(std::move(offsets));
+    e.first = int(at.front());
+    e.last = int(at.back());
+    e.atFirst = offset + slope * at.front();
+    e.atLast = offset + slope * at.back();
+    e.ordinaryMs = bench::median(std::move(ordinary));
+    return e;
+}
+
+// A run of `cycles` cycles at hold 0 (the mean time is shown beside the
+// median: the mean of a thousand millisecond cycles moves by a third from
+// one run to the next on a shared machine, the median keeps to its level,
+// and a cost that grows with the run raises every cycle's time, the
+// median's too, or that of the cycles that empty the log).
+struct Timed {
+    bool recordKept = false;
+    bool counted = false;
+    Part first, last;
+    // With the record kept: the thousand from the first cycle that began
+    // with the record at its bound (below its bound the record, and what
+    // follows it, still grows); shown.
+    Part atBound;
+    // The cycles that empty the log: over the whole run, or with the record
+    // kept from the first cycle that began with the record at its bound.
+    Emptying emptied;
+    long rssAtWindow = 0, rssAtEnd = 0;
+    int mostCyclesLogged = 0;
+    qsizetype logChars = 0;
+
+    // Prints the figures, each with its verdict.
+    void report(bench::Targets& targets, const std::string& what, long kb) const {
+        auto part = [&](const std::string& which, const Part& p) {
+            if (!p.measured()) {
+                std::printf("%s: %s: not measured: %s\n", what.c_str(), which.c_str(), bench::kReported);
+                return;
+            }
+            std::printf("%s: cycles %s (%s): ms per cycle mean %.3f, median %.3f, slowest 1/%zu %.3f; processor "
+                        "time median %.3f, slowest 1/%zu %.3f; the probe %.3f ms, processor time %.3f: %s\n",
+                        what.c_str(), p.cycles().c_str(), which.c_str(), p.mean, p.median, kSlowShare, p.slowest,
+                        p.cpuMedian, kSlowShare, p.cpuSlowest, p.probeMs, p.probeCpuMs, bench::kReported);
+        };
+        part("the first thousand", first);
+        if (recordKept) part("the first thousand with the record at its bound", atBound);
+        part("the last thousand", last);
+        const bool measured = first.measured() && last.measured();
+        std::printf("%s: median cycle, processor time in probes, last / first x%.2f (in ms x%.2f, time passed "
+                    "x%.2f, mean x%.2f, reported) (target <= %.1f): %s\n",
+                    what.c_str(), measured ? last.cpuMedianInProbes() / first.cpuMedianInProbes() : 0.0,
+                    measured ? last.cpuMedian / first.cpuMedian : 0.0, measured ? last.median / first.median : 0.0,
+                    measured ? last.mean / first.mean : 0.0, kRatio,
+                    targets.judge(measured && last.cpuMedianInProbes() <= kRatio * first.cpuMedianInProbes(),
+                                  what + ": median cycle, last / first"));
+        std::printf("%s: the cycles that empty the log (every 32nd and the one after), processor time over two "
+                    "ordinary cycles (%.3f ms each), on the line through %d pairs: %.2f ordinary cycles at cycle %d, "
+                    "%.2f at cycle %d, x%.2f (%+.2f) (target <= x%.1f, or one ordinary cycle more): %s\n",
+                    what.c_str(), emptied.ordinaryMs, emptied.pairs, emptied.atFirst, emptied.first, emptied.atLast,
+                    emptied.last, emptied.atFirst > 0 ? emptied.atLast / emptied.atFirst : 0.0,
+                    emptied.atLast - emptied.atFirst, kRatio,
+                    targets.judge(emptied.met(), what + ": the cycles that empty the log, last / first"));
+        std::printf("%s: resident memory %ld kB after %d cycles, %ld kB at the end, %+ld kB (target within %ld kB): "
+                    "%s\n",
+                    what.c_str(), rssAtWindow, first.count, rssAtEnd, rssAtEnd - rssAtWindow, kb,
+                    targets.judge(rssAtEnd - rssAtWindow <= kb, what + ": resident memory"));
+    }
+};
+
 Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycles, bool recordKept) {
     Timed t;
-    const int window = std::min(1000, cycles / 3);  // first, second and last apart
-    // The pause that begins each cycle (and the one that ends the run).
-    std::vector<Steady::time_point> starts;
-    std::vector<double> cpuStarts;
+    t.recordKept = recordKept;
+    // The pause that begins each cycle ends the one before: the end is read
+    // first, the probe (when due) runs between the two.
+    struct Mark {
+        Steady::time_point at;
+        double cpuMs;
+    };
+    const auto mark = [] { return Mark{Steady::now(), bench::threadCpuMs()}; };
+    std::vector<Mark> starts, ends;  // ends[i]: the end of cycle i (ends[0]: before the first)
     starts.reserve(size_t(cycles) + 1);
-    cpuStarts.reserve(size_t(cycles) + 1);
+    ends.reserve(size_t(cycles) + 1);
+    std::vector<Probe> probes;
     // The record at its bound: within the sixteenth below its limit that
     // each trim leaves free.
     const auto* box = w.findChild<z60app::RecordBox*>(QStringLiteral("SDTDText"));
@@ -207,9 +345,11 @@ Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycl
         const int entries = (dialog->logBox()->document()->blockCount() - 1) / 4;
         t.mostCyclesLogged = std::max(t.mostCyclesLogged, (entries + 6) / 7);
         if (ms != 100) return;
-        starts.push_back(Steady::now());
-        cpuStarts.push_back(bench::threadCpuMs());
-        if (starts.size() == size_t(window) + 1) t.rssAtWindow = residentKb();
+        ends.push_back(mark());
+        // Half way between two emptyings of the log.
+        if (starts.size() % kLogCycles == kLogCycles / 2) probes.push_back(probe());
+        starts.push_back(mark());
+        if (starts.size() == size_t(kThousand) + 1) t.rssAtWindow = residentKb();
         if (boundAt < 0 && box->document()->characterCount() - 1 >= atBound) boundAt = int(starts.size()) - 1;
     };
     const Result r = runAutoMove(w, QString::number(cycles), QStringLiteral("0"),
@@ -223,26 +363,46 @@ Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycl
                      qPrintable(r.errors));
         return t;
     }
-    std::vector<double> ms, cpuMs;
+    Cycles c;
     for (size_t i = 0; i + 1 < starts.size(); ++i) {
-        ms.push_back(msBetween(starts[i], starts[i + 1]));
-        cpuMs.push_back(cpuStarts[i + 1] - cpuStarts[i]);
+        c.ms.push_back(msBetween(starts[i].at, ends[i + 1].at));
+        c.cpuMs.push_back(ends[i + 1].cpuMs - starts[i].cpuMs);
     }
-    t.first = part(ms, cpuMs, 0, window);
-    t.last = part(ms, cpuMs, cycles - window, window);
-    if (recordKept) {
-        t.slowBase = part(ms, cpuMs, boundAt, window);
-        t.slowBaseName = "the first thousand with the record at its bound";
-    } else {
-        t.slowBase = part(ms, cpuMs, window, window);
-        t.slowBaseName = "the second thousand";
-    }
+    c.probes = std::move(probes);
+    t.first = part(c, 0, kThousand);
+    t.last = part(c, cycles - kThousand, kThousand);
+    if (recordKept) t.atBound = part(c, boundAt, kThousand);
+    t.emptied = emptying(c.cpuMs, recordKept ? boundAt : 0);
     return t;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A count too small for every target printed to be reachable is refused
+    // before anything runs.
+    const int cycles = qEnvironmentVariableIntValue("Z60_BENCH_CYCLES") > 0
+                           ? qEnvironmentVariableIntValue("Z60_BENCH_CYCLES")
+                           : 10000;
+    const int seconds = qEnvironmentVariableIsSet("Z60_BENCH_REAL_SECONDS")
+                            ? qEnvironmentVariableIntValue("Z60_BENCH_REAL_SECONDS")
+                            : 60;
+    if (cycles < kFewestCycles) {
+        std::fprintf(stderr,
+                     "Z60_BENCH_CYCLES=%d is too few: the least is %d (with \"Record Data\" ticked the record "
+                     "reaches its bound near cycle 2,500, and the thousand cycles from there are compared with the "
+                     "last thousand)\n",
+                     cycles, kFewestCycles);
+        return 2;
+    }
+    if (seconds > 0 && seconds < kFewestRealSeconds) {
+        std::fprintf(stderr,
+                     "Z60_BENCH_REAL_SECONDS=%d is too short for a cycle at hold 3000: the least is %d (0 leaves "
+                     "the real-clock run out)\n",
+                     seconds, kFewestRealSeconds);
+        return 2;
+    }
+
     bench::SimulatedProgram program(argc, argv);
     z60sim::Simulator& sim = program.sim;
     sim.control("remove");
@@ -258,15 +418,12 @@ int main(int argc, char** argv) {
     if (!bench::openCom1(w)) return 1;
 
     // 1. Many cycles at hold 0; 2. the same with "Record Data" ticked.
-    const int cycles = qEnvironmentVariableIntValue("Z60_BENCH_CYCLES") > 0
-                           ? qEnvironmentVariableIntValue("Z60_BENCH_CYCLES")
-                           : 10000;
     bench::Targets targets;
     const Timed plain = timedRun(w, clock, cycles, false);
     std::printf("hold 0: %d cycles counted, no error (target both): %s\n", cycles,
                 targets.judge(plain.counted, "hold 0: cycles counted"));
     if (!plain.counted) return targets.finish();
-    plain.report(targets, "hold 0", 1.5, kSlowRatio, 5 * 1024);
+    plain.report(targets, "hold 0", 5 * 1024);
     std::printf("the log held at most %d cycles (target <= 32): %s\n", plain.mostCyclesLogged,
                 targets.judge(plain.mostCyclesLogged <= 32, "cycles the log held"));
 
@@ -277,7 +434,7 @@ int main(int argc, char** argv) {
     std::printf("%s: %d cycles counted, no error (target both): %s\n", keptName.c_str(), cycles,
                 targets.judge(kept.counted, keptName + ": cycles counted"));
     if (!kept.counted) return targets.finish();
-    kept.report(targets, keptName, 1.5, kSlowRatio, 64 * 1024);
+    kept.report(targets, keptName, 64 * 1024);
     std::printf("the record %lld characters, the log %lld: %s\n", (long long)w.recordText().size(),
                 (long long)kept.logChars, bench::kReported);
     w.findChild<QCheckBox*>(QStringLiteral("CheckRecord"))->setChecked(false);
@@ -285,9 +442,6 @@ int main(int argc, char** argv) {
     clock.onPause = nullptr;
 
     // 3. The real clock at hold 3000.
-    const int seconds = qEnvironmentVariableIsSet("Z60_BENCH_REAL_SECONDS")
-                            ? qEnvironmentVariableIntValue("Z60_BENCH_REAL_SECONDS")
-                            : 60;
     if (seconds > 0) {
         z60app::setClock(nullptr);  // the program's own clock
         const double threadBefore = bench::threadCpuMs();
@@ -301,7 +455,7 @@ int main(int argc, char** argv) {
         const double processShare = 100 * (bench::processorMs() - processBefore) / wall;
         // A cycle at hold 3000 takes the hold and a few pauses of 100 ms: a
         // share taken over a run that did no cycles would say nothing.
-        const int fewest = seconds / 4;
+        const int fewest = std::max(1, seconds / 4);
         std::printf("real clock, hold 3000, %.1f s: %s cycles, %s errors (target at least %d, none): %s\n", wall / 1000,
                     qPrintable(r.tested), qPrintable(r.errors), fewest,
                     targets.judge(r.tested.toInt() >= fewest && r.errors == QStringLiteral("0"),
