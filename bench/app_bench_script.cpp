@@ -62,10 +62,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -85,33 +83,6 @@ public:
     }
     int shown = 0;
 };
-
-// The open descriptors and what each refers to.
-std::map<int, std::string> descriptorTargets() {
-    std::map<int, std::string> fds;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        const int own = dirfd(d);
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.' || std::atoi(e->d_name) == own) continue;
-            char target[256] = {};
-            const std::string path = std::string("/proc/self/fd/") + e->d_name;
-            const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-            fds[std::atoi(e->d_name)] = n > 0 ? std::string(target, size_t(n)) : std::string("?");
-        }
-        closedir(d);
-    }
-    return fds;
-}
-
-// The descriptors of `a` and `b` that differ, as "fd:target" lists.
-std::string descriptorDifference(const std::map<int, std::string>& a, const std::map<int, std::string>& b) {
-    std::string out;
-    for (const auto& [fd, target] : a)
-        if (!b.count(fd) || b.at(fd).substr(0, 6) != target.substr(0, 6)) out += " -" + std::to_string(fd) + ":" + target;
-    for (const auto& [fd, target] : b)
-        if (!a.count(fd) || a.at(fd).substr(0, 6) != target.substr(0, 6)) out += " +" + std::to_string(fd) + ":" + target;
-    return out;
-}
 
 // The reply header that every line's trace block holds once.
 const QString kReplyHeader = QString(41, '-') + QStringLiteral(" Reply ") + QString(41, '-');
@@ -194,7 +165,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
         }
         reading.residentKb = bench::liveResidentKb();  // what is live, not what the heap keeps
         reading.descriptors = bench::settledOpenDescriptors();
-        reading.descriptorTargets = descriptorTargets();
+        reading.descriptorTargets = bench::descriptorTargets();
     };
 
     z60app::setModalHook([&](QDialog& dialog) {
@@ -502,7 +473,7 @@ int main(int argc, char** argv) {
     for (const auto* f : {&rs, &us})
         if (f->completed && f->early.descriptors != f->late.descriptors)
             std::fprintf(stderr, "%s: descriptors that differ:%s\n", f == &rs ? "RS232MainForm" : "USBMainForm",
-                         descriptorDifference(f->early.descriptorTargets, f->late.descriptorTargets).c_str());
+                         bench::descriptorDifference(f->early.descriptorTargets, f->late.descriptorTargets).c_str());
 
     // The run with the record kept.
     const int keptTotal = keptPasses * 3;
