@@ -130,6 +130,24 @@ inline double quantile(std::vector<double> v, double q) {
 
 inline double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 
+// The lowest of the medians of `blocks` blocks of `size` values of `v`, one
+// after the other from `from`. The time per unit of a run moves in levels
+// for thousands of units at a time (the scheduler moving threads between
+// one core and two, another thread on the same core's other half), which
+// moves the median of a block with it; of several blocks one sits at the
+// low level, while a cost that grew with the run raises every block.
+inline double lowestBlockMedian(const std::vector<double>& v, size_t from, size_t blocks, size_t size) {
+    double lowest = 0;
+    std::vector<double> block;
+    for (size_t b = 0; b < blocks && from + (b + 1) * size <= v.size(); ++b) {
+        const auto begin = v.begin() + std::ptrdiff_t(from + b * size);
+        block.assign(begin, begin + std::ptrdiff_t(size));
+        const double m = median(block);
+        lowest = b == 0 ? m : std::min(lowest, m);
+    }
+    return lowest;
+}
+
 // The median of the slowest 1/`share` of `v` (at least one value): a cost
 // that lands on one unit in `share` shows here when the median of all
 // units does not move.
