@@ -1,12 +1,29 @@
-// 10,000 recorded exchanges on RS232MainForm with "Record Data" ticked,
-// against the in-process simulator: the cost per exchange of the first 1,000
-// and of the last 1,000 (appending to the record must not copy the record).
-// The record box alone is measured the same way, without the exchange: at
-// its default bound (which 10,000 exchanges stay below) and at a bound of
-// 100,000 characters, which the last 9,000 exchanges keep trimming to.
-// Targets (see targets.h): last / first at most 1.5 with the exchange and at
-// the bound of 100,000, no exchange failed, and the bounded box holds no
-// more than its bound; the box at its default bound is reported.
+// Recorded exchanges on RS232MainForm with "Record Data" ticked, against the
+// in-process simulator: the cost per exchange once 10,000 exchanges have
+// grown the record to about 1,000,000 characters (below the default bound),
+// against that of the first 1,000 (appending to the record must not copy
+// the record). The record box alone is measured the same way, without the
+// exchange, at its default bound (reported); and at a bound of 100,000
+// characters, its appends once it keeps trimming to the bound against the
+// first 1,000 appends of a box filling up to it.
+//
+// Each step's time is taken twice: the time that passed, and the processor
+// time of the window thread, which runs it all. The figures are judged on
+// the second: a busy machine stretches steps by whole milliseconds (at a
+// load of 43 the time that passed gave last / first ratios from 0.42 to
+// 3.12 over runs of a healthy build), and a step that costs more as the
+// record grows costs the thread more. The processor time per step still
+// moves in levels for thousands of steps at a time (the scheduler moving
+// the window thread and the simulator's between one core and two, another
+// thread on the same core's other half): by a third on a quiet machine, by
+// more than half under load. So the two sides of each ratio take their
+// steps in turn, 100 each, and see the same levels: a second window, its
+// record emptied after each 1,000 exchanges, on the first one's connection;
+// a second box, emptied after each 1,000 appends. Means, not medians: a
+// trim lands on one append in about sixty, and its cost counts. The first
+// and the last 1,000 steps of each long run are reported beside them.
+// Targets (see targets.h): each ratio at most 1.5, no exchange failed, and
+// the bounded box holds no more than its bound.
 #include "app_bench.h"
 #include "simulator.h"
 #include "targets.h"
@@ -27,39 +44,90 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kTotal = 10000;
 constexpr int kWindow = 1000;
+// The judged ratios: steps of each side in turn, and how many of each.
+constexpr int kTurnSteps = 100;
+constexpr int kInterleavedSteps = 5000;
 
-struct Split {
-    double firstUs = 0, lastUs = 0;
-};
+// Each step's time that passed and the window thread's processor time, us.
+struct Steps {
+    std::vector<double> us, cpuUs;
 
-Split measure(const std::function<void()>& step) {
-    Split s;
-    for (int i = 0; i < kTotal; ++i) {
+    void run(const std::function<void()>& step) {
+        const double c0 = bench::threadCpuMs();
         const auto t0 = bench::Steady::now();
         step();
-        const double us = 1000 * bench::msBetween(t0, bench::Steady::now());
-        if (i < kWindow) s.firstUs += us;
-        if (i >= kTotal - kWindow) s.lastUs += us;
+        us.push_back(1000 * bench::msBetween(t0, bench::Steady::now()));
+        cpuUs.push_back(1000 * (bench::threadCpuMs() - c0));
     }
-    s.firstUs /= kWindow;
-    s.lastUs /= kWindow;
+    // Means over steps [from, from + n).
+    static double meanOf(const std::vector<double>& v, size_t from, size_t n) {
+        return bench::mean(std::vector<double>(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(from + n)));
+    }
+    double meanUs(size_t from, size_t n) const { return meanOf(us, from, n); }
+    double meanCpuUs(size_t from, size_t n) const { return meanOf(cpuUs, from, n); }
+};
+
+Steps measure(const std::function<void()>& step, int count = kTotal) {
+    Steps s;
+    s.us.reserve(size_t(count));
+    s.cpuUs.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) s.run(step);
     return s;
 }
 
-// `verdict`: the ratio's, or bench::kReported for a split shown for comparison.
-void report(const char* what, const Split& s, const char* verdict) {
-    std::printf("%-34s first 1000: %8.1f us   last 1000: %8.1f us   ratio %.2f", what, s.firstUs, s.lastUs,
-                s.lastUs / s.firstUs);
-    if (verdict == bench::kReported) std::printf(": %s\n", verdict);
-    else std::printf(" (target <= 1.50: %s)\n", verdict);
+// Steps of `fresh` and of `grown` in turns of kTurnSteps, kInterleavedSteps
+// each; `empty` runs before each kWindow steps of `fresh` after its first,
+// so that they are always among the first kWindow of a fresh start.
+struct Interleaved {
+    Steps fresh, grown;
+};
+Interleaved interleave(const std::function<void()>& fresh, const std::function<void()>& empty,
+                       const std::function<void()>& grown) {
+    Interleaved r;
+    int sinceEmptied = 0;
+    for (int turn = 0; turn < kInterleavedSteps / kTurnSteps; ++turn) {
+        for (int i = 0; i < kTurnSteps; ++i) {
+            if (sinceEmptied++ == kWindow) {
+                empty();
+                sinceEmptied = 1;
+            }
+            r.fresh.run(fresh);
+        }
+        for (int i = 0; i < kTurnSteps; ++i) r.grown.run(grown);
+    }
+    return r;
 }
 
-bool ratioMet(const Split& s) { return s.lastUs <= 1.5 * s.firstUs; }
+// The judged ratio of `r`'s mean processor time per step, grown / fresh,
+// then the time that passed (reported).
+void reportInterleaved(bench::Targets& targets, const char* what, const char* fresh, const char* grown,
+                       const Interleaved& r, const std::string& name) {
+    const double f = bench::mean(r.fresh.cpuUs), g = bench::mean(r.grown.cpuUs);
+    std::printf("%-34s processor time, %s: %8.1f us   %s: %8.1f us   ratio %.2f (target <= 1.50): %s\n", what, fresh, f,
+                grown, g, g / f, targets.judge(f > 0 && g <= 1.5 * f, name));
+    const double fUs = bench::mean(r.fresh.us), gUs = bench::mean(r.grown.us);
+    std::printf("%-34s time passed,    %s: %8.1f us   %s: %8.1f us   ratio %.2f: %s\n", "", fresh, fUs, grown, gUs,
+                gUs / fUs, bench::kReported);
+}
+
+// The first and the last kWindow steps' means (reported), processor time,
+// then the time that passed.
+void reportWindows(const char* what, const Steps& s) {
+    const size_t last = s.us.size() - kWindow;
+    const double firstCpu = s.meanCpuUs(0, kWindow), lastCpu = s.meanCpuUs(last, kWindow);
+    const double first = s.meanUs(0, kWindow), lastUs = s.meanUs(last, kWindow);
+    std::printf("%-34s processor time, first 1000: %8.1f us   last 1000: %8.1f us   ratio %.2f: %s\n", what, firstCpu,
+                lastCpu, lastCpu / firstCpu, bench::kReported);
+    std::printf("%-34s time passed,    first 1000: %8.1f us   last 1000: %8.1f us   ratio %.2f: %s\n", "", first,
+                lastUs, lastUs / first, bench::kReported);
+}
 
 } // namespace
 
@@ -87,15 +155,29 @@ int main(int argc, char** argv) {
     w.show();
     QCoreApplication::processEvents();
 
-    int failures = 0;
-    const Split exchanges = measure([&] {
-        if (w.run('1', '1', {}, nullptr) != 0) ++failures;
-        QCoreApplication::processEvents();  // the box repaints as it would on screen
-    });
     bench::Targets targets;
-    report("status command with record:", exchanges,
-           targets.judge(ratioMet(exchanges), "recorded exchanges, last / first"));
-    std::printf("record after the run: %lld characters (%s), %d failed exchanges (target 0: %s)\n",
+    int failures = 0;
+    auto exchangeIn = [&](z60app::MainWindow& window) {
+        return [&failures, &window] {
+            if (window.run('1', '1', {}, nullptr) != 0) ++failures;
+            QCoreApplication::processEvents();  // the box repaints as it would on screen
+        };
+    };
+    // 10,000 exchanges grow the record; then a second window of the same
+    // kind (its record in view too) takes its first 1,000 exchanges in
+    // turn with the first's, again and again.
+    const Steps grownRun = measure(exchangeIn(w));
+    reportWindows("status command with record:", grownRun);
+    z60app::MainWindow second(z60app::rs232Profile());
+    second.findChild<QCheckBox*>("CheckRecord")->setChecked(true);
+    second.tabs()->setCurrentIndex(second.profile().monitorPage);
+    second.show();
+    QCoreApplication::processEvents();
+    auto* secondRecord = second.findChild<z60app::RecordBox*>(QStringLiteral("SDTDText"));
+    const Interleaved exchanges = interleave(exchangeIn(second), [&] { secondRecord->clearRecord(); }, exchangeIn(w));
+    reportInterleaved(targets, "  in turn with a second window:", "first 1000", "after 10000", exchanges,
+                      "recorded exchanges, after 10,000 / first 1,000");
+    std::printf("record after the runs: %lld characters (%s), %d failed exchanges (target 0: %s)\n",
                 static_cast<long long>(w.recordText().size()), bench::kReported, failures,
                 targets.judge(failures == 0, "failed exchanges"));
 
@@ -112,13 +194,17 @@ int main(int argc, char** argv) {
         };
     };
     z60app::RecordBox box;
-    report("record box alone (4 pieces):", measure(appendExchange(box)), bench::kReported);
+    reportWindows("record box alone (4 pieces):", measure(appendExchange(box)));
 
+    // Bounded at 100,000: a box that has taken 10,000 exchanges' appends
+    // and keeps trimming, in turn with one filling up, emptied after each
+    // 1,000 (as many as take it to its bound).
     settings.overrides.insert(QString::fromLatin1(z60app::kRecordLimitSetting), 100000);
-    z60app::RecordBox bounded;
-    const Split trimmed = measure(appendExchange(bounded));
-    report("record box bounded at 100,000:", trimmed,
-           targets.judge(ratioMet(trimmed), "bounded record box, last / first"));
+    z60app::RecordBox filling, bounded;
+    reportWindows("record box bounded at 100,000:", measure(appendExchange(bounded)));
+    reportInterleaved(targets, "  in turn with one filling up:", "filling up", "at the bound",
+                      interleave(appendExchange(filling), [&] { filling.clearRecord(); }, appendExchange(bounded)),
+                      "bounded record box, at the bound / filling up");
     const qsizetype held = bounded.document()->characterCount() - 1;
     std::printf("bounded box after the run: %lld characters (target <= 100,000): %s\n", static_cast<long long>(held),
                 targets.judge(held <= 100000, "bounded record box, characters held"));

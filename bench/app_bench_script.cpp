@@ -6,8 +6,11 @@
 // lines) on a clock whose waits take no time and whose one-shot timers fire
 // on the event loop, and measures at line boundaries (a line ends when its
 // reply header reaches CmdStrBackList; readings are taken between turns):
-//   - the time per line over the first and the last 1,000 lines (mean and
-//     median; the median is judged) and over each tenth of the run;
+//   - the window thread's processor time per line, as the median of each
+//     1,000 lines: the lowest such median of the last ten thousand lines
+//     against the lowest of the first ten thousand (judged), and beside it
+//     the time that passed per line over the first and the last 1,000 and
+//     each tenth of the run (reported);
 //   - resident memory and open descriptors after 3,000 lines and at the end,
 //     the main window's record (SDTDText; USBMainForm's lstResults) emptied
 //     before each reading, and the record's own growth per line before that;
@@ -21,13 +24,26 @@
 // Besides, a fresh RS232MainForm runs the script 100,000 times (300,000
 // lines, window hidden) with its record left to grow as an overnight run's:
 // the record box keeps to its bound (the default setting), so resident
-// memory after 30,000 and after 300,000 lines stays within 64 MB and the
-// time per line does not grow.
+// memory from a tenth of the run (or, in a shorter run, from the record's
+// first trim at its bound, whichever comes later) to its end stays within
+// 64 MB, and the time per line does not grow (judged as above).
+//
+// Why processor time, and the lowest of ten medians: the scheduler moves the
+// window thread and the simulator's between one core and two for thousands
+// of lines at a time, and the median of 1,000 lines, in processor time as in
+// the time that passed, steps between levels up to 2.6 times apart with no
+// trend (0.144 to 0.374 ms per line in one run on a quiet 8-core machine).
+// Among ten thousands at each end one sits at the low level; a cost that
+// grows with the lines run raises every thousand of the last ten. The
+// processor time leaves out the time other work on a busy machine takes.
 // Prints one table, each figure with its verdict (targets.h); exits 1 when a
 // target is missed.
 //
 // Environment: Z60_BENCH_PASSES (default 10000), Z60_BENCH_SHOWN_PASSES
-// (default 300), Z60_BENCH_RECORD_PASSES (default 100000).
+// (default 300), Z60_BENCH_RECORD_PASSES (default 100000). A shortened run
+// judges every target it prints as the full one does; a count below the
+// least that does (kLeastPasses, 6,667, for the long runs; 1 for the shown
+// ones) is refused with exit code 2 before anything runs.
 #include "app_bench.h"
 #include "simulator.h"
 #include "targets.h"
@@ -62,10 +78,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <map>
+#include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,6 +89,15 @@ using bench::Steady;
 using bench::msBetween;
 using bench::fmt;
 using bench::threadCpuMs;
+
+// The processor time per line is taken as the median of each block of
+// kBlockLines lines; kEndBlocks of them at each end of a run are compared.
+constexpr int kBlockLines = 1000;
+constexpr int kEndBlocks = 10;
+// The least repeat count of a long run: its ten blocks at each end apart.
+// It reaches the record box's default bound too (141 characters a line
+// reach 2,000,000 after about 14,200 lines), as the record-kept run needs.
+constexpr int kLeastPasses = (2 * kEndBlocks * kBlockLines) / 3 + 1;
 
 // Every box is recorded (a run of this script shows none) and answered Yes,
 // so a question would not end the run by itself.
@@ -85,33 +109,6 @@ public:
     }
     int shown = 0;
 };
-
-// The open descriptors and what each refers to.
-std::map<int, std::string> descriptorTargets() {
-    std::map<int, std::string> fds;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        const int own = dirfd(d);
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.' || std::atoi(e->d_name) == own) continue;
-            char target[256] = {};
-            const std::string path = std::string("/proc/self/fd/") + e->d_name;
-            const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-            fds[std::atoi(e->d_name)] = n > 0 ? std::string(target, size_t(n)) : std::string("?");
-        }
-        closedir(d);
-    }
-    return fds;
-}
-
-// The descriptors of `a` and `b` that differ, as "fd:target" lists.
-std::string descriptorDifference(const std::map<int, std::string>& a, const std::map<int, std::string>& b) {
-    std::string out;
-    for (const auto& [fd, target] : a)
-        if (!b.count(fd) || b.at(fd).substr(0, 6) != target.substr(0, 6)) out += " -" + std::to_string(fd) + ":" + target;
-    for (const auto& [fd, target] : b)
-        if (!a.count(fd) || a.at(fd).substr(0, 6) != target.substr(0, 6)) out += " +" + std::to_string(fd) + ":" + target;
-    return out;
-}
 
 // The reply header that every line's trace block holds once.
 const QString kReplyHeader = QString(41, '-') + QStringLiteral(" Reply ") + QString(41, '-');
@@ -130,9 +127,13 @@ struct FamilyResult {
     QString label1;
     double firstMsPerLine = 0, lastMsPerLine = 0, msPerLine = 0;  // means
     double firstMedianMs = 0, lastMedianMs = 0;                     // medians of single lines
-    double firstCpuMs = 0, lastCpuMs = 0;  // the window thread's processor time per line (means)
-    std::vector<double> tenths;  // ms per line over each tenth of the run
+    // The window thread's processor time per line: the lowest median of a
+    // block among the first kEndBlocks blocks and among the last.
+    double firstLowCpuMs = 0, lastLowCpuMs = 0;
+    std::vector<double> tenths;     // ms per line over each tenth of the run (means)
+    std::vector<double> cpuTenths;  // the median processor time per line of each tenth
     Reading early, late;
+    int earlyAt = 0;  // lines run at the early reading
     int mostBack = 0, mostResults = 0, mostRecord = 0;  // largest sizes seen (mostRecord: USB's list)
     int lineRowsBack = 0, lineRowsResults = 0;         // most rows one turn of the run added
     double seconds = 0;
@@ -151,7 +152,9 @@ double medianLineMs(const std::vector<Steady::time_point>& ends, int from, int t
 // every line paints them.
 // `keepRecord`: the main window's record is left as the run makes it (the
 // readings do not empty it), and the early reading is taken after a tenth
-// of the run.
+// of the run once the record box has trimmed its record at its bound (its
+// notice line at the top): what the record holds from then on stays the
+// same size.
 FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, CountingPrompter& prompter,
                        const char* name, int passes, bool shown, bool keepRecord = false) {
     FamilyResult r;
@@ -159,6 +162,12 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
     const int total = passes * 3;
     const int window = std::min(1000, total / 2);
     const int earlyAt = keepRecord ? total / 10 : std::min(3000, total / 10);
+    const auto* recordBox = rs232 ? w.findChild<z60app::RecordBox*>(QStringLiteral("SDTDText")) : nullptr;
+    const QString notice = recordBox ? z60app::RecordBox::droppedLinesNotice(recordBox->limit()) : QString();
+    auto earlyDue = [&] {
+        return r.lines >= earlyAt &&
+               (!keepRecord || !recordBox || recordBox->document()->firstBlock().text() == notice);
+    };
     const int boxesBefore = prompter.shown;
     w.setVisible(shown);
 
@@ -194,7 +203,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
         }
         reading.residentKb = bench::liveResidentKb();  // what is live, not what the heap keeps
         reading.descriptors = bench::settledOpenDescriptors();
-        reading.descriptorTargets = descriptorTargets();
+        reading.descriptorTargets = bench::descriptorTargets();
     };
 
     z60app::setModalHook([&](QDialog& dialog) {
@@ -239,8 +248,9 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
             r.lineRowsBack = std::max(r.lineRowsBack, rowsBack);
             r.lineRowsResults = std::max(r.lineRowsResults, rowsResults);
             rowsBack = rowsResults = 0;
-            if (!earlyTaken && r.lines >= earlyAt) {
+            if (!earlyTaken && earlyDue()) {
                 earlyTaken = true;
+                r.earlyAt = r.lines;
                 take(r.early);
             }
             if (clock.armedTimers() == 0) loop.quit();
@@ -256,6 +266,10 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
         }
         clock.afterTimer = nullptr;
         r.seconds = msBetween(start, Steady::now()) / 1000;
+        if (!earlyTaken) {  // the record never reached its bound: no reading before the end
+            r.earlyAt = r.lines;
+            take(r.early);
+        }
         take(r.late);
         r.label1 = d.passesLabel()->text();
         d.returnButton()->click();
@@ -272,12 +286,19 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
         r.lastMsPerLine = msBetween(ends[size_t(total - window)], ends[size_t(total)]) / window;
         r.firstMedianMs = medianLineMs(ends, 0, window);
         r.lastMedianMs = medianLineMs(ends, total - window, total);
-        r.firstCpuMs = (cpuEnds[size_t(window)] - cpuEnds[0]) / window;
-        r.lastCpuMs = (cpuEnds[size_t(total)] - cpuEnds[size_t(total - window)]) / window;
+        std::vector<double> lineCpuMs(static_cast<size_t>(total));  // each line's processor time
+        for (size_t k = 0; k < lineCpuMs.size(); ++k) lineCpuMs[k] = cpuEnds[k + 1] - cpuEnds[k];
+        const int endLines = kEndBlocks * kBlockLines;
+        if (total >= 2 * endLines) {
+            r.firstLowCpuMs = bench::lowestBlockMedian(lineCpuMs, 0, kEndBlocks, kBlockLines);
+            r.lastLowCpuMs = bench::lowestBlockMedian(lineCpuMs, size_t(total - endLines), kEndBlocks, kBlockLines);
+        }
         r.msPerLine = msBetween(ends[0], ends[size_t(total)]) / total;
-        for (int k = 0; k < 10; ++k)
-            r.tenths.push_back(msBetween(ends[size_t(total * k / 10)], ends[size_t(total * (k + 1) / 10)]) /
-                               (total * (k + 1) / 10 - total * k / 10));
+        for (int k = 0; k < 10; ++k) {
+            const int a = total * k / 10, b = total * (k + 1) / 10;
+            r.tenths.push_back(msBetween(ends[size_t(a)], ends[size_t(b)]) / (b - a));
+            r.cpuTenths.push_back(bench::median(std::vector<double>(lineCpuMs.begin() + a, lineCpuMs.begin() + b)));
+        }
     } else {
         std::fprintf(stderr, "%s: %s; %d of %d lines, Label1 \"%s\"\n", name,
                      r.opened ? "the run did not complete" : "the command-line window did not open", r.lines, total,
@@ -342,10 +363,36 @@ struct Row {
     std::string what, rs232, usb, target;
 };
 
+// A repeat count from the environment variable `name`: `byDefault` when it
+// is unset or empty; nothing (said on standard error) when it is not a whole
+// number from `least` up, so that a run too short to judge its targets is
+// not started. `why` says what the least count is for.
+std::optional<int> passesSetting(const char* name, int byDefault, int least, const char* why) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return byDefault;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end == '\0' && value >= least && value <= 100'000'000) return int(value);
+    std::fprintf(stderr, "%s=%s: the least repeat count is %d (%s)\n", name, text, least, why);
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const auto benchStart = Steady::now();
+    // The counts first: a run too short to judge what it prints is refused
+    // before anything runs.
+    const std::string ends = std::to_string(kEndBlocks) + " blocks of " + std::to_string(kBlockLines) +
+                             " lines at each end of the run, apart";
+    const std::string endsAndBound = ends + ", and the record box's default bound of " +
+                                     std::to_string(z60app::kDefaultRecordLimit) + " characters reached";
+    const auto passesSet = passesSetting("Z60_BENCH_PASSES", 10000, kLeastPasses, ends.c_str());
+    const auto shownSet = passesSetting("Z60_BENCH_SHOWN_PASSES", 300, 1, "one pass");
+    const auto keptSet = passesSetting("Z60_BENCH_RECORD_PASSES", 100000, kLeastPasses, endsAndBound.c_str());
+    if (!passesSet || !shownSet || !keptSet) return 2;
+    const int passes = *passesSet, shownPasses = *shownSet, keptPasses = *keptSet;
+
     bench::SimulatedProgram program(argc, argv);
     // USBMainForm's road: the simulator's HID socket.
     setenv("ORV_Z60_HID_SOCKET", program.sim.socketPath().c_str(), 1);
@@ -356,12 +403,6 @@ int main(int argc, char** argv) {
     bench::BenchSettings defaults;  // the record box's bound at its default
     z60app::setSettings(&defaults);
 
-    auto setting = [](const char* name, int byDefault) {
-        return qEnvironmentVariableIntValue(name) > 0 ? qEnvironmentVariableIntValue(name) : byDefault;
-    };
-    const int passes = setting("Z60_BENCH_PASSES", 10000);
-    const int shownPasses = setting("Z60_BENCH_SHOWN_PASSES", 300);
-    const int keptPasses = setting("Z60_BENCH_RECORD_PASSES", 100000);
     const int total = passes * 3;
     const int window = std::min(1000, total / 2);
     const int earlyAt = std::min(3000, total / 10);
@@ -438,19 +479,23 @@ int main(int argc, char** argv) {
                     std::to_string(us.boxes + usShown.boxes) +
                         cellVerdict(us.boxes + usShown.boxes == 0, "USBMainForm: boxes shown"),
                     "none"});
-    // Judged on the medians: a machine busy with other work stretches a few
-    // lines by whole milliseconds, which moves a mean of sub-millisecond
-    // lines but not the median; work that grew with the run moves both.
+    // Judged on the window thread's processor time, the lowest median of
+    // 1,000 lines at each end (see the header); the time that passed is
+    // reported beside it.
+    const std::string endLines = std::to_string(kEndBlocks * kBlockLines);
+    both("CPU ms per line, low median, first " + endLines, [](const FamilyResult& f) { return fmt("%.3f", f.firstLowCpuMs); });
+    both("CPU ms per line, low median, last " + endLines, [](const FamilyResult& f) { return fmt("%.3f", f.lastLowCpuMs); });
+    judged("  last / first", [](const FamilyResult& f) { return fmt("%.2f", f.lastLowCpuMs / f.firstLowCpuMs); },
+           [](const FamilyResult& f) { return f.firstLowCpuMs > 0 && f.lastLowCpuMs <= 1.5 * f.firstLowCpuMs; },
+           "<= 1.5");
     auto meanAndMedian = [](double mean, double median) { return fmt("%.3f", mean) + fmt(" / %.3f", median); };
     both("ms per line, first " + std::to_string(window) + " (mean / median)",
          [&](const FamilyResult& f) { return meanAndMedian(f.firstMsPerLine, f.firstMedianMs); });
     both("ms per line, last " + std::to_string(window) + " (mean / median)",
          [&](const FamilyResult& f) { return meanAndMedian(f.lastMsPerLine, f.lastMedianMs); });
-    judged("  last / first (mean / median)",
-           [](const FamilyResult& f) {
-               return fmt("%.2f", f.lastMsPerLine / f.firstMsPerLine) + fmt(" / %.2f", f.lastMedianMs / f.firstMedianMs);
-           },
-           [](const FamilyResult& f) { return f.lastMedianMs <= 1.5 * f.firstMedianMs; }, "median <= 1.5");
+    both("  last / first (mean / median)", [](const FamilyResult& f) {
+        return fmt("%.2f", f.lastMsPerLine / f.firstMsPerLine) + fmt(" / %.2f", f.lastMedianMs / f.firstMedianMs);
+    });
     both("resident kB after " + std::to_string(earlyAt), [](const FamilyResult& f) { return std::to_string(f.early.residentKb); });
     both("resident kB after " + std::to_string(total), [](const FamilyResult& f) { return std::to_string(f.late.residentKb); });
     judged("  difference", [](const FamilyResult& f) { return fmt("%+.0f kB", double(f.late.residentKb - f.early.residentKb)); },
@@ -493,45 +538,57 @@ int main(int argc, char** argv) {
     std::printf("%-42s %-24s %-28s %s\n", "", "RS232MainForm", "USBMainForm", "target");
     for (const Row& row : rows)
         std::printf("%-42s %-24s %-28s %s\n", row.what.c_str(), row.rs232.c_str(), row.usb.c_str(), row.target.c_str());
-    std::printf("\nms per line by tenth of the run (windows not shown): %s\n", bench::kReported);
+    std::printf("\nlow median: the lowest of the medians of the window thread's processor time per line over "
+                "each %d lines among the first (last) %d blocks\n",
+                kBlockLines, kEndBlocks);
+    std::printf("by tenth of the run (windows not shown), ms per line (mean) / CPU ms per line (median): %s\n",
+                bench::kReported);
     for (const auto* f : {&rs, &us}) {
         std::printf("  %-14s", f == &rs ? "RS232MainForm" : "USBMainForm");
-        for (double t : f->tenths) std::printf(" %.3f", t);
+        for (size_t k = 0; k < f->tenths.size(); ++k) std::printf(" %.3f/%.3f", f->tenths[k], f->cpuTenths[k]);
         std::printf("\n");
     }
     for (const auto* f : {&rs, &us})
         if (f->completed && f->early.descriptors != f->late.descriptors)
             std::fprintf(stderr, "%s: descriptors that differ:%s\n", f == &rs ? "RS232MainForm" : "USBMainForm",
-                         descriptorDifference(f->early.descriptorTargets, f->late.descriptorTargets).c_str());
+                         bench::descriptorDifference(f->early.descriptorTargets, f->late.descriptorTargets).c_str());
 
     // The run with the record kept.
     const int keptTotal = keptPasses * 3;
     std::printf("\nRS232MainForm, the record kept: %d lines (waits taking no time, window not shown)\n", keptTotal);
-    std::printf("  %-48s %d of %d (target all): %s\n", "lines run", rsKept.lines, keptTotal,
+    std::printf("  %-50s %d of %d (target all): %s\n", "lines run", rsKept.lines, keptTotal,
                 targets.judge(rsKept.completed, "record kept: the run completes"));
     if (rsKept.completed) {
-        const double ratio = rsKept.lastMedianMs / rsKept.firstMedianMs;
+        const double ratio = rsKept.lastLowCpuMs / rsKept.firstLowCpuMs;
         const long grownKb = rsKept.late.residentKb - rsKept.early.residentKb;
-        std::printf("  %-48s %.1f s: %s\n", "run time", rsKept.seconds, bench::kReported);
-        std::printf("  %-48s %.3f / %.3f then %.3f / %.3f ms: %s\n", "ms per line, first and last 1000 (mean / median)",
-                    rsKept.firstMsPerLine, rsKept.firstMedianMs, rsKept.lastMsPerLine, rsKept.lastMedianMs,
-                    bench::kReported);
-        std::printf("  %-48s %.2f (target median <= 1.5): %s\n", "  last / first (median)", ratio,
-                    targets.judge(ratio <= 1.5, "record kept: median last / first"));
-        std::printf("  %-48s %.3f then %.3f ms (ratio %.2f): %s\n", "processor time per line, window thread",
-                    rsKept.firstCpuMs, rsKept.lastCpuMs, rsKept.lastCpuMs / rsKept.firstCpuMs, bench::kReported);
-        std::printf("  %-48s %ld / %ld kB: %s\n", ("resident kB after " + std::to_string(keptTotal / 10) + " / " +
+        std::printf("  %-50s %.1f s: %s\n", "run time", rsKept.seconds, bench::kReported);
+        std::printf("  %-50s %.3f then %.3f ms: %s\n",
+                    ("CPU ms per line, low median, first and last " + endLines).c_str(), rsKept.firstLowCpuMs,
+                    rsKept.lastLowCpuMs, bench::kReported);
+        std::printf("  %-50s %.2f (target <= 1.5): %s\n", "  last / first", ratio,
+                    targets.judge(rsKept.firstLowCpuMs > 0 && ratio <= 1.5,
+                                  "record kept: CPU per line, low median last / first"));
+        std::printf("  %-50s %.3f / %.3f then %.3f / %.3f ms (ratio %.2f / %.2f): %s\n",
+                    "ms per line, first and last 1000 (mean / median)", rsKept.firstMsPerLine, rsKept.firstMedianMs,
+                    rsKept.lastMsPerLine, rsKept.lastMedianMs, rsKept.lastMsPerLine / rsKept.firstMsPerLine,
+                    rsKept.lastMedianMs / rsKept.firstMedianMs, bench::kReported);
+        // Read from the record's first trim on (in a run of 300,000 lines,
+        // from the 30,000th); a record that never reached its bound leaves
+        // no reading before the end, and nothing to judge.
+        const bool readEarly = rsKept.earlyAt < keptTotal;
+        std::printf("  %-50s %ld / %ld kB: %s\n", ("resident kB after " + std::to_string(rsKept.earlyAt) + " / " +
                                                   std::to_string(keptTotal) + " lines").c_str(),
                     rsKept.early.residentKb, rsKept.late.residentKb, bench::kReported);
-        std::printf("  %-48s %+.1f MB (target within 64 MB): %s\n", "  difference", grownKb / 1024.0,
-                    targets.judge(std::labs(grownKb) <= 64 * 1024, "record kept: resident memory"));
-        std::printf("  %-48s %lld of at most %lld characters, notice line %s (target within the bound, the notice "
+        std::printf("  %-50s %+.1f MB (target within 64 MB, from the record's bound on): %s\n", "  difference",
+                    grownKb / 1024.0,
+                    targets.judge(readEarly && std::labs(grownKb) <= 64 * 1024, "record kept: resident memory"));
+        std::printf("  %-50s %lld of at most %lld characters, notice line %s (target within the bound, the notice "
                     "at the top): %s\n",
                     "record box at the end", static_cast<long long>(keptRecord), static_cast<long long>(recordLimit),
                     keptNotice ? "at the top" : "missing",
                     targets.judge(keptRecord <= recordLimit && keptNotice, "record kept: the record box's bound"));
-        std::printf("  %-48s", "ms per line by tenth of the run");
-        for (double t : rsKept.tenths) std::printf(" %.3f", t);
+        std::printf("  %-50s", "by tenth, ms per line (mean) / CPU ms (median)");
+        for (size_t k = 0; k < rsKept.tenths.size(); ++k) std::printf(" %.3f/%.3f", rsKept.tenths[k], rsKept.cpuTenths[k]);
         std::printf(": %s\n", bench::kReported);
     }
     std::printf("\nbench run time %.1f s: %s\n", msBetween(benchStart, Steady::now()) / 1000, bench::kReported);

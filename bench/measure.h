@@ -1,7 +1,8 @@
 // What every bench measures with, one copy each: the ms between two ticks,
 // processor time (the calling thread's, or the process's), the process's
-// resident memory and open descriptors, and the median and slow share of a
-// set of times. No Qt here: the driver bench and the soaks use it too.
+// resident memory and open descriptors (counted, or listed with what each
+// refers to), and the median, quantiles and slow share of a set of times.
+// No Qt here: the driver bench and the soaks use it too.
 #pragma once
 
 #include <algorithm>
@@ -10,10 +11,12 @@
 #include <dirent.h>
 #include <fstream>
 #include <malloc.h>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace bench {
@@ -67,6 +70,42 @@ inline int openDescriptors() {
     return n;
 }
 
+// The descriptors this process holds open, each with what it refers to
+// (a path, "socket:[inode]", "pipe:[inode]", ...).
+inline std::map<int, std::string> descriptorTargets() {
+    std::map<int, std::string> fds;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        const int own = dirfd(d);
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.' || std::atoi(e->d_name) == own) continue;
+            char target[256] = {};
+            const std::string path = std::string("/proc/self/fd/") + e->d_name;
+            const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+            fds[std::atoi(e->d_name)] = n > 0 ? std::string(target, size_t(n)) : std::string("?");
+        }
+        closedir(d);
+    }
+    return fds;
+}
+
+// The descriptors of `before` and `after` that differ, as " -fd:target"
+// (gone or changed) and " +fd:target" (new or changed); a number that now
+// refers to a thing of the same kind (the first six characters: "socket",
+// "pipe:[", a path's start) counts as the same.
+inline std::string descriptorDifference(const std::map<int, std::string>& before,
+                                        const std::map<int, std::string>& after) {
+    std::string out;
+    const auto same = [](const std::map<int, std::string>& in, int fd, const std::string& target) {
+        const auto it = in.find(fd);
+        return it != in.end() && it->second.substr(0, 6) == target.substr(0, 6);
+    };
+    for (const auto& [fd, target] : before)
+        if (!same(after, fd, target)) out += " -" + std::to_string(fd) + ":" + target;
+    for (const auto& [fd, target] : after)
+        if (!same(before, fd, target)) out += " +" + std::to_string(fd) + ":" + target;
+    return out;
+}
+
 // The in-process simulator closes its side of a connection a moment later:
 // the count is read once it stops moving.
 inline int settledOpenDescriptors() {
@@ -80,10 +119,33 @@ inline int settledOpenDescriptors() {
     return last;
 }
 
-inline double median(std::vector<double> v) {
+// The value of `v` below which the fraction `q` (0 to 1) of its values lie:
+// the element at index q * size of the sorted values (0 when `v` is empty).
+inline double quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
+    const size_t k = std::min(v.size() - 1, size_t(q * double(v.size())));
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), v.end());
+    return v[k];
+}
+
+inline double median(const std::vector<double>& v) { return quantile(v, 0.5); }
+
+// The lowest of the medians of `blocks` blocks of `size` values of `v`, one
+// after the other from `from`. The time per unit of a run moves in levels
+// for thousands of units at a time (the scheduler moving threads between
+// one core and two, another thread on the same core's other half), which
+// moves the median of a block with it; of several blocks one sits at the
+// low level, while a cost that grew with the run raises every block.
+inline double lowestBlockMedian(const std::vector<double>& v, size_t from, size_t blocks, size_t size) {
+    double lowest = 0;
+    std::vector<double> block;
+    for (size_t b = 0; b < blocks && from + (b + 1) * size <= v.size(); ++b) {
+        const auto begin = v.begin() + std::ptrdiff_t(from + b * size);
+        block.assign(begin, begin + std::ptrdiff_t(size));
+        const double m = median(block);
+        lowest = b == 0 ? m : std::min(lowest, m);
+    }
+    return lowest;
 }
 
 // The median of the slowest 1/`share` of `v` (at least one value): a cost
