@@ -3,10 +3,23 @@
 // same command through the library's USB_ExeCommand, both against the
 // in-process simulator's HID socket: the time per command (reported), and,
 // judged, that none failed, descriptors flat and resident memory within the
-// soaks' limit over the run, and for the own transport the median command
-// of the last 1,000 against the first 1,000 (at most 1.5). The simulator's own records are
-// emptied every 500 commands, outside the times, so that their growth does
-// not show up as the road's.
+// soaks' limit over the run, and for the own transport that a command costs
+// no more at the end than at the start (at most x1.5). The simulator's own
+// records are emptied every 500 commands, outside the times, so that their
+// growth does not show up as the road's.
+//
+// That last figure is judged on this thread's processor time per command in
+// units of a probe, the median over the first 2,000 commands against the
+// median over the last 2,000. The time that passed, first and last 1,000,
+// is reported beside it: it waits on the simulator's thread, and on a
+// machine busy with other work (a load of 6.5 on 8 cores) its median went
+// from 0.38 to 0.60 ms over a run of a healthy build (x1.60). The
+// processor time moves with that work as well (from 178 to 303 us, x1.70,
+// at a load of 10): the caches and cores this thread shares with it. The
+// probe, a fixed piece of the kind of work a command does (trace lines
+// formatted, small writes and reads through a socket pair), run after every
+// 50 commands and left out of their times, moves with it; a cost that the
+// transport gains over the run does not.
 //
 //   app_bench_hid [commands]      (default 10000)
 #include "app_bench.h"
@@ -20,6 +33,9 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,8 +57,31 @@ struct TraceList : z60app::HidTraceSink {
     void setBytesReceived(const QString&) override {}
 };
 
+// The probe's processor time, us.
+double probeCpuUs() {
+    const double c0 = bench::threadCpuMs();
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("%1 0x%2 %3").arg(QStringLiteral("HID read:")).arg(i, 4, 16, QLatin1Char('0')).arg(
+                     QString::number(i * 1.5, 'f', 1));
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
+        char buffer[64] = {};
+        for (int i = 0; i < 8; ++i) {
+            if (::write(fds[0], buffer, sizeof buffer) != ssize_t(sizeof buffer)) break;
+            if (::read(fds[1], buffer, sizeof buffer) <= 0) break;
+        }
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    return 1000 * (bench::threadCpuMs() - c0);
+}
+constexpr int kProbeEvery = 50;
+
 struct Run {
-    std::vector<double> us;  // each command's time
+    std::vector<double> us;     // each command's time
+    std::vector<double> cpuUs;  // and this thread's processor time over it
+    std::vector<double> probeUs;  // a probe after every kProbeEvery commands
     int failures = 0;
     int fdBefore = 0, fdAfter = 0;
     long rssBefore = 0, rssAfter = 0;
@@ -50,6 +89,18 @@ struct Run {
     // The median command of [from, from + n).
     double medianUs(size_t from, size_t n) const {
         return bench::median(std::vector<double>(us.begin() + std::ptrdiff_t(from), us.begin() + std::ptrdiff_t(from + n)));
+    }
+    // The median processor time of commands [from, from + n), and of the
+    // probes among them.
+    double cpuMedianUs(size_t from, size_t n) const {
+        return bench::median(
+            std::vector<double>(cpuUs.begin() + std::ptrdiff_t(from), cpuUs.begin() + std::ptrdiff_t(from + n)));
+    }
+    double probeMedianUs(size_t from, size_t n) const {
+        const size_t first = from / kProbeEvery, end = std::min(probeUs.size(), (from + n) / kProbeEvery);
+        if (first >= end) return 0;
+        return bench::median(
+            std::vector<double>(probeUs.begin() + std::ptrdiff_t(first), probeUs.begin() + std::ptrdiff_t(end)));
     }
 };
 
@@ -59,12 +110,16 @@ Run measure(z60sim::Simulator& sim, int count, Command command) {
     soak::emptySimulatorRecords(sim);
     Run r;
     r.us.reserve(size_t(count));
+    r.cpuUs.reserve(size_t(count));
     r.fdBefore = bench::settledOpenDescriptors();
     r.rssBefore = bench::residentKb();
     for (int i = 0; i < count; ++i) {
+        const double c0 = bench::threadCpuMs();
         const auto t0 = bench::Steady::now();
         if (command() != 0) ++r.failures;
         r.us.push_back(1000 * bench::msBetween(t0, bench::Steady::now()));
+        r.cpuUs.push_back(1000 * (bench::threadCpuMs() - c0));
+        if (i % kProbeEvery == kProbeEvery - 1) r.probeUs.push_back(probeCpuUs());
         if (i % 500 == 499) soak::emptySimulatorRecords(sim);
     }
     r.fdAfter = bench::settledOpenDescriptors();
@@ -72,20 +127,28 @@ Run measure(z60sim::Simulator& sim, int count, Command command) {
     return r;
 }
 
-// `timeJudged`: the median command of the last thousand is judged against
-// the first's; otherwise it is reported.
+// `timeJudged`: the processor time per command at the end is judged against
+// the start's, in probes; otherwise only the time that passed is shown,
+// reported.
 void judge(bench::Targets& targets, const std::string& name, const Run& r, bool timeJudged) {
     const size_t window = std::min<size_t>(1000, r.us.size() / 2);
     const double first = r.medianUs(0, window), last = r.medianUs(r.us.size() - window, window);
     const long limitKb = soak::Limits{}.residentGrowthKb;
     std::printf("%-32s %10.1f us per command (mean): %s\n", name.c_str(), r.meanUs(), bench::kReported);
-    if (timeJudged)
-        std::printf("%-32s median %.1f us over the first %zu, %.1f us over the last %zu, x%.2f (target <= 1.5): %s\n",
-                    "", first, window, last, window, last / first,
-                    targets.judge(window > 0 && last <= 1.5 * first, name + ": median last / first"));
-    else
-        std::printf("%-32s median %.1f us over the first %zu, %.1f us over the last %zu, x%.2f: %s\n", "", first,
-                    window, last, window, last / first, bench::kReported);
+    if (timeJudged) {
+        // The first and the last 2,000 commands (apart in a run of 4,000).
+        const size_t span = std::min<size_t>(2000, r.cpuUs.size() / 2), lastFrom = r.cpuUs.size() - span;
+        const double cpuFirst = span ? r.cpuMedianUs(0, span) : 0, cpuLast = span ? r.cpuMedianUs(lastFrom, span) : 0;
+        const double probeFirst = r.probeMedianUs(0, span), probeLast = r.probeMedianUs(lastFrom, span);
+        const bool measured = cpuFirst > 0 && probeFirst > 0 && probeLast > 0;
+        const double inProbes = measured ? (cpuLast / probeLast) / (cpuFirst / probeFirst) : 0;
+        std::printf("%-32s processor time, median of the first and the last %zu: %.1f then %.1f us, the probe %.1f "
+                    "then %.1f us: in probes x%.2f (target <= 1.5): %s\n",
+                    "", span, cpuFirst, cpuLast, probeFirst, probeLast, inProbes,
+                    targets.judge(measured && inProbes <= 1.5, name + ": processor time per command, end / start"));
+    }
+    std::printf("%-32s median %.1f us over the first %zu, %.1f us over the last %zu, x%.2f: %s\n", "", first, window,
+                last, window, last / first, bench::kReported);
     std::printf("%-32s failures %d (target 0): %s\n", "", r.failures, targets.judge(r.failures == 0, name + ": failures"));
     std::printf("%-32s descriptors %d -> %d (target flat): %s\n", "", r.fdBefore, r.fdAfter,
                 targets.judge(r.fdAfter <= r.fdBefore, name + ": descriptors"));
