@@ -381,20 +381,15 @@ Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycl
 int main(int argc, char** argv) {
     // A count too small for every target printed to be reachable is refused
     // before anything runs.
-    const int cycles = qEnvironmentVariableIntValue("Z60_BENCH_CYCLES") > 0
-                           ? qEnvironmentVariableIntValue("Z60_BENCH_CYCLES")
-                           : 10000;
+    const std::optional<int> cyclesSet = bench::countSetting(
+        "Z60_BENCH_CYCLES", std::getenv("Z60_BENCH_CYCLES"), 10000, kFewestCycles,
+        "with \"Record Data\" ticked the record reaches its bound near cycle 2,500, and the thousand cycles from "
+        "there are compared with the last thousand");
+    if (!cyclesSet) return 2;
+    const int cycles = *cyclesSet;
     const int seconds = qEnvironmentVariableIsSet("Z60_BENCH_REAL_SECONDS")
                             ? qEnvironmentVariableIntValue("Z60_BENCH_REAL_SECONDS")
                             : 60;
-    if (cycles < kFewestCycles) {
-        std::fprintf(stderr,
-                     "Z60_BENCH_CYCLES=%d is too few: the least is %d (with \"Record Data\" ticked the record "
-                     "reaches its bound near cycle 2,500, and the thousand cycles from there are compared with the "
-                     "last thousand)\n",
-                     cycles, kFewestCycles);
-        return 2;
-    }
     if (seconds > 0 && seconds < kFewestRealSeconds) {
         std::fprintf(stderr,
                      "Z60_BENCH_REAL_SECONDS=%d is too short for a cycle at hold 3000: the least is %d (0 leaves "

@@ -21,7 +21,8 @@
 // 50 commands and left out of their times, moves with it; a cost that the
 // transport gains over the run does not.
 //
-//   app_bench_hid [commands]      (default 10000)
+//   app_bench_hid [commands]      (default 10000, at least 1000: a smaller
+//                                 count is refused with exit code 2)
 #include "app_bench.h"
 #include "exchange/command_window.h"
 #include "exchange/hid_transport.h"
@@ -86,16 +87,7 @@ struct Run {
     int fdBefore = 0, fdAfter = 0;
     long rssBefore = 0, rssAfter = 0;
     double meanUs() const { return bench::mean(us); }
-    // The median command of [from, from + n).
-    double medianUs(size_t from, size_t n) const {
-        return bench::median(std::vector<double>(us.begin() + std::ptrdiff_t(from), us.begin() + std::ptrdiff_t(from + n)));
-    }
-    // The median processor time of commands [from, from + n), and of the
-    // probes among them.
-    double cpuMedianUs(size_t from, size_t n) const {
-        return bench::median(
-            std::vector<double>(cpuUs.begin() + std::ptrdiff_t(from), cpuUs.begin() + std::ptrdiff_t(from + n)));
-    }
+    // The median probe among commands [from, from + n).
     double probeMedianUs(size_t from, size_t n) const {
         const size_t first = from / kProbeEvery, end = std::min(probeUs.size(), (from + n) / kProbeEvery);
         if (first >= end) return 0;
@@ -132,13 +124,14 @@ Run measure(z60sim::Simulator& sim, int count, Command command) {
 // reported.
 void judge(bench::Targets& targets, const std::string& name, const Run& r, bool timeJudged) {
     const size_t window = std::min<size_t>(1000, r.us.size() / 2);
-    const double first = r.medianUs(0, window), last = r.medianUs(r.us.size() - window, window);
+    const double first = bench::medianOf(r.us, 0, window), last = bench::medianOf(r.us, r.us.size() - window, window);
     const long limitKb = soak::Limits{}.residentGrowthKb;
     std::printf("%-32s %10.1f us per command (mean): %s\n", name.c_str(), r.meanUs(), bench::kReported);
     if (timeJudged) {
-        // The first and the last 2,000 commands (apart in a run of 4,000).
+        // The first and the last 2,000 commands (apart in a run of 4,000;
+        // in a shorter one, its halves).
         const size_t span = std::min<size_t>(2000, r.cpuUs.size() / 2), lastFrom = r.cpuUs.size() - span;
-        const double cpuFirst = span ? r.cpuMedianUs(0, span) : 0, cpuLast = span ? r.cpuMedianUs(lastFrom, span) : 0;
+        const double cpuFirst = bench::medianOf(r.cpuUs, 0, span), cpuLast = bench::medianOf(r.cpuUs, lastFrom, span);
         const double probeFirst = r.probeMedianUs(0, span), probeLast = r.probeMedianUs(lastFrom, span);
         const bool measured = cpuFirst > 0 && probeFirst > 0 && probeLast > 0;
         const double inProbes = measured ? (cpuLast / probeLast) / (cpuFirst / probeFirst) : 0;
@@ -161,7 +154,12 @@ void judge(bench::Targets& targets, const std::string& name, const Run& r, bool 
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    // Ten probes at each end at the least.
+    const std::optional<int> countSet =
+        bench::countSetting("commands", argc > 1 ? argv[1] : nullptr, 10000, 20 * kProbeEvery,
+                            "ten probes, one after every 50 commands, in each half of the run");
+    if (!countSet) return 2;
+    const int count = *countSet;
     if (!std::getenv("Z60_LIB_DIR"))
         setenv("Z60_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit().constData(), 1);
 

@@ -297,7 +297,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
         for (int k = 0; k < 10; ++k) {
             const int a = total * k / 10, b = total * (k + 1) / 10;
             r.tenths.push_back(msBetween(ends[size_t(a)], ends[size_t(b)]) / (b - a));
-            r.cpuTenths.push_back(bench::median(std::vector<double>(lineCpuMs.begin() + a, lineCpuMs.begin() + b)));
+            r.cpuTenths.push_back(bench::medianOf(lineCpuMs, size_t(a), size_t(b - a)));
         }
     } else {
         std::fprintf(stderr, "%s: %s; %d of %d lines, Label1 \"%s\"\n", name,
@@ -363,18 +363,9 @@ struct Row {
     std::string what, rs232, usb, target;
 };
 
-// A repeat count from the environment variable `name`: `byDefault` when it
-// is unset or empty; nothing (said on standard error) when it is not a whole
-// number from `least` up, so that a run too short to judge its targets is
-// not started. `why` says what the least count is for.
+// A repeat count from the environment variable `name` (see countSetting).
 std::optional<int> passesSetting(const char* name, int byDefault, int least, const char* why) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return byDefault;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*end == '\0' && value >= least && value <= 100'000'000) return int(value);
-    std::fprintf(stderr, "%s=%s: the least repeat count is %d (%s)\n", name, text, least, why);
-    return std::nullopt;
+    return bench::countSetting(name, std::getenv(name), byDefault, least, why);
 }
 
 } // namespace

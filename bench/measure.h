@@ -130,6 +130,12 @@ inline double quantile(std::vector<double> v, double q) {
 
 inline double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 
+// The median of the `n` values of `v` from `from` on.
+inline double medianOf(const std::vector<double>& v, size_t from, size_t n) {
+    std::vector<double> slice(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(from + n));
+    return quantile(std::move(slice), 0.5);
+}
+
 // The lowest of the medians of `blocks` blocks of `size` values of `v`, one
 // after the other from `from`. The time per unit of a run moves in levels
 // for thousands of units at a time (the scheduler moving threads between
@@ -138,11 +144,8 @@ inline double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 // low level, while a cost that grew with the run raises every block.
 inline double lowestBlockMedian(const std::vector<double>& v, size_t from, size_t blocks, size_t size) {
     double lowest = 0;
-    std::vector<double> block;
     for (size_t b = 0; b < blocks && from + (b + 1) * size <= v.size(); ++b) {
-        const auto begin = v.begin() + std::ptrdiff_t(from + b * size);
-        block.assign(begin, begin + std::ptrdiff_t(size));
-        const double m = median(block);
+        const double m = medianOf(v, from + b * size, size);
         lowest = b == 0 ? m : std::min(lowest, m);
     }
     return lowest;
