@@ -4,6 +4,7 @@
 // they judge in targets.h.
 #pragma once
 
+#include "counts.h"
 #include "measure.h"
 #include "simulator.h"
 #include "targets.h"
@@ -26,25 +27,9 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace bench {
-
-// A count the bench is given (`text`, from the environment variable or
-// argument `name`): `byDefault` when it is unset or empty; nothing (said on
-// standard error, naming the least and what it is for) when it is not a
-// whole number from `least` up, so that a run too short to judge its
-// targets is not started.
-inline std::optional<int> countSetting(const char* name, const char* text, int byDefault, int least,
-                                       const char* why) {
-    if (!text || !*text) return byDefault;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*end == '\0' && value >= least && value <= 100'000'000) return int(value);
-    std::fprintf(stderr, "%s=%s: the least is %d (%s)\n", name, text, least, why);
-    return std::nullopt;
-}
 
 // Waits return at once; the tick and the date are the real ones. A one-shot
 // timer fires on the event loop as soon as it comes round, whatever its

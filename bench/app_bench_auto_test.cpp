@@ -7,7 +7,8 @@
 // the last part within x2.5 of the first; and the descriptors before and
 // after both runs equal. The exit code is 1 when a target is missed.
 //
-// Environment: Z60_BENCH_CYCLES (cycles per run, default 1000).
+// Environment: Z60_BENCH_CYCLES (cycles per run, default 1000, 1000 to
+// 100000; another count is refused with exit code 2 before anything runs).
 #include "app_bench.h"
 #include "magnetic_run.h"
 #include "soak_report.h"
@@ -21,12 +22,14 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    const auto cyclesSet = bench::countFromEnvironment(
+        "Z60_BENCH_CYCLES", {1000, 1000, 100000, "each run's time is judged on windows of a third of its cycles, "
+                                                 "set for 333 cycles at the least"});
+    if (!cyclesSet) return 2;
+    const long cycles = *cyclesSet;
     bench::SimulatedProgram program(argc, argv);
     bench::CountingPrompter prompter;
     z60app::setPrompter(&prompter);
-    const long cycles = qEnvironmentVariableIntValue("Z60_BENCH_CYCLES") > 0
-                            ? qEnvironmentVariableIntValue("Z60_BENCH_CYCLES")
-                            : 1000;
 
     z60app::MainWindow w(z60app::rs232Profile());
     if (!bench::openCom1(w)) return 1;

@@ -32,10 +32,11 @@
 // every 4 s (one at least) with no error, and the window thread below 5 %
 // of a core (3.); no box shown. The exit code is 1 when a target is missed
 // (see targets.h).
-// Environment: Z60_BENCH_CYCLES (default 10000, at least 5000),
-// Z60_BENCH_REAL_SECONDS (default 60, at least 4; 0 leaves the real-clock
-// run out). A shorter run could not reach every target it prints: it is
-// refused before anything runs, naming the least, with exit code 2.
+// Environment: Z60_BENCH_CYCLES (default 10000, 5000 to 100000),
+// Z60_BENCH_REAL_SECONDS (default 60, 4 to 3600; 0 leaves the real-clock
+// run out). A shorter run could not reach every target it prints: a count
+// outside its range is refused before anything runs, naming the range, with
+// exit code 2.
 #include "app_bench.h"
 #include "reader_model.h"
 #include "simulator.h"
@@ -121,6 +122,8 @@ constexpr double kRatio = 1.5;
 // thousand from there is shown, and the cycles that empty the log are
 // judged from there on, over 2,500 cycles at least.
 constexpr int kFewestCycles = 5000;
+// The most: ten times the default run, which holds every cycle's times.
+constexpr int kMostCycles = 100000;
 // The real-clock run: a cycle at hold 3000 takes a little over 3 s, so a
 // run shorter than 4 s may count none.
 constexpr int kFewestRealSeconds = 4;
@@ -381,22 +384,16 @@ Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycl
 int main(int argc, char** argv) {
     // A count too small for every target printed to be reachable is refused
     // before anything runs.
-    const std::optional<int> cyclesSet = bench::countSetting(
-        "Z60_BENCH_CYCLES", std::getenv("Z60_BENCH_CYCLES"), 10000, kFewestCycles,
-        "with \"Record Data\" ticked the record reaches its bound near cycle 2,500, and the thousand cycles from "
-        "there are compared with the last thousand");
-    if (!cyclesSet) return 2;
-    const int cycles = *cyclesSet;
-    const int seconds = qEnvironmentVariableIsSet("Z60_BENCH_REAL_SECONDS")
-                            ? qEnvironmentVariableIntValue("Z60_BENCH_REAL_SECONDS")
-                            : 60;
-    if (seconds > 0 && seconds < kFewestRealSeconds) {
-        std::fprintf(stderr,
-                     "Z60_BENCH_REAL_SECONDS=%d is too short for a cycle at hold 3000: the least is %d (0 leaves "
-                     "the real-clock run out)\n",
-                     seconds, kFewestRealSeconds);
-        return 2;
-    }
+    const auto cyclesSet = bench::countFromEnvironment(
+        "Z60_BENCH_CYCLES",
+        {10000, kFewestCycles, kMostCycles,
+         "with \"Record Data\" ticked the record reaches its bound near cycle 2,500, and the thousand cycles from "
+         "there are compared with the last thousand"});
+    const auto secondsSet = bench::countFromEnvironment(
+        "Z60_BENCH_REAL_SECONDS", {60, kFewestRealSeconds, 3600, "a cycle at hold 3000 takes over 3 s", true});
+    if (!cyclesSet || !secondsSet) return 2;
+    const int cycles = int(*cyclesSet);
+    const int seconds = int(*secondsSet);
 
     bench::SimulatedProgram program(argc, argv);
     z60sim::Simulator& sim = program.sim;

@@ -21,7 +21,7 @@
 // 50 commands and left out of their times, moves with it; a cost that the
 // transport gains over the run does not.
 //
-//   app_bench_hid [commands]      (default 10000, at least 1000: a smaller
+//   app_bench_hid [commands]      (default 10000, 1000 to 1000000: another
 //                                 count is refused with exit code 2)
 #include "app_bench.h"
 #include "exchange/command_window.h"
@@ -153,13 +153,14 @@ void judge(bench::Targets& targets, const std::string& name, const Run& r, bool 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     // Ten probes at each end at the least.
-    const std::optional<int> countSet =
-        bench::countSetting("commands", argc > 1 ? argv[1] : nullptr, 10000, 20 * kProbeEvery,
-                            "ten probes, one after every 50 commands, in each half of the run");
+    const auto countSet =
+        bench::countSetting("commands", argc > 1 ? argv[1] : nullptr,
+                            {10000, 20 * kProbeEvery, 1000000,
+                             "ten probes, one after every 50 commands, in each half of the run"});
     if (!countSet) return 2;
-    const int count = *countSet;
+    QCoreApplication app(argc, argv);
+    const int count = int(*countSet);
     if (!std::getenv("Z60_LIB_DIR"))
         setenv("Z60_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit().constData(), 1);
 

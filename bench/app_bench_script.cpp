@@ -42,8 +42,10 @@
 // Environment: Z60_BENCH_PASSES (default 10000), Z60_BENCH_SHOWN_PASSES
 // (default 300), Z60_BENCH_RECORD_PASSES (default 100000). A shortened run
 // judges every target it prints as the full one does; a count below the
-// least that does (kLeastPasses, 6,667, for the long runs; 1 for the shown
-// ones) is refused with exit code 2 before anything runs.
+// least that does (kLeastPasses for the long runs, 1 for the shown ones), or
+// above the most the bench holds (kLargestPasses, ten times that for the
+// record-kept run, 10,000 shown), is refused with exit code 2 before
+// anything runs.
 #include "app_bench.h"
 #include "simulator.h"
 #include "targets.h"
@@ -98,6 +100,9 @@ constexpr int kEndBlocks = 10;
 // It reaches the record box's default bound too (141 characters a line
 // reach 2,000,000 after about 14,200 lines), as the record-kept run needs.
 constexpr int kLeastPasses = (2 * kEndBlocks * kBlockLines) / 3 + 1;
+// The most of a window's run, ten times its default; the record-kept run
+// takes ten times as many (the bench holds every line's times).
+constexpr int kLargestPasses = 100000;
 
 // Every box is recorded (a run of this script shows none) and answered Yes,
 // so a question would not end the run by itself.
@@ -363,11 +368,6 @@ struct Row {
     std::string what, rs232, usb, target;
 };
 
-// A repeat count from the environment variable `name` (see countSetting).
-std::optional<int> passesSetting(const char* name, int byDefault, int least, const char* why) {
-    return bench::countSetting(name, std::getenv(name), byDefault, least, why);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -378,11 +378,13 @@ int main(int argc, char** argv) {
                              " lines at each end of the run, apart";
     const std::string endsAndBound = ends + ", and the record box's default bound of " +
                                      std::to_string(z60app::kDefaultRecordLimit) + " characters reached";
-    const auto passesSet = passesSetting("Z60_BENCH_PASSES", 10000, kLeastPasses, ends.c_str());
-    const auto shownSet = passesSetting("Z60_BENCH_SHOWN_PASSES", 300, 1, "one pass");
-    const auto keptSet = passesSetting("Z60_BENCH_RECORD_PASSES", 100000, kLeastPasses, endsAndBound.c_str());
+    const auto passesSet = bench::countFromEnvironment(
+        "Z60_BENCH_PASSES", {10000, kLeastPasses, kLargestPasses, ends.c_str()});
+    const auto shownSet = bench::countFromEnvironment("Z60_BENCH_SHOWN_PASSES", {300, 1, 10000, "one pass"});
+    const auto keptSet = bench::countFromEnvironment(
+        "Z60_BENCH_RECORD_PASSES", {100000, kLeastPasses, 10 * kLargestPasses, endsAndBound.c_str()});
     if (!passesSet || !shownSet || !keptSet) return 2;
-    const int passes = *passesSet, shownPasses = *shownSet, keptPasses = *keptSet;
+    const int passes = int(*passesSet), shownPasses = int(*shownSet), keptPasses = int(*keptSet);
 
     bench::SimulatedProgram program(argc, argv);
     // USBMainForm's road: the simulator's HID socket.

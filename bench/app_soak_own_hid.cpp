@@ -67,8 +67,6 @@ struct FaultCase {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const long units = soak::cyclesOption(argc, argv, 100000);
-
     z60sim::SimOptions opts;
     opts.serial = false;
     z60sim::Simulator sim(opts);
@@ -92,7 +90,10 @@ int main(int argc, char** argv) {
         {"report missing", arm(z60sim::Fault::HidMissingReport), Outcome::ReplyFailed},
         {"device gone", arm(z60sim::Fault::HidVanish), Outcome::NoAck, true},
     };
-    if (!soak::enoughForEveryFault("app_soak_own_hid", units, "exchange", kFaultEvery, long(faults.size()))) return 2;
+    const auto unitsSet = soak::cyclesOption(argc, argv, 100000,
+                                             soak::leastForEveryFault("exchange", kFaultEvery, long(faults.size())));
+    if (!unitsSet) return 2;
+    const long units = *unitsSet;
     sim.start();
     setenv("ORV_Z60_HID_SOCKET", sim.socketPath().c_str(), 1);
 

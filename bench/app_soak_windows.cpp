@@ -89,8 +89,9 @@ soak::Run autoMoveRun(z60app::MainWindow& w, z60sim::Simulator& sim, CountingPro
 } // namespace
 
 int main(int argc, char** argv) {
-    const long cycles = soak::cyclesOption(argc, argv, 10000);
-    if (!soak::enoughForFullWindows("app_soak_windows", cycles, "cycle")) return 2;
+    const auto cyclesSet = soak::cyclesOption(argc, argv, 10000, soak::leastForFullWindows("cycle"));
+    if (!cyclesSet) return 2;
+    const long cycles = *cyclesSet;
     bench::SimulatedProgram program(argc, argv);
     CountingPrompter prompter;
     z60app::setPrompter(&prompter);

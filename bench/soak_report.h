@@ -6,13 +6,14 @@
 //
 // A run of N units is measured over units [W, 2W) (the first W warm up) and
 // [N-W, N), W = 1,000 (N/3 for a run shorter than 3,000, which the soaks
-// refuse: enoughForFullWindows). Descriptors and resident memory
+// refuse: leastForFullWindows). Descriptors and resident memory
 // are read once each window has ended, the time spent reading them left out.
 // Each unit's time is taken twice: the time that passed, and the processor
 // time of the thread that runs it. The limit is judged on the second: the
 // machine's other work moves the first far more than a slower road would.
 #pragma once
 
+#include "counts.h"
 #include "measure.h"
 #include "simulator.h"
 #include "targets.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -219,40 +221,54 @@ void checkFaultKindsMet(Run& run, const Faults& faults) {
               met == long(faults.size()));
 }
 
-// A soak's run needs at least `least` units (`why` says what for): a
-// --cycles count below it is refused before anything runs, the least named
-// on standard error; false, and the bench exits 2.
-inline bool enoughUnits(const char* bench, long units, const char* unit, long least, const std::string& why) {
-    if (units >= least) return true;
-    std::fprintf(stderr, "%s: %ld %ss per run refused: %s; the least is --cycles %ld\n", bench, units, unit,
-                 why.c_str(), least);
-    return false;
-}
+// The most units a soak's run takes: the runs keep only their two windows'
+// times, and at this count the longest soak ends within its hour.
+inline constexpr long kLargestUnits = 1000000;
+// The least every soak takes (soak_roads and app_soak_own_hid meet each of
+// their five fault kinds, one unit in 1,000); `scripts/bench.sh soak
+// --cycles N` refuses a count outside this and kLargestUnits before it
+// builds, reading both here.
+inline constexpr long kLeastUnitsForAll = 5000;
 
-// Both windows the full 1,000 units the time limit is set for (Limits): a
-// median over a few units is noise, and misses the limit on a healthy build.
-inline bool enoughForFullWindows(const char* bench, long units, const char* unit) {
+// What a run needs at the least: both windows the full 1,000 units the
+// time limit is set for (Limits), after 1,000 warming up; a median over a
+// few units is noise, and misses the limit on a healthy build.
+struct Least {
+    long units;
+    std::string why;
+};
+inline Least leastForFullWindows(const char* unit) {
     const std::string u = unit;
-    return enoughUnits(bench, units, unit, 3000,
-                       "the time per " + u + " is judged on windows of 1000 " + u + "s, after 1000 warming up");
+    return {3000, "the time per " + u + " is judged on windows of 1000 " + u + "s, after 1000 warming up"};
 }
 
-// Each fault kind met once, when a fault comes every `every` units, `kinds`
-// kinds in turn; and both windows full.
-inline bool enoughForEveryFault(const char* bench, long units, const char* unit, long every, long kinds) {
-    return enoughUnits(bench, units, unit, every * kinds,
-                       "one " + std::string(unit) + " in " + std::to_string(every) + " meets a fault, the " +
-                           std::to_string(kinds) + " kinds in turn, each to be met") &&
-           enoughForFullWindows(bench, units, unit);
+// Each fault kind met and judged, when a fault comes every `every` units,
+// `kinds` kinds in turn; and both windows full.
+inline Least leastForEveryFault(const char* unit, long every, long kinds) {
+    const Least windows = leastForFullWindows(unit);
+    if (every * kinds <= windows.units) return windows;
+    return {every * kinds, "one " + std::string(unit) + " in " + std::to_string(every) + " meets a fault, the " +
+                               std::to_string(kinds) + " kinds in turn, each to be met"};
 }
 
-// --cycles N (or --cycles=N): the units of each run; `fallback` otherwise.
-inline long cyclesOption(int argc, char** argv, long fallback) {
+// --cycles N (or --cycles=N): the units of each run, `byDefault` when it is
+// not given; nothing (said on standard error, with the range) when N is not
+// a whole number from `least` to kLargestUnits, and the soak exits 2.
+inline std::optional<long> cyclesOption(int argc, char** argv, long byDefault, const Least& least) {
+    const bench::CountRange range{byDefault, least.units, kLargestUnits, least.why.c_str()};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--cycles") == 0 && i + 1 < argc) return std::max(3L, std::atol(argv[i + 1]));
-        if (std::strncmp(argv[i], "--cycles=", 9) == 0) return std::max(3L, std::atol(argv[i] + 9));
+        if (std::strcmp(argv[i], "--cycles") == 0) {
+            if (i + 1 < argc) return bench::countSetting("--cycles", argv[i + 1], range);
+            std::fprintf(stderr, "--cycles needs a count: a whole number from %ld to %ld\n", least.units,
+                         kLargestUnits);
+            return std::nullopt;
+        }
+        if (std::strncmp(argv[i], "--cycles=", 9) == 0) {
+            if (argv[i][9] == '\0') return bench::countSetting("--cycles", "''", range);
+            return bench::countSetting("--cycles", argv[i] + 9, range);
+        }
     }
-    return fallback;
+    return byDefault;
 }
 
 } // namespace soak

@@ -222,8 +222,10 @@ int runRoad(const std::string& road, long units) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const long units = soak::cyclesOption(argc, argv, 100000);
-    if (!soak::enoughForEveryFault("soak_roads", units, "exchange", kFaultEvery, kFaultKinds)) return 2;
+    const auto unitsSet =
+        soak::cyclesOption(argc, argv, 100000, soak::leastForEveryFault("exchange", kFaultEvery, kFaultKinds));
+    if (!unitsSet) return 2;
+    const long units = *unitsSet;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--road") == 0) return runRoad(argv[i + 1], units);
 

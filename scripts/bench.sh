@@ -8,17 +8,29 @@
 # failed. The benches judge a quiet machine: the load average is printed
 # before each bench, with a warning when it is above the number of cores.
 set -euo pipefail
+shopt -s extglob
 usage() {
-  cat <<'EOF'
+  soak_range
+  cat <<EOF
 usage: scripts/bench.sh [soak [--cycles N]]
 Installs what is missing, builds the default preset and runs the benchmarks:
   (no argument)     every benchmark (bench_*, app_bench_*)
   soak              the soak benches instead (soak_*, app_soak_*), about ten minutes
-  soak --cycles N   the soak benches with N cycles per run (--cycles=N too)
+  soak --cycles N   the soak benches with N cycles per run (--cycles=N too),
+                    N from $least to $largest
 Each bench has a time limit: Z60_BENCH_TIMEOUT seconds, else 1200 (a soak
 bench 3600). The benches judge a quiet machine: the load average is printed
 before each bench, with a warning when it is above the number of cores.
 EOF
+}
+# The range of cycles every soak takes, read where the soaks keep it, so
+# that a count they would refuse is refused before anything is built.
+soak_range() {
+  local header
+  header="$(dirname "$0")/../bench/soak_report.h"
+  least=$(sed -n 's/.*kLeastUnitsForAll = \([0-9]*\);.*/\1/p' "$header")
+  largest=$(sed -n 's/.*kLargestUnits = \([0-9]*\);.*/\1/p' "$header")
+  [ -n "$least" ] && [ -n "$largest" ] || { echo "scripts/bench.sh: no range of cycles in $header" >&2; exit 2; }
 }
 refuse() {
   echo "scripts/bench.sh: $1" >&2
@@ -35,12 +47,22 @@ if [ $# -gt 0 ]; then
   [ "$1" = soak ] || refuse "unknown argument '$1'"
   soak=1
   shift
+  cycles=
   if [ $# -eq 2 ] && [ "$1" = --cycles ] && [[ $2 =~ ^[0-9]+$ ]]; then
-    args=("$@")
+    cycles=$2
   elif [ $# -eq 1 ] && [[ $1 =~ ^--cycles=[0-9]+$ ]]; then
-    args=("$1")
+    cycles=${1#--cycles=}
   elif [ $# -gt 0 ]; then
     refuse "unknown arguments after soak: '$*' (only --cycles N)"
+  fi
+  if [ -n "$cycles" ]; then
+    soak_range
+    digits=${cycles##+(0)}
+    if [ "${#digits}" -gt "${#largest}" ] || [ "$((10#0$digits))" -lt "$least" ] ||
+       [ "$((10#0$digits))" -gt "$largest" ]; then
+      refuse "soak --cycles $cycles refused: a whole number from $least to $largest"
+    fi
+    args=(--cycles "$((10#0$digits))")
   fi
 fi
 cd "$(dirname "$0")/.."

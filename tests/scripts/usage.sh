@@ -3,7 +3,8 @@
 # Each script under scripts/ answers -h/--help with its usage and exit 0, and
 # test.sh, bench.sh, fuzz.sh, install-deps.sh and frames-x11.sh refuse an
 # argument they do not know with exit 2 and a usage line, all before
-# installing or building anything: the scripts run under a PATH where the
+# installing or building anything (bench.sh soak also a count of cycles
+# outside the soaks' range): the scripts run under a PATH where the
 # package tools, the build tools and the X server are stubs that note the
 # call and fail. `fuzz.sh list` names the fuzz targets, read from the sources
 # (every fuzz/NAME.cpp that defines LLVMFuzzerTestOneInput), without a build.
@@ -70,6 +71,9 @@ bench.sh soak --cycles
 bench.sh soak --cycles five
 bench.sh soak --cycles 5 more
 bench.sh soak --cycles=x
+bench.sh soak --cycles 100
+bench.sh soak --cycles=1000001
+bench.sh soak --cycles 99999999999999999999
 fuzz.sh
 fuzz.sh bogus 10
 fuzz.sh serial_reply
