@@ -177,18 +177,24 @@ TEST_P(UsbFailures, ResultReplyTypeAndHandle) {
     EXPECT_EQ(o.recLen, -77);
     EXPECT_EQ(o.recData[0], 0xEE);
 
+    // The handle as the failure left it, looked at before anything more is
+    // sent: the rest of a reply still on its way would make the next exchange
+    // fail and mark the handle dead on its own. A dead handle's device is
+    // closed, and every call on the handle fails at once, moving no report.
     reader.sim.clearHidRx();
+    int32_t in = -3, out = -3;
+    EXPECT_EQ(GetDeviceCapabilities(handle, &in, &out), c.dead ? -1 : 0);
     Outputs next;
-    const int32_t again = usbExe(handle, '1', '1', {}, next);
     if (c.dead) {
-        EXPECT_EQ(again, -1);
-        EXPECT_EQ(next.reType, 0xEE);
-        EXPECT_TRUE(sent().empty()) << "a dead handle sends nothing";
+        EXPECT_EQ(in, -3);
         uint8_t buf[64];
         std::memset(buf, 0xAB, sizeof buf);
-        EXPECT_EQ(ReadReport(handle, buf, 64), -1);
         EXPECT_EQ(WriteReport(handle, buf, 64), -1);
+        EXPECT_EQ(ReadReport(handle, buf, 64), -1);
         EXPECT_EQ(buf[0], 0xAB);
+        EXPECT_EQ(usbExe(handle, '1', '1', {}, next), -1);
+        EXPECT_EQ(next.reType, 0xEE);
+        EXPECT_TRUE(sent().empty()) << "a dead handle sends nothing";
         EXPECT_EQ(ORVZ60UClose(handle), -105);
         handle = 0;
         // The reader can be opened again.
@@ -197,7 +203,7 @@ TEST_P(UsbFailures, ResultReplyTypeAndHandle) {
         Outputs fresh;
         EXPECT_EQ(usbExe(handle, '1', '1', {}, fresh), 0);
     } else {
-        EXPECT_EQ(again, 0);
+        EXPECT_EQ(usbExe(handle, '1', '1', {}, next), 0);
         EXPECT_EQ(next.reType, 'P');
     }
 }

@@ -94,7 +94,10 @@ TEST_F(HidTransferTest, ReportsEachWayWithAfterSendBetween) {
 }
 
 TEST_F(HidTransferTest, NoAcknowledgementLeavesReplyAndReaderToTheCaller) {
-    for (z60sim::Fault fault : {z60sim::Fault::Silence, z60sim::Fault::Nak, z60sim::Fault::HidVanish}) {
+    // Any first report but the ACK is none, a garbled ACK (86h) as well as the
+    // NAK; the vanished reader stays last for the trace check after the loop.
+    for (z60sim::Fault fault :
+         {z60sim::Fault::Silence, z60sim::Fault::Nak, z60sim::Fault::HidBadAck, z60sim::Fault::HidVanish}) {
         reconnect();
         // An acknowledgement left in the input report from before is not
         // taken for the answer to this frame.
