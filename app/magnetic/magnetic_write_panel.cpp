@@ -184,11 +184,16 @@ void MagneticWritePanel::writeMagAllFromBuffer() {
         return;
 
     if (mode() == TrackMode::Ascii) {
+        std::array<bool, 3> lost{};
         for (int t = 1; t <= 3; ++t) {
-            if (ticked(t) && !writeTrackAscii(t)) return writeDataError();
+            if (ticked(t)) {
+                const TrackWrite w = writeTrackAscii(t);
+                if (w == TrackWrite::NotFramed) return writeDataError();
+                lost[size_t(t - 1)] = w == TrackWrite::NoReply;
+            }
             clock().delayMs(kTrackWaitMs);
         }
-        queryWriteResult();
+        queryWriteResult(lost);
         return;
     }
     const WriteCheck bits = checkManualWrite(entries, TrackMode::Bin);
@@ -197,7 +202,7 @@ void MagneticWritePanel::writeMagAllFromBuffer() {
         return;
     }
     for (int t = 1; t <= 3; ++t) {
-        if (ticked(t) && !writeTrackBin(t)) return writeDataError();
+        if (ticked(t) && writeTrackBin(t) == TrackWrite::NotFramed) return writeDataError();
         if (t < 3) clock().delayMs(kTrackWaitMs);
     }
 }
@@ -208,30 +213,32 @@ void MagneticWritePanel::writeDataError() {
     ctx_.moveRecordCaretToEnd();
 }
 
-bool MagneticWritePanel::writeTrackAscii(int t) { return writeTrack(t, TrackMode::Ascii); }
-bool MagneticWritePanel::writeTrackBin(int t) { return writeTrack(t, TrackMode::Bin); }
+MagneticWritePanel::TrackWrite MagneticWritePanel::writeTrackAscii(int t) { return writeTrack(t, TrackMode::Ascii); }
+MagneticWritePanel::TrackWrite MagneticWritePanel::writeTrackBin(int t) { return writeTrack(t, TrackMode::Bin); }
 
-bool MagneticWritePanel::writeTrack(int t, TrackMode m) {
-    if (t < 1 || t > 3) return false;
+MagneticWritePanel::TrackWrite MagneticWritePanel::writeTrack(int t, TrackMode m) {
+    if (t < 1 || t > 3) return TrackWrite::NotFramed;
     const auto data = trackWriteData(read_.trackBox(t)->text(), m);
-    if (!data) return false;
+    if (!data) return TrackWrite::NotFramed;
     std::vector<uint8_t> image = buildFrameImage('7', trackWriteParameter(t, m), *data);
     Reply reply;
     const int rc = ctx_.exchange(image, reply);
-    // A character write's outcome comes from the write result query.
+    // A character write's outcome comes from the write result query, which
+    // is told of a write that got no reply.
     if (m == TrackMode::Bin && rc == 0 && (reply.positive() || reply.negative()))
         returnLabel(t)->setText(QString(byteToChar(reply.at(3))) + byteToChar(reply.at(4)));
     ctx_.closeRecord();
-    return true;
+    return rc == 0 && !reply.body.empty() ? TrackWrite::Sent : TrackWrite::NoReply;
 }
 
 // ---------------------------------------------------------------- results
 
-void MagneticWritePanel::queryWriteResult() {
+void MagneticWritePanel::queryWriteResult(const std::array<bool, 3>& lostWrites) {
     std::vector<uint8_t> image = buildFrameImage('7', '9');
     Reply reply;
-    if (ctx_.exchange(image, reply) == 0 && !reply.body.empty())
-        showWriteResult(decodeWriteResult(reply.body, reply.len()));
+    WriteResult result;
+    if (ctx_.exchange(image, reply) == 0 && !reply.body.empty()) result = decodeWriteResult(reply.body, reply.len());
+    showWriteResult(withLostWrites(result, lostWrites));
     ctx_.closeRecord();
 }
 

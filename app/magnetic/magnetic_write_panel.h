@@ -63,13 +63,18 @@ public:
     TrackEntries trackEntries() const;
     void clearTrackBoxes();          // ClearTrackBoxes
     void clearReturnLabels();        // MCReadLabel (3..5) emptied
-    // One track write from its box (WriteTrackNAscii / WriteTrackNBin): false
-    // when the data cannot be framed, and then nothing is sent. A bit write
+    // One track write from its box (WriteTrackNAscii / WriteTrackNBin):
+    // NotFramed when the data cannot be framed, and then nothing is sent;
+    // NoReply when the exchange failed or brought nothing back. A bit write
     // shows its reply's two status characters in the track's return label.
-    bool writeTrackAscii(int track);
-    bool writeTrackBin(int track);
-    // QueryWriteResult: C 7 9, then showWriteResult on a reply with data.
-    void queryWriteResult();
+    enum class TrackWrite { Sent, NoReply, NotFramed };
+    TrackWrite writeTrackAscii(int track);
+    TrackWrite writeTrackBin(int track);
+    // QueryWriteResult: C 7 9, then showWriteResult on a reply with data. The
+    // ticked tracks marked in `lostWrites` (their character write got no
+    // reply) are shown and counted as failed writes unless the reader
+    // reports them written (withLostWrites).
+    void queryWriteResult(const std::array<bool, 3>& lostWrites = {});
     // Labels, text colours (red for 'N') and counting of a decoded write
     // result; a reply without data changes nothing.
     void showWriteResult(const WriteResult& result);
@@ -80,7 +85,7 @@ private:
     void buildUi();
     void onTrackCheck(int track, bool ticked);
     std::optional<QChar> trackKey(int track, QChar typed);
-    bool writeTrack(int track, TrackMode mode);
+    TrackWrite writeTrack(int track, TrackMode mode);
     void setTrackColour(int track, const QColor& colour);
     void writeDataError();
 

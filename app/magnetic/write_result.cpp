@@ -38,6 +38,18 @@ WriteResult decodeWriteResult(const std::vector<uint8_t>& body, int replyLen) {
     return result;
 }
 
+WriteResult withLostWrites(WriteResult result, const std::array<bool, 3>& lost) {
+    for (size_t i = 0; i < lost.size(); ++i) {
+        TrackWriteResult& t = result.tracks[i];
+        if (!lost[i] || t.outcome == TrackWriteResult::Outcome::Written) continue;
+        if (t.outcome != TrackWriteResult::Outcome::Failed) t.label.clear();
+        t.outcome = TrackWriteResult::Outcome::Failed;
+        // Shown and counted even when the query told nothing.
+        result.withData = true;
+    }
+    return result;
+}
+
 void countWriteResult(const WriteResult& result, TrackStatistics& stats) {
     for (int t = 1; t <= 3; ++t) {
         const TrackWriteResult& r = result.track(t);

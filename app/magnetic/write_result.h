@@ -41,7 +41,8 @@ struct TrackWriteResult {
 
 struct WriteResult {
     // False for a reply without data (no reply, or nothing past the five
-    // header bytes, such as a reply of length 7): nothing is shown or counted.
+    // header bytes, such as a reply of length 7): nothing is shown or counted,
+    // unless withLostWrites has added a lost write.
     bool withData = false;
     std::array<TrackWriteResult, 3> tracks;  // tracks 1, 2, 3
 
@@ -51,6 +52,17 @@ struct WriteResult {
 // Decodes a reply body with its reply length (body length + 2).
 // The labels MCReadLabel(3)..(5) take tracks[0..2].label when withData.
 WriteResult decodeWriteResult(const std::vector<uint8_t>& body, int replyLen);
+
+// The result of a character write sequence in which the ticked tracks marked
+// in `lost` got no reply to their own write (the exchange failed, or nothing
+// came back). Such a track is a failed write, as for 'N', unless the reader
+// reports it written ('P'): left unwritten, the reader's result is 'X' ("not
+// written since the last report"), which would count it as a write without
+// error and leave the operator thinking the card encoded. Its 'X' return
+// characters (or the missing section's) are dropped, since the reader gave
+// none for that write; an 'N' keeps its error code. Every other track keeps
+// what the reader reported.
+WriteResult withLostWrites(WriteResult result, const std::array<bool, 3>& lost);
 
 // The statistics of a write result: for each counted track, Count + 1,
 // ErrorCount + 1 when it failed, ErrorRate recomputed; tracks 1, 2, 3 in order.

@@ -104,6 +104,15 @@ inline QLabel* serialLabel(const QString& name) {
     return l;
 }
 
+// Names a serial number label for screen readers: `name`, then the number it
+// shows. Empty and unnamed, the label would be announced by its caption's
+// text (it is the caption's buddy); and a fixed name would hide the number,
+// since a label's name is all a screen reader reads of it. Called again after
+// every change of the label's text.
+inline void nameSerialLabel(QLabel* label, const QString& name) {
+    label->setAccessibleName(label->text().isEmpty() ? name : name + QLatin1Char(' ') + label->text());
+}
+
 // The S50 page's top row: the sector list and the card's serial number,
 // each after its label.
 inline QHBoxLayout* sectorSerialRow(const QString& sectorCaption, const QString& sectorLabelName, QComboBox* sector,

@@ -28,6 +28,9 @@ namespace z60app {
 
 namespace {
 
+// What the S50 page's serial number label is announced as, before the number.
+QString mifareSerialName() { return QStringLiteral("Card serial number"); }
+
 template <size_t N>
 bool allTwoCharacters(const std::array<QLineEdit*, N>& cells) {
     return std::all_of(cells.begin(), cells.end(), [](const QLineEdit* c) { return c->text().size() == 2; });
@@ -121,6 +124,7 @@ QWidget* RfPage::buildS50Page() {
     mifareSerial_ = serialLabel(QStringLiteral("SRFmessageLabel"));
     v->addLayout(sectorSerialRow(QStringLiteral("SECTOR NUMBER(DEC)"), QStringLiteral("SRFSectorLabel"), sector_,
                                  QStringLiteral("Card S/N"), QStringLiteral("SRFSerialLabel"), mifareSerial_));
+    nameSerialLabel(mifareSerial_, mifareSerialName());
 
     // RF CARD DATA
     auto* data = named(new QGroupBox(QStringLiteral("RF CARD DATA")), QStringLiteral("SRFCardDataFrame"));
@@ -267,6 +271,7 @@ void RfPage::activate() {
         kZ, pm(RfParam::Activate),
         [this] {
             mifareSerial_->clear();
+            nameSerialLabel(mifareSerial_, mifareSerialName());
             ulSerial_->clear();
             typeASerial_->clear();
             answer_->clear();
@@ -277,6 +282,7 @@ void RfPage::activate() {
             const RfActivation a = decodeActivation(reply);
             if (!a.shown) return;
             appendSerial(a.serialLabel, a.serial, typeASerial_, mifareSerial_, ulSerial_);
+            nameSerialLabel(mifareSerial_, mifareSerialName());
             answer_->setText(answer_->text() + a.answer);
             showPages(a.protocolPage, a.cardPage);
             messageBox(a.boxText, QStringLiteral("Activate"), Icon::Information);

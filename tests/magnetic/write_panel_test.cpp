@@ -239,6 +239,47 @@ TEST_F(WritePanelTest, CharacterWritesReadBackAndCountTheirResults) {
     }
 }
 
+// A character write that gets no reply, on both windows. Unwritten, the
+// track's result from the reader is 'X', which would count as no error: it is
+// a failed write instead (red box, an error counted, no return characters),
+// and the card still holds the old track. Written all the same (the reply
+// lost on its way back), the reader's 'P' stands. The tracks beside it stay
+// successes.
+TEST_F(WritePanelTest, ACharacterWriteWithoutAReplyFailsUnlessTheReaderWroteIt) {
+    const struct {
+        const char* fault;   // armed for track 2's write, C 7 7
+        bool written;
+    } cases[] = {{"fault silence on 77", false}, {"fault badcrc on 77", true}};
+    for (Family f : kFamilies)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(f == Family::Usb ? "USBMainForm " : "RS232MainForm ") + c.fault);
+            auto& w = open(f);
+            placeDemoCard();
+            QString oldTrack2;
+            model([&](ReaderModel& m) { oldTrack2 = QString::fromStdString(m.state.card.stripe->tracks[1]); });
+            fillTracks("ABC", "1234", "5678");
+            tick(true, true, true);
+            reader->sim.control(c.fault);
+            w.writeButton()->click();
+            EXPECT_EQ(sent(), (std::vector<Bytes>{command('7', '6', "ABC"), command('7', '7', "1234"),
+                                                  command('7', '8', "5678"), command('7', '9')}));
+            EXPECT_EQ(ret(1), "00");
+            EXPECT_EQ(ret(2), c.written ? "00" : "");
+            EXPECT_EQ(ret(3), "00");
+            EXPECT_EQ(colour(2) == kRed, !c.written);
+            EXPECT_NE(colour(1), kRed);
+            EXPECT_NE(colour(3), kRed);
+            EXPECT_EQ(stats(1), (QStringList{"1", "0", "0.00"}));
+            EXPECT_EQ(stats(2), (c.written ? QStringList{"1", "0", "0.00"} : QStringList{"1", "1", "100.00"}));
+            EXPECT_EQ(stats(3), (QStringList{"1", "0", "0.00"}));
+
+            readBack();
+            EXPECT_EQ(box(1), "ABC");
+            EXPECT_EQ(box(2), c.written ? QString("1234") : oldTrack2);
+            EXPECT_EQ(box(3), "5678");
+        }
+}
+
 TEST_F(WritePanelTest, BitWritesShowTheirStatusAndReadBackAsBits) {
     for (Family f : kFamilies) {
         auto& w = open(f);

@@ -82,6 +82,29 @@ TEST(WriteResultReply, ReplyLengthBoundsTheData) {
     EXPECT_EQ(describe(decodeWriteResult(shortBody, 1025)), "P:01|N:|-:");
 }
 
+// Ticked tracks whose own write got no reply: failed unless the reader
+// reports them written; the other tracks as the reader reported them.
+TEST(WriteResultReply, AWriteWithoutAReplyFailsUnlessTheReaderWroteIt) {
+    constexpr std::array<bool, 3> none{}, second{false, true, false}, last2{false, true, true},
+        first2{true, true, false}, third{false, false, true};
+    const struct {
+        std::string body;
+        std::array<bool, 3> lost;
+        std::string expected;
+    } cases[] = {
+        {"P7900P00~X00~P00", second, "P:00|N:|P:00"},    // not written: 'X' and its characters dropped
+        {"P7900P00~P00~P00", second, "P:00|P:00|P:00"},  // written, only the reply lost
+        {"P7900P00~N22~X00", second, "P:00|N:22|X:00"},  // 'N' keeps its code
+        {"P7900P00~Z00~X00", last2, "P:00|N:|N:"},       // no result character
+        {"P7900P00", first2, "P:00|N:|-:"},              // no section
+        {"P7900", third, "-:|-:|N:"},                    // the query told nothing
+        {"", third, "-:|-:|N:"},                         // the query got no reply
+        {"", none, "no data"},
+        {"P7900X00~X00~X00", none, "X:00|X:00|X:00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(describe(withLostWrites(decode(c.body), c.lost)), c.expected) << c.body;
+}
+
 TEST(WriteResultReply, CountsEachTrackWithAnErrorOnlyForN) {
     TrackStatistics stats(QStringLiteral("0Bit"));
     countWriteResult(decode("P7900P00~N23~X01"), stats);

@@ -50,3 +50,28 @@ TEST_F(RfPageTest, BoxesAndListsAnnounceNamesOfTheirOwn) {
         EXPECT_TRUE(faults.empty()) << where << ":" << faults;
     }
 }
+
+TEST_F(RfPageTest, SerialNumberLabelIsAnnouncedApartFromItsCaption) {
+    // Empty, the S50 page's serial number label took its caption's name,
+    // "Card S/N", as its buddy; its own name carries the number once a card
+    // is read (a label's name is all a screen reader reads of it). The texts
+    // on the page stay as they are.
+    open(Family::Rs232);
+    auto name = [](QWidget* w) { return announced(w).toStdString(); };
+    auto* caption = child<QLabel>("SRFSerialLabel");
+    auto* serial = child<QLabel>("SRFmessageLabel");
+    EXPECT_EQ(caption->text(), "Card S/N");
+    EXPECT_EQ(name(caption), "Card S/N");
+    EXPECT_EQ(serial->text(), "");
+    EXPECT_EQ(name(serial), "Card serial number");
+
+    ctx->replies = {hex("50 5A 30 30 30 4D 04 00 04 A1 0B 7F 08")};   // an S50
+    click("SRFCardUPBtn");
+    EXPECT_EQ(serial->text(), "04A10B7F");
+    EXPECT_EQ(name(serial), "Card serial number 04A10B7F");
+
+    ctx->replies = {hex("50 5A 30 30 30 41 44 00 11 12 13 14 15 16 17 20 02 E1 E2 C1 C2 00")};   // a Type A card
+    click("SRFCardUPBtn");
+    EXPECT_EQ(serial->text(), "");
+    EXPECT_EQ(name(serial), "Card serial number");
+}
