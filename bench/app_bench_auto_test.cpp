@@ -1,11 +1,17 @@
 // 1,000 read and 1,000 write cycles of the magnetic auto test on
 // RS232MainForm against the in-process simulator's healthy reader and card,
-// with a clock whose waits and timers take no time (magnetic_run.h), each
-// run judged as the soaks judge a run (soak_report.h): every cycle counted,
-// no error counted, no box but the write question, descriptors flat,
-// resident memory within 2 MB and the median processor time per cycle of
-// the last part within x2.5 of the first; and the descriptors before and
-// after both runs equal. The exit code is 1 when a target is missed.
+// with a clock whose waits and timers take no time (magnetic_run.h).
+//
+// Each run is judged as the soaks judge a run (soak_report.h): the cycles
+// counted equal to the count asked for and to the cycles the simulator
+// served (character reads answered, track writes taken), since the test's
+// own counter also ends the run and reads right even when it counts a cycle
+// twice; no error counted, no box but the write question; descriptors flat,
+// resident memory within 2 MB and the median processor time per cycle of the
+// last part within x2.5 of the first, which catch what each cycle leaves
+// behind. Besides, the descriptors before and after both runs equal, which
+// catches one kept by a run's start or end. The exit code is 1 when a
+// target is missed.
 //
 // Environment: Z60_BENCH_CYCLES (cycles per run, default 1000, 1000 to
 // 100000; another count is refused with exit code 2 before anything runs).

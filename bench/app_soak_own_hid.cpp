@@ -4,13 +4,19 @@
 // 1,000th frame meets a fault, the kinds in turn, and must end as the
 // transport documents: no acknowledgement (NoAck) for silence, a NAK and a
 // device that went; a failed reply (ReplyFailed) for a bad CRC and a reply
-// whose report never comes. After NoAck the reader is looked for again, as
-// HidExecuteCommand does after dropping it; a device that went is absent
-// for one discovery. A wrong outcome, a wrong status reply, or growing
-// descriptors, memory or time per frame fail the soak (exit 1).
+// whose report never comes; the reply never filled in. After NoAck the
+// reader is looked for again, as HidExecuteCommand does after dropping it; a
+// device that went is absent for one discovery.
 //
-// The wait for one report is 250 ms here (the program's is 11 s), so the
-// 40 faults that wait cost 10 s.
+// Judged (soak_report.h): no wrong status reply or fault outcome; each fault
+// kind ended as documented at least once, so that a kind whose handling is
+// broken fails the run even when its occurrences are few; descriptors flat
+// and resident memory and processor time per frame within their limits,
+// which catch a leak or a cost each fault or frame leaves behind that no
+// single outcome shows. A missed target exits 1.
+//
+// The wait for one report is 250 ms here (the program's is 11 s), so that
+// the faults that wait for one cost seconds, not minutes.
 //
 //   app_soak_own_hid [--cycles N]      (N frames, default 100000)
 //

@@ -1,9 +1,16 @@
 // Soak of the two long-running tests through RS232MainForm against the
 // in-process simulator, with clocks whose waits take no time: the magnetic
-// auto test (10,000 read cycles, then 10,000 write cycles) and the IC
-// auto-move test on the CPU card (10,000 cycles at hold 0). Any message box,
-// a counted error, or growing descriptors, memory or time per cycle fail the
-// soak (exit 1); soak_report.h has the windows and limits.
+// auto test (10,000 read cycles, then 10,000 write cycles; magnetic_run.h)
+// and the IC auto-move test on the CPU card (10,000 cycles at hold 0).
+//
+// Judged per run (soak_report.h): the cycles the test counted equal to the
+// count asked for and to the cycles that ran, told by a count the test does
+// not keep (the simulator's answered reads and track writes, the auto-move
+// test's cycle pauses), since the test's own counter also ends the run and
+// reads right even when it counts a cycle twice; no counted error and no
+// message box; descriptors flat and resident memory and processor time per
+// cycle within their limits, which catch what each cycle leaves behind. A
+// missed target exits 1.
 //
 // The main window's record (SDTDText) keeps every exchange while the
 // magnetic test runs, by design; the magnetic runs empty it every 500

@@ -1,7 +1,16 @@
 // A run of the magnetic auto test on RS232MainForm against the in-process
-// simulator, with a clock whose waits and timers take no time, measured as
-// the soaks measure a run (soak_report.h): the windows soak's magnetic runs
-// and the auto-test bench are this run.
+// simulator, with a clock whose waits and timers take no time, measured and
+// judged as the soaks judge a run (soak_report.h): the windows soak's
+// magnetic runs and the auto-test bench are this run.
+//
+// Judged besides the soak's limits: the test ended by itself; the cycles it
+// counted (its label) equal to the count asked for, and the cycles the
+// simulator served equal to it too: one character read answered per read
+// cycle, one track write per ticked track per write cycle. The label is the
+// counter that also ends the test, so it reads the count asked for even when
+// a cycle was counted twice and one fewer ran; the simulator's tally of the
+// commands it answered is kept apart from the test and shows the cycles that
+// ran. No error counted, and no box but the write question.
 #pragma once
 
 #include "app_bench.h"
@@ -46,12 +55,23 @@ inline void fillMagneticTracks(z60app::MainWindow& w) {
     panel->trackBox(3)->setText(QStringLiteral("996222600000000001=156156"));
 }
 
+// The commands of the magnetic auto test's cycles the simulator has
+// answered: character reads (C V, any selector) for a read run, character
+// track writes (C 7 6/7/8) for a write run.
+inline long magneticCommandsAnswered(z60sim::Simulator& sim, bool write) {
+    long n = 0;
+    sim.withModel([&](z60sim::ReaderModel& m) {
+        if (write)
+            for (uint8_t pm : {'6', '7', '8'}) n += m.answered('7', pm);
+        else
+            for (uint8_t sel = '1'; sel <= '7'; ++sel) n += m.answered('V', sel);
+    });
+    return n;
+}
+
 // `cycles` read (or write) cycles of the magnetic auto test on `w` (COM1
 // open on `sim`, the tracks filled); a magnetic card inside, taken back
-// after every eject. Judged besides the soak's limits: the test ended, the
-// cycles the window counted equal to `cycles` (its label after the run, so
-// that one cycle too many shows as one too few does), no error counted and
-// no box but the write question.
+// after every eject.
 // The main window's record (SDTDText) keeps every exchange while the test
 // runs, by design; the run empties it with the simulator's records (every
 // 500 cycles and before each reading, outside the cycles' times), so that
@@ -74,6 +94,10 @@ inline soak::Run magneticRun(z60app::MainWindow& w, z60sim::Simulator& sim, Coun
     });
     w.clearRecordUnlessKept();
     const int boxesBefore = prompter.shown;
+    const long answeredBefore = magneticCommandsAnswered(sim, write);
+    int ticked = 0;
+    for (int t = 1; t <= 3; ++t)
+        ticked += w.findChild<z60app::MagneticReadPanel*>()->trackCheck(t)->checkState() == Qt::Checked;
     qsizetype recordChars = 0;
 
     soak::Sampler sampler(cycles);
@@ -99,8 +123,13 @@ inline soak::Run magneticRun(z60app::MainWindow& w, z60sim::Simulator& sim, Coun
     if (!ended) test->stopButton()->click();
     run.check(std::string("the test ended: ") + (ended ? "yes" : "no") + " (target yes)", ended);
     const QString counted = test->readNumLabel()->text();
-    run.check("cycles counted " + counted.toStdString() + " (target " + std::to_string(cycles) + ")",
-              counted == QString::number(cycles));
+    const long served = magneticCommandsAnswered(sim, write) - answeredBefore;
+    const long servedTarget = write ? cycles * ticked : cycles;
+    run.check("cycles counted " + counted.toStdString() + ", " +
+                  (write ? "track writes answered " : "character reads answered ") + std::to_string(served) +
+                  " (target " + std::to_string(cycles) + ", " + std::to_string(servedTarget) +
+                  (write ? ": " + std::to_string(ticked) + " tracks a cycle)" : std::string(")")),
+              counted == QString::number(cycles) && served == servedTarget);
     const QString errors = test->errNumLabel()->text();
     run.check("errors counted " + errors.toStdString() + " (target 0)", errors == QStringLiteral("0"));
     const int boxes = prompter.shown - boxesBefore;

@@ -6,11 +6,20 @@
 //
 // A run of N units is measured over units [W, 2W) (the first W warm up) and
 // [N-W, N), W = 1,000 (N/3 for a run shorter than 3,000, which the soaks
-// refuse: leastForFullWindows). Descriptors and resident memory
-// are read once each window has ended, the time spent reading them left out.
-// Each unit's time is taken twice: the time that passed, and the processor
-// time of the thread that runs it. The limit is judged on the second: the
-// machine's other work moves the first far more than a slower road would.
+// refuse: leastForFullWindows). Descriptors and resident memory are read
+// once each window has ended, the time spent reading them left out. Each
+// unit's time is taken twice: the time that passed, and the processor time
+// of the thread that runs it.
+//
+// Judged, a line each: no unit ended wrong; the run's own checks (for runs
+// with fault kinds, each kind ended as documented at least once); both
+// windows measured; descriptors flat, since a leak of one per fault or per
+// thousand units shows only as growth between the windows; resident memory
+// within the run's limit; the median processor time per unit, end over
+// start, within its factor, because a cost that grows with the units run
+// shows there. The limit is on processor time, not the time that passed:
+// the machine's other work moves the latter far more than a slower road
+// would. Times and the windows' figures are reported.
 #pragma once
 
 #include "counts.h"
@@ -210,15 +219,18 @@ std::string faultsNote(const Faults& faults) {
     return note;
 }
 
-// A judged line of a run with fault kinds: how many of them it met at least
-// once. The note above shows each kind's count; a kind the run never met
-// has shown nothing.
+// A judged line of a run with fault kinds: how many of them ended as
+// documented at least once. A kind only armed has shown nothing: every
+// count the soaks take arms each kind, so counting the armed ones could
+// never fall short, while a kind whose handling always goes wrong does.
+// The note above shows each kind's count.
 template <class Faults>
 void checkFaultKindsMet(Run& run, const Faults& faults) {
-    long met = 0;
-    for (const auto& f : faults) met += f.met > 0;
-    run.check("fault kinds met " + std::to_string(met) + " of " + std::to_string(faults.size()) + " (target all)",
-              met == long(faults.size()));
+    long documented = 0;
+    for (const auto& f : faults) documented += f.asDocumented > 0;
+    run.check("fault kinds met as documented " + std::to_string(documented) + " of " +
+                  std::to_string(faults.size()) + " (target all)",
+              documented == long(faults.size()));
 }
 
 // The most units a soak's run takes: the runs keep only their two windows'

@@ -1,11 +1,16 @@
 // Soak of the library's two roads against the in-process simulator:
 // RS232_ExeCommand over the simulator's pseudo-terminal and USB_ExeCommand
 // through the HID socket backend, 100,000 status exchanges each. Every
-// 1,000th exchange meets a fault, the kinds in turn, and must end as the
-// road documents; the road is then reconnected where the fault left it
-// unusable. A wrong status reply or fault outcome fails the soak (exit 1),
-// as do growing descriptors, resident memory or time per exchange (see
-// soak_report.h for the windows and limits).
+// 1,000th exchange meets a fault, the five kinds of the road in turn, and
+// must end with the result and ReType the road documents; the road is then
+// reconnected where the fault left it unusable.
+//
+// Judged (soak_report.h): no wrong status reply or fault outcome; each fault
+// kind ended as documented at least once, so that a kind whose handling is
+// broken fails the run even when its occurrences are few; descriptors flat
+// and resident memory and processor time per exchange within their limits,
+// which catch a leak or a cost left behind by each fault or exchange that
+// no single outcome shows. A missed target exits 1.
 //
 // Each road runs in a child process of its own, both at once, so that the
 // descriptors and memory are the road's alone and the library's fixed waits

@@ -69,7 +69,13 @@ std::vector<uint8_t> ReaderModel::process(const std::vector<uint8_t>& frameBody)
     return process(c).bytes();
 }
 
+long ReaderModel::answered(uint8_t cm, uint8_t pm) const {
+    const auto it = answered_.find({cm, pm});
+    return it == answered_.end() ? 0 : it->second;
+}
+
 ReplyBody ReaderModel::process(const CommandBody& cmd) {
+    ++answered_[{cmd.cm, cmd.pm}];
     if (auto it = commands_.find({cmd.cm, cmd.pm}); it != commands_.end()) return it->second(*this, cmd);
     if (auto it = codes_.find(cmd.cm); it != codes_.end()) return it->second(*this, cmd);
     const auto known = commands_.lower_bound({cmd.cm, 0});

@@ -76,8 +76,14 @@ public:
     std::vector<std::vector<uint8_t>> log;
     // Appends to log without processing (commands a fault swallowed).
     void recordCommand(const std::vector<uint8_t>& frameBody);
+    // How many commands of code cm and parameter pm the model has answered
+    // since it was made. Emptying the log leaves it, so that a run that
+    // empties the log as it goes can still compare what it counted with
+    // what the reader served.
+    long answered(uint8_t cm, uint8_t pm) const;
 
 private:
+    std::map<std::pair<uint8_t, uint8_t>, long> answered_;
     std::map<std::pair<uint8_t, uint8_t>, Handler> commands_;
     std::map<uint8_t, Handler> codes_;
 };
