@@ -91,7 +91,7 @@ void Rf93Panel::buildS50Page(QWidget* host) {
     auto* v = new QVBoxLayout(host);
 
     sector_ = choiceList(QStringLiteral("SecNumberCombo"), numberItems(40, 16), 1);
-    mifareSerial_ = serialLabel(QStringLiteral("RFmessageLabel"));
+    mifareSerial_ = serialLabel(QStringLiteral("RFmessageLabel"), QStringLiteral("MIFARE卡系列号"));
     v->addLayout(sectorSerialRow(QStringLiteral("当前扇区号"), QStringLiteral("SecNumberLabel"), sector_,
                                  QStringLiteral("卡系列号"), QStringLiteral("ICLabel110_50"), mifareSerial_));
 
@@ -177,7 +177,7 @@ void Rf93Panel::buildUltralightPage(QWidget* host) {
     auto* command = named(new QGroupBox(QStringLiteral("命令")), QStringLiteral("RFcardFrame1_5"));
     auto* cg = new QGridLayout(command);
     ulPage_ = choiceList(QStringLiteral("ULSecNumberCombo"), numberItems(16, 16), 4);
-    ulSerial_ = serialLabel(QStringLiteral("ULRFmessage"));
+    ulSerial_ = serialLabel(QStringLiteral("ULRFmessage"), QStringLiteral("Ultralight卡系列号"));
     auto* read = commandButton(QStringLiteral("读块数据"), QStringLiteral("ULCmdRread"));
     auto* write = commandButton(QStringLiteral("写块数据"), QStringLiteral("ULCmdRwrite"));
     ultralightCommandRows(*cg, QStringLiteral("扇区"), QStringLiteral("ULSecNumberLabel"), ulPage_, read, write,
@@ -202,7 +202,7 @@ void Rf93Panel::buildCpuPage(QWidget* host, bool typeB) {
     auto* g = new QGridLayout(frame);
     int row = 0;
     if (!typeB) {
-        typeASerial_ = serialLabel(QStringLiteral("CPURFTypeAmessage"));
+        typeASerial_ = serialLabel(QStringLiteral("CPURFTypeAmessage"), QStringLiteral("TYPE A卡系列号"));
         labelledRow(*g, row++, QStringLiteral("卡系列号"), QStringLiteral("ICLabel110_61"), typeASerial_);
     }
     auto* answer = named(new QLineEdit, QStringLiteral("ATRType%1Text").arg(t));
@@ -226,9 +226,7 @@ void Rf93Panel::buildCpuPage(QWidget* host, bool typeB) {
 
 void Rf93Panel::activate() {
     if (!ctx_.gate()) return;
-    mifareSerial_->clear();
-    ulSerial_->clear();
-    typeASerial_->clear();
+    for (QLabel* serial : {mifareSerial_, ulSerial_, typeASerial_}) showSerial(serial, {});
     answerB_->clear();
     answerA_->clear();
     ctx_.run(

@@ -97,20 +97,28 @@ inline QString sixteenCellHeading() {
 }
 inline QString fourCellHeading() { return QStringLiteral("00   01    02   03"); }
 
-// A card's serial number, wide enough for twenty digits.
-inline QLabel* serialLabel(const QString& name) {
-    auto* l = named(new QLabel, name);
-    fixLabelWidthTo(*l, QString(20, QLatin1Char('8')));
-    return l;
+// A serial number label is announced as `announcedAs`, then the number it
+// shows. Empty and unnamed, it would be announced by its caption's text (it
+// is the caption's buddy); and a fixed name would hide the number, since a
+// label's name is all a screen reader reads of it. Its text is set through
+// showSerial, which names it again.
+inline QLabel* announcedAsSerial(QLabel* label, const QString& announcedAs) {
+    label->setProperty("announcedAs", announcedAs);
+    label->setAccessibleName(announcedAs);
+    return label;
 }
 
-// Names a serial number label for screen readers: `name`, then the number it
-// shows. Empty and unnamed, the label would be announced by its caption's
-// text (it is the caption's buddy); and a fixed name would hide the number,
-// since a label's name is all a screen reader reads of it. Called again after
-// every change of the label's text.
-inline void nameSerialLabel(QLabel* label, const QString& name) {
-    label->setAccessibleName(label->text().isEmpty() ? name : name + QLatin1Char(' ') + label->text());
+inline void showSerial(QLabel* label, const QString& text) {
+    label->setText(text);
+    const QString name = label->property("announcedAs").toString();
+    label->setAccessibleName(text.isEmpty() ? name : name + QLatin1Char(' ') + text);
+}
+
+// A card's serial number, wide enough for twenty digits.
+inline QLabel* serialLabel(const QString& name, const QString& announcedAs) {
+    auto* l = announcedAsSerial(named(new QLabel, name), announcedAs);
+    fixLabelWidthTo(*l, QString(20, QLatin1Char('8')));
+    return l;
 }
 
 // The S50 page's top row: the sector list and the card's serial number,
@@ -209,7 +217,7 @@ inline void appendSerial(RfSerialLabel which, const QString& serial, QLabel* typ
                     : which == RfSerialLabel::Mifare     ? mifare
                     : which == RfSerialLabel::Ultralight ? ultralight
                                                          : nullptr;
-    if (label) label->setText(label->text() + serial);
+    if (label) showSerial(label, label->text() + serial);
 }
 
 // The question before a write that changes a sector's keys and access

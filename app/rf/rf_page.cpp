@@ -28,9 +28,6 @@ namespace z60app {
 
 namespace {
 
-// What the S50 page's serial number label is announced as, before the number.
-QString mifareSerialName() { return QStringLiteral("Card serial number"); }
-
 template <size_t N>
 bool allTwoCharacters(const std::array<QLineEdit*, N>& cells) {
     return std::all_of(cells.begin(), cells.end(), [](const QLineEdit* c) { return c->text().size() == 2; });
@@ -121,10 +118,9 @@ QWidget* RfPage::buildS50Page() {
     v->setContentsMargins(0, 0, 0, 0);
 
     sector_ = choiceList(QStringLiteral("SSecNumberCombo"), numberItems(40, 10), 1);
-    mifareSerial_ = serialLabel(QStringLiteral("SRFmessageLabel"));
+    mifareSerial_ = serialLabel(QStringLiteral("SRFmessageLabel"), QStringLiteral("Card serial number"));
     v->addLayout(sectorSerialRow(QStringLiteral("SECTOR NUMBER(DEC)"), QStringLiteral("SRFSectorLabel"), sector_,
                                  QStringLiteral("Card S/N"), QStringLiteral("SRFSerialLabel"), mifareSerial_));
-    nameSerialLabel(mifareSerial_, mifareSerialName());
 
     // RF CARD DATA
     auto* data = named(new QGroupBox(QStringLiteral("RF CARD DATA")), QStringLiteral("SRFCardDataFrame"));
@@ -209,7 +205,7 @@ QWidget* RfPage::buildUltralightPage() {
     auto* command = named(new QGroupBox(QStringLiteral("UL Card Command")), QStringLiteral("SULCardCommandFrame"));
     auto* cg = new QGridLayout(command);
     ulPage_ = choiceList(QStringLiteral("SULSecNumberCombo"), numberItems(16, 16), 4);
-    ulSerial_ = serialLabel(QStringLiteral("SULRFmessage"));
+    ulSerial_ = serialLabel(QStringLiteral("SULRFmessage"), QStringLiteral("Ultralight card serial number"));
     auto* read = commandButton(QStringLiteral("Read Block Data"), QStringLiteral("SULCmdRread"));
     auto* write = commandButton(QStringLiteral("Write Block Data"), QStringLiteral("SULCmdRwrite"));
     ultralightCommandRows(*cg, QStringLiteral("Block"), QStringLiteral("SULPageLabel"), ulPage_, read, write,
@@ -224,7 +220,8 @@ QWidget* RfPage::buildUltralightPage() {
 QWidget* RfPage::buildTypeAbPage() {
     auto* frame = named(new QGroupBox(QStringLiteral("TYPE A / B")), QStringLiteral("STypeABFrame"));
     auto* g = new QGridLayout(frame);
-    typeASerial_ = named(new QLabel, QStringLiteral("SRFTypeAmessage"));
+    typeASerial_ = announcedAsSerial(named(new QLabel, QStringLiteral("SRFTypeAmessage")),
+                                     QStringLiteral("Type A card serial number"));
     answer_ = named(new QLineEdit, QStringLiteral("SATRTypeABText"));
     apdu_ = apduPresetList(QStringLiteral("STypeABCAPDUText"));
     response_ = named(new QLineEdit, QStringLiteral("STypeABRAPDUText"));
@@ -270,10 +267,7 @@ void RfPage::activate() {
     ctx_.run(
         kZ, pm(RfParam::Activate),
         [this] {
-            mifareSerial_->clear();
-            nameSerialLabel(mifareSerial_, mifareSerialName());
-            ulSerial_->clear();
-            typeASerial_->clear();
+            for (QLabel* serial : {mifareSerial_, ulSerial_, typeASerial_}) showSerial(serial, {});
             answer_->clear();
             const auto& letters = zActivationOrders()[size_t(std::max(0, order_->currentIndex()))].letters;
             return std::vector<uint8_t>(letters.begin(), letters.end());
@@ -282,7 +276,6 @@ void RfPage::activate() {
             const RfActivation a = decodeActivation(reply);
             if (!a.shown) return;
             appendSerial(a.serialLabel, a.serial, typeASerial_, mifareSerial_, ulSerial_);
-            nameSerialLabel(mifareSerial_, mifareSerialName());
             answer_->setText(answer_->text() + a.answer);
             showPages(a.protocolPage, a.cardPage);
             messageBox(a.boxText, QStringLiteral("Activate"), Icon::Information);

@@ -51,27 +51,51 @@ TEST_F(RfPageTest, BoxesAndListsAnnounceNamesOfTheirOwn) {
     }
 }
 
-TEST_F(RfPageTest, SerialNumberLabelIsAnnouncedApartFromItsCaption) {
-    // Empty, the S50 page's serial number label took its caption's name,
-    // "Card S/N", as its buddy; its own name carries the number once a card
-    // is read (a label's name is all a screen reader reads of it). The texts
-    // on the page stay as they are.
-    open(Family::Rs232);
+TEST_F(RfPageTest, SerialNumberLabelsAreAnnouncedApartFromTheirCaptions) {
+    // Empty, a serial number label would take its caption's name as its
+    // buddy; its own name carries the number once a card is read (a label's
+    // name is all a screen reader reads of it), and loses it again when the
+    // next activation empties the label. The texts on the page stay as they
+    // are.
+    const struct {
+        Family family;
+        const char *caption, *captionText, *serial, *name, *activation, *number;
+    } labels[] = {
+        {Family::Rs232, "SRFSerialLabel", "Card S/N", "SRFmessageLabel", "Card serial number",
+         "50 5A 30 30 30 4D 04 00 04 A1 0B 7F 08", "04A10B7F"},
+        {Family::Rs232, "SULSerialLabel", "Card SN", "SULRFmessage", "Ultralight card serial number",
+         "50 5A 30 30 30 4D 44 00 04 11 22 33 44 55 66 00", "04112233445566"},
+        {Family::Rs232, "STypeASerialLabel", "TYPE A Card SN", "SRFTypeAmessage", "Type A card serial number",
+         "50 5A 30 30 30 41 04 00 04 A1 0B 7F 20 00 C1 C2 00", "04A10B7F"},
+        {Family::Usb, "ICLabel110_50", "卡系列号", "RFmessageLabel", "MIFARE卡系列号",
+         "50 93 30 30 30 4D 00 04 04 11 22 33 44 08", "11223344"},
+        {Family::Usb, "ICLabel110_35", "卡系列号", "ULRFmessage", "Ultralight卡系列号",
+         "50 93 30 30 30 4D 00 44 00 07 04 A1 0B 7F 3C 52 80", "04A10B7F3C5280"},
+        {Family::Usb, "ICLabel110_61", "卡系列号", "CPURFTypeAmessage", "TYPE A卡系列号",
+         "50 93 30 30 30 41 00 04 04 08 01 A2 0B 3C 05 77", "01A20B3C"},
+    };
     auto name = [](QWidget* w) { return announced(w).toStdString(); };
-    auto* caption = child<QLabel>("SRFSerialLabel");
-    auto* serial = child<QLabel>("SRFmessageLabel");
-    EXPECT_EQ(caption->text(), "Card S/N");
-    EXPECT_EQ(name(caption), "Card S/N");
-    EXPECT_EQ(serial->text(), "");
-    EXPECT_EQ(name(serial), "Card serial number");
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.serial);
+        open(l.family);
+        const char* activate = l.family == Family::Usb ? "RFCardUPBtn" : "SRFCardUPBtn";
+        auto* caption = child<QLabel>(l.caption);
+        auto* serial = child<QLabel>(l.serial);
+        EXPECT_EQ(caption->buddy(), serial);
+        EXPECT_EQ(caption->text(), l.captionText);
+        EXPECT_EQ(name(caption), l.captionText);
+        EXPECT_EQ(serial->text(), "");
+        EXPECT_EQ(name(serial), l.name);
 
-    ctx->replies = {hex("50 5A 30 30 30 4D 04 00 04 A1 0B 7F 08")};   // an S50
-    click("SRFCardUPBtn");
-    EXPECT_EQ(serial->text(), "04A10B7F");
-    EXPECT_EQ(name(serial), "Card serial number 04A10B7F");
+        ctx->replies = {hex(l.activation)};
+        click(activate);
+        EXPECT_EQ(serial->text(), l.number);
+        EXPECT_EQ(name(serial), std::string(l.name) + " " + l.number);
 
-    ctx->replies = {hex("50 5A 30 30 30 41 44 00 11 12 13 14 15 16 17 20 02 E1 E2 C1 C2 00")};   // a Type A card
-    click("SRFCardUPBtn");
-    EXPECT_EQ(serial->text(), "");
-    EXPECT_EQ(name(serial), "Card serial number");
+        ctx->replies = {hex(l.family == Family::Usb ? "50 93 30 30 30 42 0B 50 11 22"
+                                                    : "50 5A 30 30 30 42 50 01 02 03 04 B1 B2 00")};  // a Type B card
+        click(activate);
+        EXPECT_EQ(serial->text(), "");
+        EXPECT_EQ(name(serial), l.name);
+    }
 }
