@@ -2,7 +2,6 @@
 #include "sim_env.h"
 
 #include <cstdlib>
-#include <dirent.h>
 
 namespace z60test {
 
@@ -41,17 +40,6 @@ SimReader::SimReader(z60sim::SimOptions opts, int com) : sim(std::move(opts)) {
     sim.start();
     if (!sim.serialPath().empty()) env.setPort(com, sim.serialPath());
     if (!sim.socketPath().empty()) env.setHidSocket(sim.socketPath());
-}
-
-int openDescriptorCount() {
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        ::closedir(d);
-        --n;  // the directory's own descriptor
-    }
-    return n;
 }
 
 } // namespace z60test

@@ -42,7 +42,4 @@ struct SimReader {
     PortEnv env;
 };
 
-// Number of open descriptors of this process (for leak checks).
-int openDescriptorCount();
-
 } // namespace z60test

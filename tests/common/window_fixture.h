@@ -2,6 +2,8 @@
 // program state, the program's folder in a temporary folder and a simulated
 // reader. openWindow() makes a main window of either family, connected to
 // the reader unless told not to, and finds the page of type Page in it.
+// SimReaderFixture is the same start and end for tests that keep the
+// program's own clock and settings.
 #pragma once
 
 #include "controls.h"
@@ -24,9 +26,10 @@
 
 namespace z60test {
 
-// Fake seams, a fresh program state in a temporary folder, a simulated
-// reader, and the main window a test opens on it.
-class SimProgramFixture : public ::testing::Test, protected Controls {
+// A fresh program state in a temporary folder, a fake prompter, a simulated
+// reader, and the main window a test opens on it; the clock and the settings
+// are the program's own.
+class SimReaderFixture : public ::testing::Test, protected Controls {
 protected:
     using Bytes = std::vector<uint8_t>;
 
@@ -49,13 +52,22 @@ protected:
     std::string control(const std::string& line) { return reader->sim.control(line); }
     void model(const std::function<void(z60sim::ReaderModel&)>& f) { reader->sim.withModel(f); }
     std::vector<Bytes> commandLog() { return reader->sim.commandLog(); }
+    Bytes lastCommand() {
+        auto log = commandLog();
+        return log.empty() ? Bytes{} : log.back();
+    }
 
     FakePrompter prompter;
-    FakeClock clock;
-    MemorySettings settings;
     QTemporaryDir folder;
     std::unique_ptr<SimReader> reader;
     std::unique_ptr<z60app::MainWindow> window;
+};
+
+// The same with every seam fake: the clock and the settings too.
+class SimProgramFixture : public SimReaderFixture {
+protected:
+    FakeClock clock;
+    MemorySettings settings;
 };
 
 template <class Page>
@@ -78,11 +90,6 @@ protected:
         }
         prompter.clear();
         return *window;
-    }
-
-    Bytes lastCommand() {
-        auto log = commandLog();
-        return log.empty() ? Bytes{} : log.back();
     }
 
     // The one box the last click showed.

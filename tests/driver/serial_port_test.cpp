@@ -1,13 +1,13 @@
 // Opening and closing serial ports, port names, line speed, exclusivity,
 // and the library's handle table.
 #include "driver_test_util.h"
+#include "measure.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <set>
-#include <thread>
 #include <termios.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -193,19 +193,6 @@ TEST(HandleTable, ClosedUnknownAndForeignHandlesFailWithoutTouchingAnything) {
     EXPECT_EQ(ORVZ60RClose(second), 0);
 }
 
-// The simulator runs in this process and closes its side of each HID
-// connection on its own thread: count once that has settled.
-int steadyDescriptorCount() {
-    int last = z60test::openDescriptorCount(), same = 0;
-    for (int i = 0; i < 200 && same < 5; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const int now = z60test::openDescriptorCount();
-        same = now == last ? same + 1 : 0;
-        last = now;
-    }
-    return last;
-}
-
 TEST(HandleTable, OpenCloseCyclesLeaveNoDescriptorBehind) {
     z60test::SimReader reader;
     // Warm up whatever the first calls set up once.
@@ -216,7 +203,7 @@ TEST(HandleTable, OpenCloseCyclesLeaveNoDescriptorBehind) {
     ASSERT_GT(h, 0);
     ASSERT_EQ(ORVZ60UClose(h), 0);
 
-    const int before = steadyDescriptorCount();
+    const int before = bench::settledOpenDescriptors();
     for (int i = 0; i < 50; ++i) {
         h = ORVZ60ROpenWithBaut("COM1", 115200);
         ASSERT_GT(h, 0);
@@ -227,7 +214,7 @@ TEST(HandleTable, OpenCloseCyclesLeaveNoDescriptorBehind) {
         // Failed opens close what they opened too.
         EXPECT_EQ(ORVZ60ROpenWithBaut("/dev/null", 115200), 0);
     }
-    EXPECT_EQ(steadyDescriptorCount(), before);
+    EXPECT_EQ(bench::settledOpenDescriptors(), before);
 }
 
 // The open descriptors, without the one the listing itself used.

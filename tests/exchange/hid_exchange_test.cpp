@@ -7,6 +7,7 @@
 #include "hid_backend.h"
 #include "exchange/app_state.h"
 #include "main/program_variables.h"
+#include "measure.h"
 #include "qt_fakes.h"
 #include "sim_env.h"
 
@@ -448,30 +449,17 @@ TEST_F(HidExchangeTest, ConnectTwiceAndDisconnectWithoutConnection) {
     EXPECT_TRUE(prompter.boxes.empty());
 }
 
-// The simulator runs in this process: its side of a closed connection goes
-// a moment later, so the count is read once it stops moving.
-int settledDescriptorCount() {
-    int last = z60test::openDescriptorCount();
-    for (int stable = 0, i = 0; stable < 3 && i < 200; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const int now = z60test::openDescriptorCount();
-        stable = now == last ? stable + 1 : 0;
-        last = now;
-    }
-    return last;
-}
-
 TEST_F(HidExchangeTest, DescriptorCountStaysFlat) {
     Reply reply;
     ASSERT_EQ(status(reply), 0);
-    const int before = settledDescriptorCount();
+    const int before = bench::settledOpenDescriptors();
     for (int i = 0; i < 40; ++i) {
         ASSERT_EQ(status(reply), 0);
         if (i % 10 == 0) HidConnect(&window);
     }
-    EXPECT_EQ(settledDescriptorCount(), before);
+    EXPECT_EQ(bench::settledOpenDescriptors(), before);
     HidDisconnect(&window);
-    EXPECT_LE(settledDescriptorCount(), before - 2);  // the read and the write handle are gone
+    EXPECT_LE(bench::settledOpenDescriptors(), before - 2);  // the read and the write handle are gone
 }
 
 TEST(TraceDateTime, LocaleShortDateAndLongTimeWithoutTheZone) {

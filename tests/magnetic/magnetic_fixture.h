@@ -1,26 +1,18 @@
-// Shared fixture of the magnetic window tests: fake seams, a fresh program
-// state, the program's folder in a temporary folder, and a simulated reader
-// holding the demonstration card inside. open() makes a main window of either
-// family, connected to the reader, and finds its magnetic read panel.
+// Shared fixture of the magnetic window tests (window_fixture.h), with the
+// simulated reader holding the demonstration card inside; openWindow() finds
+// the window's magnetic read panel.
 #pragma once
 
-#include "controls.h"
-#include "qt_fakes.h"
-#include "sim_env.h"
+#include "window_fixture.h"
 
 #include "exchange/hid_transport.h"
 #include "magnetic/magnetic_read_panel.h"
-#include "main/main_window.h"
-#include "main/program_variables.h"
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,17 +28,12 @@ inline Bytes command(char cm, char pm, const std::string& data = {}) {
     return Bytes(body.begin(), body.end());
 }
 
-class MagneticFixture : public ::testing::Test {
+class MagneticFixture : public SimWindowFixture<z60app::MagneticReadPanel> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(startProgram(folder));
-        reader = std::make_unique<SimReader>();
+        SimWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         placeDemoCard();
-    }
-    void TearDown() override {
-        closeWindow();
-        reader.reset();
-        endProgram();
     }
 
     void placeDemoCard() {
@@ -54,32 +41,6 @@ protected:
             m.state.card = z60sim::ReaderModel::demoMagCard();
             m.state.position = z60sim::CardPosition::Inside;
         });
-    }
-    void closeWindow() {
-        window.reset();
-        panel = nullptr;
-        resetProgramState();
-    }
-    // Opens a fresh window of the family, connects it to the simulator unless
-    // told not to, and forgets the messages of the connection.
-    z60app::MainWindow& openWindow(z60app::Family family, bool connect = true) {
-        closeWindow();
-        z60app::resetProgramVariables();
-        window = std::make_unique<z60app::MainWindow>(z60app::profileFor(family));
-        panel = window->findChild<z60app::MagneticReadPanel*>();
-        EXPECT_NE(panel, nullptr);
-        if (connect) {
-            clickIn(window.get(), "IROpencom");
-            EXPECT_TRUE(window->connected());
-        }
-        prompter.clear();
-        return *window;
-    }
-
-    void model(const std::function<void(z60sim::ReaderModel&)>& f) { reader->sim.withModel(f); }
-    Bytes lastCommand() {
-        auto log = reader->sim.commandLog();
-        return log.empty() ? Bytes{} : log.back();
     }
 
     void tick(bool t1, bool t2, bool t3) {
@@ -100,12 +61,8 @@ protected:
         return !panel->displayPending();
     }
 
-    FakePrompter prompter;
-    FakeClock clock;
-    QTemporaryDir folder;
-    std::unique_ptr<SimReader> reader;
-    std::unique_ptr<z60app::MainWindow> window;
-    z60app::MagneticReadPanel* panel = nullptr;
+    // The page the window fixture finds is the magnetic read panel.
+    z60app::MagneticReadPanel*& panel = page;
 };
 
 } // namespace z60test

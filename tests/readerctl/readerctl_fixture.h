@@ -1,12 +1,11 @@
 // A main window of either family connected to the in-process simulator:
 // RS232MainForm through the library over a pseudo-terminal ("Open" on COM1),
 // USBMainForm through the program's own HID transport ("连接读写器").
-// Dialogs are driven by a queue of actions instead of exec().
+// Dialogs are driven by a queue of actions instead of exec(). The clock and
+// the settings are the program's own (window_fixture.h's SimReaderFixture).
 #pragma once
 
-#include "controls.h"
-#include "qt_fakes.h"
-#include "sim_env.h"
+#include "window_fixture.h"
 
 #include "exchange/hid_transport.h"
 #include "exchange/library.h"
@@ -16,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,12 +29,13 @@ using Bytes = std::vector<uint8_t>;
 inline Bytes body(std::initializer_list<uint8_t> b) { return Bytes(b); }
 inline Bytes body(const char* s) { return Bytes(s, s + std::strlen(s)); }
 
-class ReaderCtlFixture : public ::testing::TestWithParam<z60app::Family>, protected Controls {
+class ReaderCtlFixture : public SimReaderFixture, public ::testing::WithParamInterface<z60app::Family> {
 protected:
     using Action = std::function<void(QDialog&)>;
 
     void SetUp() override {
-        ASSERT_TRUE(startProgram(folder));
+        SimReaderFixture::SetUp();
+        if (HasFatalFailure()) return;
         z60app::MainWindow::setExitHandler([] {});
         z60app::setModalHook([this](QDialog& d) {
             dialogs.push_back(d.objectName());
@@ -48,15 +47,12 @@ protected:
             actions.pop_front();
             a(d);
         });
-        reader = std::make_unique<SimReader>();
         window = std::make_unique<z60app::MainWindow>(z60app::profileFor(GetParam()));
     }
     void TearDown() override {
-        window.reset();
-        endProgram();
+        SimReaderFixture::TearDown();
         z60app::setModalHook({});
         z60app::MainWindow::setExitHandler({});
-        reader.reset();
     }
 
     bool usb() const { return GetParam() == z60app::Family::Usb; }
@@ -73,23 +69,14 @@ protected:
         prompter.clear();
     }
 
-    QWidget* controlsRoot() const override { return window.get(); }
     // These tests say "press" for a click on the main window.
     void press(QAnyStringView name, Here at = Here::current()) { click(name, at); }
-    Bytes lastCommand() {
-        auto log = sim().commandLog();
-        return log.empty() ? Bytes{} : log.back();
-    }
     void plan(Action a) { actions.push_back(std::move(a)); }
     void planClick(const char* name) {
         plan([name](QDialog& d) { clickIn(d, name); });
     }
 
-    FakePrompter prompter;
     FakeFileChooser chooser;
-    QTemporaryDir folder;
-    std::unique_ptr<SimReader> reader;
-    std::unique_ptr<z60app::MainWindow> window;
     std::deque<Action> actions;
     QStringList dialogs;  // objectNames of the dialogs opened, in order
 };

@@ -1,6 +1,6 @@
 // The 24Cxx, AT88SC1608, AT45D041 and CPU card commands of the contact
 // station and the SAM slots, through ReaderModel::process; and the control
-// input that puts those chips and SAMs in.
+// input that puts SAMs in (contact_test.cpp: the one that puts the chips in).
 #include "cards/at24cxx.h"
 #include "cards/at45d041.h"
 #include "cards/at88sc1608.h"
@@ -20,6 +20,7 @@
 using namespace z60sim;
 
 using stationtest::hexOf;
+using stationtest::kAtmel;
 using stationtest::kType;
 using stationtest::lineOf;
 using stationtest::readerWith;
@@ -28,8 +29,6 @@ using stationtest::send;
 using stationtest::Step;
 
 namespace {
-
-constexpr uint8_t kAtmel = 0x91;
 
 struct Command {
     uint8_t cm = 0, pm = 0;
@@ -375,43 +374,6 @@ TEST(SimContactCards, SamSlotsNeedNoCardAtTheContacts) {
                {'I', 'A', "", "N63"},
                {'I', 'P', "30", "P02:"},
            });
-}
-
-TEST(SimContactCards, ControlInputInsertsTheChips) {
-    const struct {
-        const char* chip;
-        const char* name;
-        const char* type;  // the type test's data
-        Command power;
-    } cases[] = {
-        {"24c01", "24C01", "3231", {'U', '0', "3031"}},
-        {"24C16", "24C16", "3235", {'U', '0', "3031"}},
-        {"24c256", "24C256", "3239", {'U', '0', "3032"}},
-        {"at88sc1608", "AT88SC1608", "3531", {kAtmel, '0', "34"}},
-        {"AT45D041", "AT45D041", "3431", {kAtmel, '0', "33"}},
-        {"cpu-t0", "CPU T=0", "3130", {'I', '0', "30"}},
-        {"cpu-t1", "CPU T=1", "3131", {'I', '0', "30"}},
-        {"cpu-iso", "CPU T=0 ISO only", "3130", {'I', '0', "33"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.chip);
-        Simulator sim;
-        sim.control("remove");
-        EXPECT_EQ(sim.control(std::string("insert ic ") + c.chip),
-                  std::string("contact IC card (") + c.name + ") at entrance");
-        EXPECT_EQ(lineOf(sim.control("status"), "ic: "), std::string("ic: ") + c.name + ", contacts released, power off");
-        sim.control("push");
-        sim.withModel([&](ReaderModel& m) {
-            EXPECT_EQ(send(m, '@', '0'), "P02:");
-            EXPECT_EQ(send(m, kType, '0'), std::string("P02:") + c.type);
-            EXPECT_EQ(send(m, c.power).rfind("P02:", 0), 0u);
-        });
-        EXPECT_EQ(lineOf(sim.control("status"), "ic: "), std::string("ic: ") + c.name + ", contacts engaged, power on");
-    }
-    Simulator sim;
-    sim.control("remove");
-    for (const char* bad : {"insert ic 24c512", "insert ic at24c02", "insert ic cpu", "insert ic cpu-t2"})
-        EXPECT_EQ(sim.control(bad).rfind("usage: insert ic [", 0), 0u) << bad;
 }
 
 TEST(SimContactCards, ControlInputFillsAndEmptiesSamSlots) {

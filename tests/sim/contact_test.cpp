@@ -16,6 +16,7 @@
 
 using namespace z60sim;
 
+using stationtest::kAtmel;
 using stationtest::kType;
 using stationtest::lineOf;
 using stationtest::readerWith;
@@ -157,41 +158,49 @@ TEST(SimContact, Sle4428ModesInP1) {
 
 TEST(SimContact, ControlInputInsertsIcCardsAndShowsTheStation) {
     const struct {
-        const char* chip;
-        const char* answer;
-        const char* type;
-        const char* before;  // the status line at the entrance
-        const char* after;   // after engaging and R '0'
+        const char* chip;  // what follows "insert ic"
+        const char* name;  // as the answer and the status line name it
+        const char* type;  // the type test's data
+        uint8_t cm, pm;    // the family's power-on, sent engaged
+        const char* data;
+        bool powers;       // false: a card of a bare type code stays off
     } cases[] = {
-        {"", "contact IC card (SLE4442) at entrance", "3331", "ic: SLE4442, contacts released, power off",
-         "ic: SLE4442, contacts engaged, power on"},
-        {" sle4442", "contact IC card (SLE4442) at entrance", "3331", "ic: SLE4442, contacts released, power off",
-         "ic: SLE4442, contacts engaged, power on"},
-        {" SLE4428", "contact IC card (SLE4428) at entrance", "3332", "ic: SLE4428, contacts released, power off",
-         "ic: SLE4428, contacts engaged, power on"},
-        {" 21", "contact IC card (type code 21) at entrance", "3231", "ic: type code 21, contacts released, power off",
-         "ic: type code 21, contacts engaged, power off"},
-        {" 1a", "contact IC card (type code 1A) at entrance", "3141", "ic: type code 1A, contacts released, power off",
-         "ic: type code 1A, contacts engaged, power off"},
+        {"", "SLE4442", "3331", 'R', '0', "", true},
+        {" sle4442", "SLE4442", "3331", 'R', '0', "", true},
+        {" SLE4428", "SLE4428", "3332", 'R', '0', "", true},
+        {" 21", "type code 21", "3231", 'R', '0', "", false},
+        {" 1a", "type code 1A", "3141", 'R', '0', "", false},
+        {" 24c01", "24C01", "3231", 'U', '0', "3031", true},
+        {" 24C16", "24C16", "3235", 'U', '0', "3031", true},
+        {" 24c256", "24C256", "3239", 'U', '0', "3032", true},
+        {" at88sc1608", "AT88SC1608", "3531", kAtmel, '0', "34", true},
+        {" AT45D041", "AT45D041", "3431", kAtmel, '0', "33", true},
+        {" cpu-t0", "CPU T=0", "3130", 'I', '0', "30", true},
+        {" cpu-t1", "CPU T=1", "3131", 'I', '0', "30", true},
+        {" cpu-iso", "CPU T=0 ISO only", "3130", 'I', '0', "33", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chip);
+        const std::string name = c.name;
         Simulator sim;
         sim.control("remove");
-        EXPECT_EQ(sim.control(std::string("insert ic") + c.chip), c.answer);
-        EXPECT_EQ(lineOf(sim.control("status"), "ic: "), c.before);
+        EXPECT_EQ(sim.control(std::string("insert ic") + c.chip), "contact IC card (" + name + ") at entrance");
+        EXPECT_EQ(lineOf(sim.control("status"), "ic: "), "ic: " + name + ", contacts released, power off");
         EXPECT_EQ(sim.control("push"), "contact IC card inside");
         sim.withModel([&](ReaderModel& m) {
             EXPECT_EQ(send(m, '@', '0'), "P02:");
             EXPECT_EQ(send(m, kType, '0'), std::string("P02:") + c.type);
-            send(m, 'R', '0');
+            const std::string reply = send(m, c.cm, c.pm, c.data);
+            if (c.powers) EXPECT_EQ(reply.rfind("P02:", 0), 0u) << reply;
         });
-        EXPECT_EQ(lineOf(sim.control("status"), "ic: "), c.after);
+        EXPECT_EQ(lineOf(sim.control("status"), "ic: "),
+                  "ic: " + name + ", contacts engaged, power " + (c.powers ? "on" : "off"));
     }
     Simulator sim;
     EXPECT_EQ(lineOf(sim.control("status"), "ic: "), "ic: no chip, contacts released");
     sim.control("remove");
-    for (const char* bad : {"insert ic 2", "insert ic 123", "insert ic at24c02", "insert ic 2-", "insert ic g1"})
+    for (const char* bad : {"insert ic 2", "insert ic 123", "insert ic at24c02", "insert ic 2-", "insert ic g1",
+                            "insert ic 24c512", "insert ic cpu", "insert ic cpu-t2"})
         EXPECT_EQ(sim.control(bad),
                   "usage: insert ic [sle4442|sle4428|24c01..24c256|at88sc1608|at45d041|cpu-t0|cpu-t1|cpu-iso|CC]"
                   " (CC: a two-digit type code)")

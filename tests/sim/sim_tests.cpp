@@ -3,6 +3,7 @@
 // the real library.
 #include "frame.h"
 #include "hid_backend.h"
+#include "measure.h"
 #include "sim_env.h"
 #include "simulator.h"
 
@@ -549,7 +550,7 @@ TEST_F(SimHid, Faults) {
 }
 
 TEST(SimLifecycle, StopLeavesNoDescriptors) {
-    const int before = z60test::openDescriptorCount();
+    const int before = bench::openDescriptors();
     for (int i = 0; i < 3; ++i) {
         Simulator s;
         s.start();
@@ -565,7 +566,7 @@ TEST(SimLifecycle, StopLeavesNoDescriptors) {
         z60test::PortEnv env;
         z60sim::SilentPort silent;
     }
-    EXPECT_EQ(z60test::openDescriptorCount(), before);
+    EXPECT_EQ(bench::openDescriptors(), before);
 }
 
 TEST(SimLifecycle, PortEnvPointsEveryPortAwayFromRealDevices) {

@@ -71,6 +71,7 @@ inline void run(ReaderModel& m, const std::vector<Step>& steps) {
 }
 
 constexpr uint8_t kType = 0x90;
+constexpr uint8_t kAtmel = 0x91;  // the AT88SC1608 and AT45D041 commands
 
 // The line of a control answer that starts with `start` (not its first line).
 inline std::string lineOf(const std::string& text, const std::string& start) {
