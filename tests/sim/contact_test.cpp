@@ -191,7 +191,9 @@ TEST(SimContact, ControlInputInsertsIcCardsAndShowsTheStation) {
             EXPECT_EQ(send(m, '@', '0'), "P02:");
             EXPECT_EQ(send(m, kType, '0'), std::string("P02:") + c.type);
             const std::string reply = send(m, c.cm, c.pm, c.data);
-            if (c.powers) EXPECT_EQ(reply.rfind("P02:", 0), 0u) << reply;
+            if (c.powers) {
+                EXPECT_EQ(reply.rfind("P02:", 0), 0u) << reply;
+            }
         });
         EXPECT_EQ(lineOf(sim.control("status"), "ic: "),
                   "ic: " + name + ", contacts engaged, power " + (c.powers ? "on" : "off"));
