@@ -1,42 +1,57 @@
 // The IC auto-move test on RS232MainForm against the in-process simulator's
-// CPU card, settings at their defaults:
-//  1. 10,000 cycles at hold 0 with a clock whose waits take no time: the
-//     time per cycle over the first and the last 1,000 cycles, resident
-//     memory after 1,000 and after 10,000 cycles, and the most cycles the
-//     log ever held;
-//  2. the same with "Record Data" ticked: the same figures, the thousand
-//     cycles that begin once the record has reached its bound besides, and
-//     the sizes of the record and the log;
-//  3. the real clock at hold 3000 for a minute: the processor time of the
-//     program's window thread (and of the whole process, simulator thread
-//     included) against the time that passed.
+// CPU card, settings at their defaults, in three runs:
+//  1. 10,000 cycles at hold 0 with a clock whose waits take no time;
+//  2. the same with "Record Data" ticked, the record box at its default
+//     bound;
+//  3. the real clock at hold 3000 for a minute.
 // A cycle's time runs from the pause that begins it to the pause that
-// begins the next. Each run is judged twice, on the window thread's
-// processor time. The median cycle of the last thousand against that of
-// the first, both in units of a probe (a fixed piece of a cycle's work run
-// between cycles, see Probe): the machine's other work moves every cycle's
-// processor time by up to x1.7 for hundreds of cycles at a time, and the
-// probe's with it. And the cycles that empty the log (every 32nd and the
-// one after, which carries what the emptying leaves), by their place: a
-// cost on those alone does not move the median, and the slowest 1/32 of a
-// thousand is made of whichever cycles the machine stretched as often as
-// of them. Each pair is taken against
-// the ordinary cycles before it, and a line through the pairs over the
-// whole run (1.) or from the record's bound on (2.: below its bound the
-// record, and what follows it, still grows) gives their growth (see
-// Emptying). The time that passed, the mean and the slowest 1/32 are shown.
-// Targets: every cycle counted with no error; the median cycle, last /
-// first, at most 1.5; the cycles that empty the log, last / first, at most
-// 1.5 or one ordinary cycle more; resident memory within 5 MB (1.), 64 MB
-// (2.); the log at most 32 cycles; in the real-clock run a cycle at least
-// every 4 s (one at least) with no error, and the window thread below 5 %
-// of a core (3.); no box shown. The exit code is 1 when a target is missed
-// (see targets.h).
+// begins the next; the window thread's processor time is read at both.
+//
+// Runs 1 and 2 compare the last thousand cycles with the first, each figure
+// aimed at one shape of cost that grows with the run:
+// - The median cycle's processor time, in units of a probe (a fixed piece
+//   of a cycle's work run between cycles, see Probe), at most x1.5: a cost
+//   every cycle gains. Processor time, as the time that passed moves with
+//   whatever else the machine runs; in probes, as that work moves the
+//   thread's processor time too (the caches it shares), in steps further
+//   apart than the target for hundreds of cycles at a time, and the probe's
+//   with it, while a cost the program gains leaves the probe alone.
+// - The least a cycle waited (the time that passed less the processor
+//   time), at most x3: a cost that waits instead of computing (a sleep, a
+//   blocking read), which processor time does not see. The least, not the
+//   median: the machine's other work adds waits to most cycles (the window
+//   thread or the simulator's waiting for a core), often more than such a
+//   cost, but some cycles of a thousand are left alone, and a wait that
+//   every cycle makes raises those too. Not the whole time that passed: a
+//   wait that grows by little each cycle is, at the end of a run, still
+//   small beside a cycle's computing, which hides it under any limit loose
+//   enough for a shared machine. On a quiet machine the least wait is the
+//   exchanges' own and holds still; x3 leaves room for a thousand in which
+//   other work touched every cycle.
+// - The cycles that empty the log (every 32nd and the one after, which
+//   carries what the emptying leaves), at most x1.5 or one ordinary cycle
+//   more: a cost on those alone moves neither median, and the slowest 1/32
+//   of a thousand is made of whichever cycles the machine stretched as
+//   often as of them. So each pair is taken against the ordinary cycles
+//   before it, and a line through the pairs over the whole run (1.) or from
+//   the record's bound on (2.: below its bound the record, and what follows
+//   it, still grows) gives the first and the last (see Emptying).
+// - Resident memory from cycle 1,000 to the end, within 5 MB (1.), 64 MB
+//   (2.: the log keeps a copy of the record); the log at most 32 cycles.
+// The median cycle's time that passed, the mean and the slowest 1/32 are
+// shown beside them.
+// Run 3 judges a cycle at least every 4 s (one at least) with no error,
+// and the window thread below 5 % of a core: a test left running for hours
+// must leave the machine free. The whole process (simulator thread
+// included) is shown. Every cycle is counted with no error and no box is
+// shown. The exit code is 1 when a target is missed (see targets.h).
+//
 // Environment: Z60_BENCH_CYCLES (default 10000, 5000 to 100000),
 // Z60_BENCH_REAL_SECONDS (default 60, 4 to 3600; 0 leaves the real-clock
-// run out). A shorter run could not reach every target it prints: a count
-// outside its range is refused before anything runs, naming the range, with
-// exit code 2.
+// run out). A count outside its range is refused before anything runs,
+// naming the range, with exit code 2: a shorter run could not reach every
+// target it prints, and a longer one would hold more cycles' times and
+// slopes between pairs (see kMostCycles) than the bench needs.
 #include "app_bench.h"
 #include "reader_model.h"
 #include "simulator.h"
@@ -116,26 +131,30 @@ constexpr size_t kSlowShare = kLogCycles;
 constexpr int kThousand = 1000;
 // Last against first, the median cycle and the cycles that empty the log.
 constexpr double kRatio = 1.5;
+// Last against first, the least a cycle waited.
+constexpr double kWaitRatio = 3;
 // The fewest cycles a run may ask for: with "Record Data" ticked the record
 // reaches its bound (its default, 2,000,000 characters, less the sixteenth
 // a trim leaves free, at some 755 characters a cycle) at cycle 2,485; the
 // thousand from there is shown, and the cycles that empty the log are
 // judged from there on, over 2,500 cycles at least.
 constexpr int kFewestCycles = 5000;
-// The most: ten times the default run, which holds every cycle's times.
+// The most: ten times the default run. The line through the pairs that
+// empty the log takes the slope between every two pairs, some five million
+// at this count (about 40 MB), which grows with the square of the count.
 constexpr int kMostCycles = 100000;
 // The real-clock run: a cycle at hold 3000 takes a little over 3 s, so a
 // run shorter than 4 s may count none.
 constexpr int kFewestRealSeconds = 4;
 
 // The machine's pace. Beside other work the window thread's processor time
-// per cycle steps between levels up to x1.7 apart for hundreds of cycles at
-// a time with no change in the program (the caches and memory it shares
-// with that work: arithmetic alone hardly moves), so that two thousands of
-// an unchanged program differ by x1.6. A fixed piece of the work a cycle
-// does, run between two cycles every 32 cycles, moves with it while a cost
-// that the program gains over the run does not: the seven entries of a
-// cycle put on top of a fresh page of text, four times over, and read
+// per cycle steps between levels for hundreds of cycles at a time with no
+// change in the program (the caches and memory it shares with that work:
+// arithmetic alone hardly moves), so that two thousands of an unchanged
+// program can differ by more than the target. A fixed piece of the work a
+// cycle does, run between two cycles every 32 cycles, moves with it while a
+// cost that the program gains over the run does not: the seven entries of
+// a cycle put on top of a fresh page of text, four times over, and read
 // back. The median cycle is judged in its units; its own time is left out
 // of the cycles'.
 struct Probe {
@@ -174,6 +193,7 @@ struct Part {
     int from = -1, count = 0;  // cycles from+1 .. from+count
     double mean = 0, median = 0, slowest = 0;  // ms; slowest: the median of the slowest 1/32
     double cpuMedian = 0, cpuSlowest = 0;
+    double leastWaitMs = 0;  // the least time passed less processor time of a cycle
     double probeMs = 0, probeCpuMs = 0;  // the probes' medians
     bool measured() const { return count > 0 && probeCpuMs > 0; }
     std::string cycles() const { return std::to_string(from + 1) + " to " + std::to_string(from + count); }
@@ -194,6 +214,8 @@ Part part(const Cycles& c, int from, int count) {
     p.slowest = bench::slowShareMedian(wall, kSlowShare);
     p.cpuMedian = bench::median(cpu);
     p.cpuSlowest = bench::slowShareMedian(cpu, kSlowShare);
+    for (size_t i = 0; i < wall.size(); ++i)
+        p.leastWaitMs = i == 0 ? wall[i] - cpu[i] : std::min(p.leastWaitMs, wall[i] - cpu[i]);
     std::vector<double> probeMs, probeCpuMs;
     for (size_t j = 0; j < c.probes.size(); ++j) {
         const int next = int(j) * kLogCycles + kLogCycles / 2;  // the index of the cycle after the probe
@@ -253,7 +275,7 @@ Emptying emptying(const std::vector<double>& cpuMs, int from) {
     slopes.reserve(at.size() * (at.size() - 1) / 2);
     for (size_t i = 0; i < at.size(); ++i)
         for (size_t j = i + 1; j < at.size(); ++j) slopes.push_back((excess[j] - excess[i]) / (at[j] - at[i]));
-    const double slope = bench::median(std::move(slopes));
+    const double slope = bench::quantile(std::move(slopes), 0.5);  // moved, not copied (see kMostCycles)
     std::vector<double> offsets;
     for (size_t i = 0; i < at.size(); ++i) offsets.push_back(excess[i] - slope * at[i]);
     const double offset = bench::median(std::move(offsets));
@@ -266,10 +288,11 @@ Emptying emptying(const std::vector<double>& cpuMs, int from) {
 }
 
 // A run of `cycles` cycles at hold 0 (the mean time is shown beside the
-// median: the mean of a thousand millisecond cycles moves by a third from
-// one run to the next on a shared machine, the median keeps to its level,
-// and a cost that grows with the run raises every cycle's time, the
-// median's too, or that of the cycles that empty the log).
+// median: on a shared machine the mean of a thousand cycles moves from one
+// run to the next with the few cycles the machine stretched, the median
+// keeps to its level, and a cost that grows with the run raises every
+// cycle's time, the median's too, or that of the cycles that empty the
+// log).
 struct Timed {
     bool recordKept = false;
     bool counted = false;
@@ -308,6 +331,12 @@ struct Timed {
                     measured ? last.mean / first.mean : 0.0, kRatio,
                     targets.judge(measured && last.cpuMedianInProbes() <= kRatio * first.cpuMedianInProbes(),
                                   what + ": median cycle, last / first"));
+        std::printf("%s: the least a cycle waited (time passed less processor time), last / first x%.2f (%.3f ms, "
+                    "then %.3f ms) (target <= x%.1f): %s\n",
+                    what.c_str(), measured && first.leastWaitMs > 0 ? last.leastWaitMs / first.leastWaitMs : 0.0,
+                    first.leastWaitMs, last.leastWaitMs, kWaitRatio,
+                    targets.judge(measured && last.leastWaitMs <= kWaitRatio * first.leastWaitMs,
+                                  what + ": the least a cycle waited, last / first"));
         std::printf("%s: the cycles that empty the log (every 32nd and the one after), processor time over two "
                     "ordinary cycles (%.3f ms each), on the line through %d pairs: %.2f ordinary cycles at cycle %d, "
                     "%.2f at cycle %d, x%.2f (%+.2f) (target <= x%.1f, or one ordinary cycle more): %s\n",
