@@ -1,25 +1,28 @@
 // Status commands through the program's own HID transport (HidExecuteCommand,
 // which finds and opens the reader again before every command) beside the
 // same command through the library's USB_ExeCommand, both against the
-// in-process simulator's HID socket: the time per command (reported), and,
-// judged, that none failed, descriptors flat and resident memory within the
-// soaks' limit over the run, and for the own transport that a command costs
-// no more at the end than at the start (at most x1.5). The simulator's own
-// records are emptied every 500 commands, outside the times, so that their
-// growth does not show up as the road's.
+// in-process simulator's HID socket. Judged for both: no command failed,
+// descriptors flat and resident memory within the soaks' limit over the
+// run. The simulator's own records are emptied every 500 commands, outside
+// the times, so that their growth does not show up as the road's.
 //
-// That last figure is judged on this thread's processor time per command in
-// units of a probe, the median over the first 2,000 commands against the
-// median over the last 2,000. The time that passed, first and last 1,000,
-// is reported beside it: it waits on the simulator's thread, and on a
-// machine busy with other work (a load of 6.5 on 8 cores) its median went
-// from 0.38 to 0.60 ms over a run of a healthy build (x1.60). The
-// processor time moves with that work as well (from 178 to 303 us, x1.70,
-// at a load of 10): the caches and cores this thread shares with it. The
-// probe, a fixed piece of the kind of work a command does (trace lines
-// formatted, small writes and reads through a socket pair), run after every
-// 50 commands and left out of their times, moves with it; a cost that the
-// transport gains over the run does not.
+// For the own transport, also that a command costs no more at the end of
+// the run than at the start: the median over the last 2,000 commands
+// against the median over the first 2,000, judged twice.
+//  - On this thread's processor time, in units of a probe (at most x1.5).
+//    The processor time leaves out the waits on the simulator's thread,
+//    which a busy machine stretches, but it still moves with the machine's
+//    other work through the caches and cores this thread shares with it.
+//    The probe, a fixed piece of the kind of work a command does (trace
+//    lines formatted, small writes and reads through a socket pair), run
+//    after every 50 commands and left out of their times, moves with that
+//    work as well; a cost that the transport gains over the run does not.
+//  - On the time that passed (at most x3): a cost that waits instead of
+//    computing (a sleep, a longer poll) takes no processor time and shows
+//    only here. The limit is loose because this time carries the waits on
+//    the simulator's thread, which a busy machine stretches at one end of a
+//    run more than at the other.
+// The library's time per command is reported only (see below).
 //
 //   app_bench_hid [commands]      (default 10000, 1000 to 1000000: another
 //                                 count is refused with exit code 2)
@@ -119,18 +122,16 @@ Run measure(z60sim::Simulator& sim, int count, Command command) {
     return r;
 }
 
-// `timeJudged`: the processor time per command at the end is judged against
-// the start's, in probes; otherwise only the time that passed is shown,
-// reported.
+// `timeJudged`: the time per command at the end is judged against the
+// start's, the processor time in probes and the time that passed;
+// otherwise the time that passed is shown, reported.
 void judge(bench::Targets& targets, const std::string& name, const Run& r, bool timeJudged) {
-    const size_t window = std::min<size_t>(1000, r.us.size() / 2);
-    const double first = bench::medianOf(r.us, 0, window), last = bench::medianOf(r.us, r.us.size() - window, window);
+    // The first and the last 2,000 commands (apart in a run of 4,000; in a
+    // shorter one, its halves).
+    const size_t span = std::min<size_t>(2000, r.us.size() / 2), lastFrom = r.us.size() - span;
     const long limitKb = soak::Limits{}.residentGrowthKb;
     std::printf("%-32s %10.1f us per command (mean): %s\n", name.c_str(), r.meanUs(), bench::kReported);
     if (timeJudged) {
-        // The first and the last 2,000 commands (apart in a run of 4,000;
-        // in a shorter one, its halves).
-        const size_t span = std::min<size_t>(2000, r.cpuUs.size() / 2), lastFrom = r.cpuUs.size() - span;
         const double cpuFirst = bench::medianOf(r.cpuUs, 0, span), cpuLast = bench::medianOf(r.cpuUs, lastFrom, span);
         const double probeFirst = r.probeMedianUs(0, span), probeLast = r.probeMedianUs(lastFrom, span);
         const bool measured = cpuFirst > 0 && probeFirst > 0 && probeLast > 0;
@@ -140,8 +141,12 @@ void judge(bench::Targets& targets, const std::string& name, const Run& r, bool 
                     "", span, cpuFirst, cpuLast, probeFirst, probeLast, inProbes,
                     targets.judge(measured && inProbes <= 1.5, name + ": processor time per command, end / start"));
     }
-    std::printf("%-32s median %.1f us over the first %zu, %.1f us over the last %zu, x%.2f: %s\n", "", first, window,
-                last, window, last / first, bench::kReported);
+    const double first = bench::medianOf(r.us, 0, span), last = bench::medianOf(r.us, lastFrom, span);
+    const double ratio = first > 0 ? last / first : 0;
+    std::printf("%-32s time passed, median of the first and the last %zu: %.1f then %.1f us, x%.2f%s: %s\n", "", span,
+                first, last, ratio, timeJudged ? " (target <= 3)" : "",
+                timeJudged ? targets.judge(first > 0 && ratio <= 3.0, name + ": time passed per command, end / start")
+                           : bench::kReported);
     std::printf("%-32s failures %d (target 0): %s\n", "", r.failures, targets.judge(r.failures == 0, name + ": failures"));
     std::printf("%-32s descriptors %d -> %d (target flat): %s\n", "", r.fdBefore, r.fdAfter,
                 targets.judge(r.fdAfter <= r.fdBefore, name + ": descriptors"));
@@ -192,12 +197,11 @@ int main(int argc, char** argv) {
         return z60app::lib::USB_ExeCommand(handle, '1', '1', 0, nullptr, &reType, &st1, &st0, &recLen, data);
     });
     z60app::lib::ORVZ60UClose(handle);
-    // Its time is reported, not judged: a command takes about 5 us while the
-    // scheduler keeps this thread and the simulator's on one core and 70 to
-    // 80 us once it puts them on two, and it moves between the two in
-    // stretches of a thousand commands or more (on 8 cores the first
-    // stretch on two began near command 8,700 in every run seen, on one
-    // core none came); a ratio of two thousands measures the scheduler.
+    // Its time is reported, not judged: a command costs a few us while the
+    // scheduler keeps this thread and the simulator's on one core and more
+    // than ten times that once it puts them on two, and it moves between the
+    // two in stretches of a thousand commands or more, late in a run or not
+    // at all; a ratio of the two ends would measure the scheduler.
     judge(targets, "USB_ExeCommand (library)", library, false);
     std::printf("\nratio own/library (means): %.2f: %s\n", own.meanUs() / library.meanUs(), bench::kReported);
     return targets.finish();

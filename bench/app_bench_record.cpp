@@ -1,29 +1,37 @@
 // Recorded exchanges on RS232MainForm with "Record Data" ticked, against the
-// in-process simulator: the cost per exchange once 10,000 exchanges have
-// grown the record to about 1,000,000 characters (below the default bound),
-// against that of the first 1,000 (appending to the record must not copy
-// the record). The record box alone is measured the same way, without the
-// exchange, at its default bound (reported); and at a bound of 100,000
-// characters, its appends once it keeps trimming to the bound against the
-// first 1,000 appends of a box filling up to it.
+// in-process simulator, and the record box alone: a step costs no more on a
+// long record than on a short one (an append must not copy or scan the
+// record, a trim must not grow with what the box holds).
 //
-// Each step's time is taken twice: the time that passed, and the processor
-// time of the window thread, which runs it all. The figures are judged on
-// the second: a busy machine stretches steps by whole milliseconds (at a
-// load of 43 the time that passed gave last / first ratios from 0.42 to
-// 3.12 over runs of a healthy build), and a step that costs more as the
-// record grows costs the thread more. The processor time per step still
-// moves in levels for thousands of steps at a time (the scheduler moving
-// the window thread and the simulator's between one core and two, another
-// thread on the same core's other half): by a third on a quiet machine, by
-// more than half under load. So the two sides of each ratio take their
-// steps in turn, 100 each, and see the same levels: a second window, its
-// record emptied after each 1,000 exchanges, on the first one's connection;
-// a second box, emptied after each 1,000 appends. Means, not medians: a
-// trim lands on one append in about sixty, and its cost counts. The first
-// and the last 1,000 steps of each long run are reported beside them.
-// Targets (see targets.h): each ratio at most 1.5, no exchange failed, and
-// the bounded box holds no more than its bound.
+// Two comparisons, each of a grown side against a fresh one:
+//  - exchanges of a window whose record 10,000 exchanges have grown (below
+//    the default bound) against those of a second window on the same
+//    connection, its record in view too and emptied after each 1,000;
+//  - an exchange's four pieces appended to a box bounded at 100,000
+//    characters that has taken 10,000 exchanges and keeps trimming, against
+//    a box filling up to its bound, emptied after each 1,000 (as many as
+//    take it there).
+// The two sides take their steps in turns of 100 and so see the same state
+// of the machine: the time per step moves in levels for thousands of steps
+// at a time (the scheduler moving the window thread and the simulator's
+// between one core and two, another thread on the same core's other half),
+// which would move a ratio of one run's first and last thousand with it.
+// Means, not medians: a trim lands on one append in about sixty, and its
+// cost counts.
+//
+// Each ratio, grown over fresh, is judged twice:
+//  - on the processor time of the window thread, which runs every step (at
+//    most 1.5): a cost that grows with the record shows there, while a busy
+//    machine stretches the time that passed by whole milliseconds that the
+//    turns even out only in part;
+//  - on the time that passed (at most 3): a cost that waits instead of
+//    computing (a sleep, a wait on a file or a lock) costs the thread no
+//    processor time. The limit is loose enough that the milliseconds a busy
+//    machine adds to one side's steps more than the other's do not reach it.
+// The first and the last 1,000 steps of each long run (the grown window,
+// the box at the default bound, the bounded box) are reported beside them.
+// Also judged: no exchange failed, and the bounded box holds no more than
+// its bound (see targets.h).
 #include "app_bench.h"
 #include "simulator.h"
 #include "targets.h"
@@ -105,16 +113,16 @@ Interleaved interleave(const std::function<void()>& fresh, const std::function<v
     return r;
 }
 
-// The judged ratio of `r`'s mean processor time per step, grown / fresh,
-// then the time that passed (reported).
+// The judged ratios of `r`'s mean per step, grown / fresh: the processor
+// time, then the time that passed.
 void reportInterleaved(bench::Targets& targets, const char* what, const char* fresh, const char* grown,
                        const Interleaved& r, const std::string& name) {
     const double f = bench::mean(r.fresh.cpuUs), g = bench::mean(r.grown.cpuUs);
     std::printf("%-34s processor time, %s: %8.1f us   %s: %8.1f us   ratio %.2f (target <= 1.50): %s\n", what, fresh, f,
-                grown, g, g / f, targets.judge(f > 0 && g <= 1.5 * f, name));
+                grown, g, g / f, targets.judge(f > 0 && g <= 1.5 * f, name + ", processor time"));
     const double fUs = bench::mean(r.fresh.us), gUs = bench::mean(r.grown.us);
-    std::printf("%-34s time passed,    %s: %8.1f us   %s: %8.1f us   ratio %.2f: %s\n", "", fresh, fUs, grown, gUs,
-                gUs / fUs, bench::kReported);
+    std::printf("%-34s time passed,    %s: %8.1f us   %s: %8.1f us   ratio %.2f (target <= 3.00): %s\n", "", fresh,
+                fUs, grown, gUs, gUs / fUs, targets.judge(fUs > 0 && gUs <= 3.0 * fUs, name + ", time passed"));
 }
 
 // The first and the last kWindow steps' means (reported), processor time,

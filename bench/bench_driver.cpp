@@ -1,7 +1,7 @@
 // Driver library figures against the in-process simulator:
 //  - time per status exchange through RS232_ExeCommand on a pseudo-terminal,
-//    beside the wire time of the same exchange at 115200 baud 8E1 (judged
-//    on its fastest tenth, which a busy machine leaves in place);
+//    against a tenth of the wire time of the same exchange at 115200 baud
+//    8E1, judged on the time that passed (see the run below);
 //  - CPU use of a 1000 ms wait for a silent reader and of a reply that stops
 //    one byte short, as a share of wall time;
 //  - descriptors and resident memory around 10,000 exchanges and 1,000
@@ -151,13 +151,17 @@ int main() {
     }
 
     // Time per exchange: the time that passed, and the calling thread's
-    // processor time. Judged on the fastest tenth of the times that passed:
-    // a busy machine makes the simulator's reply wait for a core, which
-    // stretches exchanges by up to milliseconds (at loads of 23 to 80 the
-    // median went from 0.03 to 0.15 ms over runs, the 90th percentile to
-    // 7.7 ms), and the fastest tenth least; what the library adds to every
-    // exchange (a wait, a copy, a retry) raises the fastest tenth with the
-    // rest.
+    // processor time (reported). Judged on two figures of the time that
+    // passed, each at most a tenth of the wire time:
+    //  - the fastest tenth: what the library adds to every exchange (a wait,
+    //    a copy, a retry) raises it with the rest, while a busy machine,
+    //    which makes the simulator's reply wait for a core and stretches
+    //    some exchanges by milliseconds, leaves it in place;
+    //  - the median: a cost on most exchanges but not all (a wait on seven
+    //    in ten) leaves the fastest tenth in place and raises the median. A
+    //    busy machine raises it too, less than the slower exchanges, which
+    //    is why the 90th percentile is reported only.
+    // The processor time is not judged: a wait costs none.
     Out o;
     for (int i = 0; i < 200; ++i)
         serialStatus(h, o);
@@ -174,15 +178,16 @@ int main() {
     }
     // A tenth of the wire time of the same exchange at 115200 8E1.
     const double wire = 21.0 * 11.0 / 115200.0 * 1000.0;
-    const double fastestTenth = bench::quantile(times, 0.1);
+    const double fastestTenth = bench::quantile(times, 0.1), middle = bench::median(times);
     std::printf("wire time of a status exchange at 115200 8E1 (21 bytes x 11 bits): %.3f ms: %s\n", wire,
                 bench::kReported);
     std::printf("status exchange through RS232_ExeCommand (pseudo-terminal, %d runs): 10th percentile %.3f ms "
-                "(target <= %.3f ms: %s); median %.3f ms, 90th percentile %.3f ms, the thread's processor time "
-                "median %.3f ms (%s)\n",
+                "(target <= %.3f ms: %s); median %.3f ms (target <= %.3f ms: %s); 90th percentile %.3f ms, the "
+                "thread's processor time median %.3f ms (%s)\n",
                 n, fastestTenth, wire / 10.0,
-                targets.judge(fastestTenth <= wire / 10.0, "status exchange, 10th percentile"),
-                bench::median(times), bench::quantile(times, 0.9), bench::median(cpuTimes), bench::kReported);
+                targets.judge(fastestTenth <= wire / 10.0, "status exchange, 10th percentile"), middle, wire / 10.0,
+                targets.judge(middle <= wire / 10.0, "status exchange, median"), bench::quantile(times, 0.9),
+                bench::median(cpuTimes), bench::kReported);
 
     cpuOfWait(targets, "silent reader (1000 ms wait):", "silent reader", sim, h, z60sim::Fault::Silence);
     cpuOfWait(targets, "reply one byte short (8000 ms wait):", "reply one byte short", sim, h,
