@@ -39,11 +39,13 @@
 // when one line of the three grows. The processor time leaves out what other
 // work on a busy machine takes, and is held to x1.5; a cost that waits
 // instead of computing (a sleep, a wait for a reply) shows only in the time
-// that passed, held to x3, loose enough for the machine's own moves. The
-// limits are set so that a busy-wait of 0.3 us for every C?51 line already
-// run, on those lines only, takes the processor time over its limit, and a
-// sleep of 0.1 us for every line already run, on every line, the time that
-// passed.
+// that passed, held to x2.5: loose enough for the other work a machine runs
+// beside the bench, and tight enough for USBMainForm, whose lines already
+// wait for the reader's replies, so that a grown wait is a smaller share of
+// its pass. The limits are set so that a busy-wait of 0.3 us for every C?51
+// line already run, on those lines only, takes the processor time over its
+// limit, and a sleep of 0.1 us for every line already run, on every line,
+// the time that passed.
 // Prints one table, each figure with its verdict (targets.h); exits 1 when a
 // target is missed.
 //
@@ -116,7 +118,7 @@ constexpr int kLargestPasses = 100000;
 // The limits of last / first: the processor time, and the time that passed,
 // which moves with the machine's other work as well.
 constexpr double kCpuLimit = 1.5;
-constexpr double kPassedLimit = 3.0;
+constexpr double kPassedLimit = 2.5;
 
 // Every box is recorded (a run of this script shows none) and answered Yes,
 // so a question would not end the run by itself.
