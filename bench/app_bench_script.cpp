@@ -2,15 +2,15 @@
 // simulator: RS232MainForm over the simulator's pseudo-terminal (the driver
 // library) and USBMainForm over its HID socket (the program's own HID
 // transport). Each opens its command-line window through its opener, runs
-// the script C11 / C0432400300001 / C?51 with repeat count 10000 (30,000
-// lines) on a clock whose waits take no time and whose one-shot timers fire
-// on the event loop, and measures at line boundaries (a line ends when its
-// reply header reaches CmdStrBackList; readings are taken between turns):
-//   - the window thread's processor time per line, as the median of each
-//     1,000 lines: the lowest such median of the last ten thousand lines
-//     against the lowest of the first ten thousand (judged), and beside it
-//     the time that passed per line over the first and the last 1,000 and
-//     each tenth of the run (reported);
+// the script C11 / C0432400300001 / C?51 with repeat count 10000 (10,000
+// passes of three lines) on a clock whose waits take no time and whose
+// one-shot timers fire on the event loop, and measures at line boundaries (a
+// line ends when its reply header reaches CmdStrBackList; readings are taken
+// between turns):
+//   - per pass, the window thread's processor time and the time that
+//     passed, each as the median of every block of 300 passes: the lowest
+//     such median of the last ten blocks against the lowest of the first ten
+//     (both judged), and each tenth of the run (reported);
 //   - resident memory and open descriptors after 3,000 lines and at the end,
 //     the main window's record (SDTDText; USBMainForm's lstResults) emptied
 //     before each reading, and the record's own growth per line before that;
@@ -21,21 +21,31 @@
 // road of one line in parts: HidRediscover (which every line of
 // USBMainForm's script runs first), one frame's transfer, and the whole
 // HidExecuteScriptCommand without a window.
-// Besides, a fresh RS232MainForm runs the script 100,000 times (300,000
-// lines, window hidden) with its record left to grow as an overnight run's:
-// the record box keeps to its bound (the default setting), so resident
-// memory from a tenth of the run (or, in a shorter run, from the record's
-// first trim at its bound, whichever comes later) to its end stays within
-// 64 MB, and the time per line does not grow (judged as above).
+// Besides, a fresh RS232MainForm runs the script 100,000 times (window
+// hidden) with its record left to grow as an overnight run's: the record box
+// keeps to its bound (the default setting), so resident memory from a tenth
+// of the run (or, in a shorter run, from the record's first trim at its
+// bound, whichever comes later) to its end stays within 64 MB, and the time
+// per pass does not grow (judged as above).
 //
-// Why processor time, and the lowest of ten medians: the scheduler moves the
-// window thread and the simulator's between one core and two for thousands
-// of lines at a time, and the median of 1,000 lines, in processor time as in
-// the time that passed, steps between levels up to 2.6 times apart with no
-// trend (0.144 to 0.374 ms per line in one run on a quiet 8-core machine).
-// Among ten thousands at each end one sits at the low level; a cost that
-// grows with the lines run raises every thousand of the last ten. The
-// processor time leaves out the time other work on a busy machine takes.
+// How the time per pass is judged, and why: the scheduler moves the window
+// thread and the simulator's between one core and two for thousands of
+// lines at a time, so the median of a block steps between levels far apart
+// with no trend, and one block against another fails a healthy build; among
+// ten blocks at each end one sits at the low level, while a cost that grows
+// with the lines run raises every block of the last ten. The blocks are of
+// whole passes because a median over single lines, of which each pass runs
+// three different ones, moves only to the other two lines' upper quarter
+// when one line of the three grows. The processor time leaves out what other
+// work on a busy machine takes, and is held to x1.5; a cost that waits
+// instead of computing (a sleep, a wait for a reply) shows only in the time
+// that passed, held to x2.5: loose enough for the other work a machine runs
+// beside the bench, and tight enough for USBMainForm, whose lines already
+// wait for the reader's replies, so that a grown wait is a smaller share of
+// its pass. The limits are set so that a busy-wait of 0.3 us for every C?51
+// line already run, on those lines only, takes the processor time over its
+// limit, and a sleep of 0.1 us for every line already run, on every line,
+// the time that passed.
 // Prints one table, each figure with its verdict (targets.h); exits 1 when a
 // target is missed.
 //
@@ -92,17 +102,23 @@ using bench::msBetween;
 using bench::fmt;
 using bench::threadCpuMs;
 
-// The processor time per line is taken as the median of each block of
-// kBlockLines lines; kEndBlocks of them at each end of a run are compared.
-constexpr int kBlockLines = 1000;
+// A pass runs the script's three lines once; the time per pass is taken as
+// the median of each block of kBlockPasses passes, and kEndBlocks blocks at
+// each end of a run are compared.
+constexpr int kLinesPerPass = 3;
+constexpr int kBlockPasses = 300;
 constexpr int kEndBlocks = 10;
 // The least repeat count of a long run: its ten blocks at each end apart.
 // It reaches the record box's default bound too (141 characters a line
 // reach 2,000,000 after about 14,200 lines), as the record-kept run needs.
-constexpr int kLeastPasses = (2 * kEndBlocks * kBlockLines) / 3 + 1;
+constexpr int kLeastPasses = 2 * kEndBlocks * kBlockPasses;
 // The most of a window's run, ten times its default; the record-kept run
 // takes ten times as many (the bench holds every line's times).
 constexpr int kLargestPasses = 100000;
+// The limits of last / first: the processor time, and the time that passed,
+// which moves with the machine's other work as well.
+constexpr double kCpuLimit = 1.5;
+constexpr double kPassedLimit = 2.5;
 
 // Every box is recorded (a run of this script shows none) and answered Yes,
 // so a question would not end the run by itself.
@@ -130,26 +146,20 @@ struct FamilyResult {
     bool opened = false, completed = false;
     int lines = 0, boxes = 0;
     QString label1;
-    double firstMsPerLine = 0, lastMsPerLine = 0, msPerLine = 0;  // means
-    double firstMedianMs = 0, lastMedianMs = 0;                     // medians of single lines
-    // The window thread's processor time per line: the lowest median of a
-    // block among the first kEndBlocks blocks and among the last.
+    double msPerLine = 0;  // the mean over the run
+    // Per pass, the lowest median of a block among the first kEndBlocks
+    // blocks and among the last: the window thread's processor time, and
+    // the time that passed.
     double firstLowCpuMs = 0, lastLowCpuMs = 0;
-    std::vector<double> tenths;     // ms per line over each tenth of the run (means)
-    std::vector<double> cpuTenths;  // the median processor time per line of each tenth
+    double firstLowMs = 0, lastLowMs = 0;
+    std::vector<double> tenths;     // ms per pass over each tenth of the run (means)
+    std::vector<double> cpuTenths;  // the median processor time per pass of each tenth
     Reading early, late;
     int earlyAt = 0;  // lines run at the early reading
     int mostBack = 0, mostResults = 0, mostRecord = 0;  // largest sizes seen (mostRecord: USB's list)
     int lineRowsBack = 0, lineRowsResults = 0;         // most rows one turn of the run added
     double seconds = 0;
 };
-
-// The median time of lines from+1 .. to, from the ends of lines.
-double medianLineMs(const std::vector<Steady::time_point>& ends, int from, int to) {
-    std::vector<double> ms;
-    for (int k = from; k < to; ++k) ms.push_back(msBetween(ends[size_t(k)], ends[size_t(k + 1)]));
-    return bench::median(std::move(ms));
-}
 
 // Opens the command-line window through the main window's opener and runs
 // the script `passes` times, measuring as the header says. `shown`: the
@@ -164,8 +174,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
                        const char* name, int passes, bool shown, bool keepRecord = false) {
     FamilyResult r;
     const bool rs232 = w.family() == z60app::Family::Rs232;
-    const int total = passes * 3;
-    const int window = std::min(1000, total / 2);
+    const int total = passes * kLinesPerPass;
     const int earlyAt = keepRecord ? total / 10 : std::min(3000, total / 10);
     const auto* recordBox = rs232 ? w.findChild<z60app::RecordBox*>(QStringLiteral("SDTDText")) : nullptr;
     const QString notice = recordBox ? z60app::RecordBox::droppedLinesNotice(recordBox->limit()) : QString();
@@ -287,22 +296,27 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
     r.boxes = prompter.shown - boxesBefore;
     r.completed = r.opened && r.lines == total && int(ends.size()) == total + 1 && r.label1 == "0";
     if (r.completed) {
-        r.firstMsPerLine = msBetween(ends[0], ends[size_t(window)]) / window;
-        r.lastMsPerLine = msBetween(ends[size_t(total - window)], ends[size_t(total)]) / window;
-        r.firstMedianMs = medianLineMs(ends, 0, window);
-        r.lastMedianMs = medianLineMs(ends, total - window, total);
-        std::vector<double> lineCpuMs(static_cast<size_t>(total));  // each line's processor time
-        for (size_t k = 0; k < lineCpuMs.size(); ++k) lineCpuMs[k] = cpuEnds[k + 1] - cpuEnds[k];
-        const int endLines = kEndBlocks * kBlockLines;
-        if (total >= 2 * endLines) {
-            r.firstLowCpuMs = bench::lowestBlockMedian(lineCpuMs, 0, kEndBlocks, kBlockLines);
-            r.lastLowCpuMs = bench::lowestBlockMedian(lineCpuMs, size_t(total - endLines), kEndBlocks, kBlockLines);
-        }
         r.msPerLine = msBetween(ends[0], ends[size_t(total)]) / total;
-        for (int k = 0; k < 10; ++k) {
-            const int a = total * k / 10, b = total * (k + 1) / 10;
-            r.tenths.push_back(msBetween(ends[size_t(a)], ends[size_t(b)]) / (b - a));
-            r.cpuTenths.push_back(bench::medianOf(lineCpuMs, size_t(a), size_t(b - a)));
+        // Each pass's processor time and time that passed, from the end of
+        // the pass before (or the click of Start) to the end of its last line.
+        std::vector<double> passCpuMs(static_cast<size_t>(passes)), passMs(static_cast<size_t>(passes));
+        for (size_t p = 0; p < passCpuMs.size(); ++p) {
+            const size_t a = p * kLinesPerPass, b = a + kLinesPerPass;
+            passCpuMs[p] = cpuEnds[b] - cpuEnds[a];
+            passMs[p] = msBetween(ends[a], ends[b]);
+        }
+        const int endPasses = kEndBlocks * kBlockPasses;
+        if (passes >= 2 * endPasses) {
+            const auto lastFrom = size_t(passes - endPasses);
+            r.firstLowCpuMs = bench::lowestBlockMedian(passCpuMs, 0, kEndBlocks, kBlockPasses);
+            r.lastLowCpuMs = bench::lowestBlockMedian(passCpuMs, lastFrom, kEndBlocks, kBlockPasses);
+            r.firstLowMs = bench::lowestBlockMedian(passMs, 0, kEndBlocks, kBlockPasses);
+            r.lastLowMs = bench::lowestBlockMedian(passMs, lastFrom, kEndBlocks, kBlockPasses);
+            for (int k = 0; k < 10; ++k) {
+                const int a = passes * k / 10, b = passes * (k + 1) / 10;
+                r.tenths.push_back(msBetween(ends[size_t(a * kLinesPerPass)], ends[size_t(b * kLinesPerPass)]) / (b - a));
+                r.cpuTenths.push_back(bench::medianOf(passCpuMs, size_t(a), size_t(b - a)));
+            }
         }
     } else {
         std::fprintf(stderr, "%s: %s; %d of %d lines, Label1 \"%s\"\n", name,
@@ -374,8 +388,8 @@ int main(int argc, char** argv) {
     const auto benchStart = Steady::now();
     // The counts first: a run too short to judge what it prints is refused
     // before anything runs.
-    const std::string ends = std::to_string(kEndBlocks) + " blocks of " + std::to_string(kBlockLines) +
-                             " lines at each end of the run, apart";
+    const std::string ends = std::to_string(kEndBlocks) + " blocks of " + std::to_string(kBlockPasses) +
+                             " passes at each end of the run, apart";
     const std::string endsAndBound = ends + ", and the record box's default bound of " +
                                      std::to_string(z60app::kDefaultRecordLimit) + " characters reached";
     const auto passesSet = bench::countFromEnvironment(
@@ -396,12 +410,11 @@ int main(int argc, char** argv) {
     bench::BenchSettings defaults;  // the record box's bound at its default
     z60app::setSettings(&defaults);
 
-    const int total = passes * 3;
-    const int window = std::min(1000, total / 2);
+    const int total = passes * kLinesPerPass;
     const int earlyAt = std::min(3000, total / 10);
     std::printf("command-line window: script C11 / C0432400300001 / C?51, repeat count %d (%d lines), waits "
                 "taking no time, windows not shown; then %d lines with the windows shown (offscreen)\n\n",
-                passes, total, shownPasses * 3);
+                passes, total, shownPasses * kLinesPerPass);
     std::fflush(stdout);
 
     // Each family: the long run hidden (painting is the same work at every
@@ -472,23 +485,19 @@ int main(int argc, char** argv) {
                     std::to_string(us.boxes + usShown.boxes) +
                         cellVerdict(us.boxes + usShown.boxes == 0, "USBMainForm: boxes shown"),
                     "none"});
-    // Judged on the window thread's processor time, the lowest median of
-    // 1,000 lines at each end (see the header); the time that passed is
-    // reported beside it.
-    const std::string endLines = std::to_string(kEndBlocks * kBlockLines);
-    both("CPU ms per line, low median, first " + endLines, [](const FamilyResult& f) { return fmt("%.3f", f.firstLowCpuMs); });
-    both("CPU ms per line, low median, last " + endLines, [](const FamilyResult& f) { return fmt("%.3f", f.lastLowCpuMs); });
-    judged("  last / first", [](const FamilyResult& f) { return fmt("%.2f", f.lastLowCpuMs / f.firstLowCpuMs); },
-           [](const FamilyResult& f) { return f.firstLowCpuMs > 0 && f.lastLowCpuMs <= 1.5 * f.firstLowCpuMs; },
-           "<= 1.5");
-    auto meanAndMedian = [](double mean, double median) { return fmt("%.3f", mean) + fmt(" / %.3f", median); };
-    both("ms per line, first " + std::to_string(window) + " (mean / median)",
-         [&](const FamilyResult& f) { return meanAndMedian(f.firstMsPerLine, f.firstMedianMs); });
-    both("ms per line, last " + std::to_string(window) + " (mean / median)",
-         [&](const FamilyResult& f) { return meanAndMedian(f.lastMsPerLine, f.lastMedianMs); });
-    both("  last / first (mean / median)", [](const FamilyResult& f) {
-        return fmt("%.2f", f.lastMsPerLine / f.firstMsPerLine) + fmt(" / %.2f", f.lastMedianMs / f.firstMedianMs);
-    });
+    // Judged per pass, the lowest median of a block at each end (see the
+    // header): the window thread's processor time, and the time that passed.
+    const std::string endPasses = std::to_string(kEndBlocks * kBlockPasses);
+    both("CPU ms per pass, low median, first " + endPasses, [](const FamilyResult& f) { return fmt("%.3f", f.firstLowCpuMs); });
+    both("CPU ms per pass, low median, last " + endPasses, [](const FamilyResult& f) { return fmt("%.3f", f.lastLowCpuMs); });
+    judged("  CPU, last / first", [](const FamilyResult& f) { return fmt("%.2f", f.lastLowCpuMs / f.firstLowCpuMs); },
+           [](const FamilyResult& f) { return f.firstLowCpuMs > 0 && f.lastLowCpuMs <= kCpuLimit * f.firstLowCpuMs; },
+           fmt("<= %.1f", kCpuLimit));
+    both("ms per pass, low median, first " + endPasses, [](const FamilyResult& f) { return fmt("%.3f", f.firstLowMs); });
+    both("ms per pass, low median, last " + endPasses, [](const FamilyResult& f) { return fmt("%.3f", f.lastLowMs); });
+    judged("  time passed, last / first", [](const FamilyResult& f) { return fmt("%.2f", f.lastLowMs / f.firstLowMs); },
+           [](const FamilyResult& f) { return f.firstLowMs > 0 && f.lastLowMs <= kPassedLimit * f.firstLowMs; },
+           fmt("<= %.1f", kPassedLimit));
     both("resident kB after " + std::to_string(earlyAt), [](const FamilyResult& f) { return std::to_string(f.early.residentKb); });
     both("resident kB after " + std::to_string(total), [](const FamilyResult& f) { return std::to_string(f.late.residentKb); });
     judged("  difference", [](const FamilyResult& f) { return fmt("%+.0f kB", double(f.late.residentKb - f.early.residentKb)); },
@@ -514,7 +523,7 @@ int main(int argc, char** argv) {
         return (f.completed ? fmt("%.3f", f.msPerLine) : std::string("incomplete")) +
                cellVerdict(f.completed, std::string(family) + ": the shown run completes");
     };
-    rows.push_back({"ms per line, windows shown (" + std::to_string(shownPasses * 3) + " lines)",
+    rows.push_back({"ms per line, windows shown (" + std::to_string(shownPasses * kLinesPerPass) + " lines)",
                     shownCell(rsShown, "RS232MainForm"), shownCell(usShown, "USBMainForm"),
                     "the run completes; the time reported"});
     rows.push_back({"own HID: rediscovery per line", "-",
@@ -531,10 +540,10 @@ int main(int argc, char** argv) {
     std::printf("%-42s %-24s %-28s %s\n", "", "RS232MainForm", "USBMainForm", "target");
     for (const Row& row : rows)
         std::printf("%-42s %-24s %-28s %s\n", row.what.c_str(), row.rs232.c_str(), row.usb.c_str(), row.target.c_str());
-    std::printf("\nlow median: the lowest of the medians of the window thread's processor time per line over "
-                "each %d lines among the first (last) %d blocks\n",
-                kBlockLines, kEndBlocks);
-    std::printf("by tenth of the run (windows not shown), ms per line (mean) / CPU ms per line (median): %s\n",
+    std::printf("\nlow median: the lowest of the medians of each %d passes (%d lines each) among the first (last) "
+                "%d blocks; CPU: the window thread's processor time\n",
+                kBlockPasses, kLinesPerPass, kEndBlocks);
+    std::printf("by tenth of the run (windows not shown), ms per pass (mean) / CPU ms per pass (median): %s\n",
                 bench::kReported);
     for (const auto* f : {&rs, &us}) {
         std::printf("  %-14s", f == &rs ? "RS232MainForm" : "USBMainForm");
@@ -547,24 +556,27 @@ int main(int argc, char** argv) {
                          bench::descriptorDifference(f->early.descriptorTargets, f->late.descriptorTargets).c_str());
 
     // The run with the record kept.
-    const int keptTotal = keptPasses * 3;
+    const int keptTotal = keptPasses * kLinesPerPass;
     std::printf("\nRS232MainForm, the record kept: %d lines (waits taking no time, window not shown)\n", keptTotal);
     std::printf("  %-50s %d of %d (target all): %s\n", "lines run", rsKept.lines, keptTotal,
                 targets.judge(rsKept.completed, "record kept: the run completes"));
     if (rsKept.completed) {
-        const double ratio = rsKept.lastLowCpuMs / rsKept.firstLowCpuMs;
+        const double cpuRatio = rsKept.lastLowCpuMs / rsKept.firstLowCpuMs;
+        const double passedRatio = rsKept.lastLowMs / rsKept.firstLowMs;
         const long grownKb = rsKept.late.residentKb - rsKept.early.residentKb;
         std::printf("  %-50s %.1f s: %s\n", "run time", rsKept.seconds, bench::kReported);
         std::printf("  %-50s %.3f then %.3f ms: %s\n",
-                    ("CPU ms per line, low median, first and last " + endLines).c_str(), rsKept.firstLowCpuMs,
+                    ("CPU ms per pass, low median, first and last " + endPasses).c_str(), rsKept.firstLowCpuMs,
                     rsKept.lastLowCpuMs, bench::kReported);
-        std::printf("  %-50s %.2f (target <= 1.5): %s\n", "  last / first", ratio,
-                    targets.judge(rsKept.firstLowCpuMs > 0 && ratio <= 1.5,
-                                  "record kept: CPU per line, low median last / first"));
-        std::printf("  %-50s %.3f / %.3f then %.3f / %.3f ms (ratio %.2f / %.2f): %s\n",
-                    "ms per line, first and last 1000 (mean / median)", rsKept.firstMsPerLine, rsKept.firstMedianMs,
-                    rsKept.lastMsPerLine, rsKept.lastMedianMs, rsKept.lastMsPerLine / rsKept.firstMsPerLine,
-                    rsKept.lastMedianMs / rsKept.firstMedianMs, bench::kReported);
+        std::printf("  %-50s %.2f (target <= %.1f): %s\n", "  CPU, last / first", cpuRatio, kCpuLimit,
+                    targets.judge(rsKept.firstLowCpuMs > 0 && cpuRatio <= kCpuLimit,
+                                  "record kept: CPU per pass, low median last / first"));
+        std::printf("  %-50s %.3f then %.3f ms: %s\n",
+                    ("ms per pass, low median, first and last " + endPasses).c_str(), rsKept.firstLowMs,
+                    rsKept.lastLowMs, bench::kReported);
+        std::printf("  %-50s %.2f (target <= %.1f): %s\n", "  time passed, last / first", passedRatio, kPassedLimit,
+                    targets.judge(rsKept.firstLowMs > 0 && passedRatio <= kPassedLimit,
+                                  "record kept: time passed per pass, low median last / first"));
         // Read from the record's first trim on (in a run of 300,000 lines,
         // from the 30,000th); a record that never reached its bound leaves
         // no reading before the end, and nothing to judge.
@@ -580,7 +592,7 @@ int main(int argc, char** argv) {
                     "record box at the end", static_cast<long long>(keptRecord), static_cast<long long>(recordLimit),
                     keptNotice ? "at the top" : "missing",
                     targets.judge(keptRecord <= recordLimit && keptNotice, "record kept: the record box's bound"));
-        std::printf("  %-50s", "by tenth, ms per line (mean) / CPU ms (median)");
+        std::printf("  %-50s", "by tenth, ms per pass (mean) / CPU ms (median)");
         for (size_t k = 0; k < rsKept.tenths.size(); ++k) std::printf(" %.3f/%.3f", rsKept.tenths[k], rsKept.cpuTenths[k]);
         std::printf(": %s\n", bench::kReported);
     }

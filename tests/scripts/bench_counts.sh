@@ -24,9 +24,9 @@ done <<'CASES'
 4 to 3600, or 0            | Z60_BENCH_REAL_SECONDS=abc ./app_bench_automove
 4 to 3600, or 0            | Z60_BENCH_REAL_SECONDS=-1 ./app_bench_automove
 4 to 3600, or 0            | Z60_BENCH_REAL_SECONDS=3 ./app_bench_automove
-6667 to 100000             | Z60_BENCH_PASSES=6000x ./app_bench_script
+6000 to 100000             | Z60_BENCH_PASSES=6000x ./app_bench_script
 1 to 10000                 | Z60_BENCH_SHOWN_PASSES=0 ./app_bench_script
-6667 to 1000000            | Z60_BENCH_RECORD_PASSES=1000001 ./app_bench_script
+6000 to 1000000            | Z60_BENCH_RECORD_PASSES=1000001 ./app_bench_script
 1000 to 1000000            | ./app_bench_hid 999
 1000 to 1000000            | ./app_bench_hid +5000
 5000 to 1000000            | ./soak_roads --cycles 6000x
