@@ -561,22 +561,20 @@ int main(int argc, char** argv) {
     std::printf("  %-50s %d of %d (target all): %s\n", "lines run", rsKept.lines, keptTotal,
                 targets.judge(rsKept.completed, "record kept: the run completes"));
     if (rsKept.completed) {
-        const double cpuRatio = rsKept.lastLowCpuMs / rsKept.firstLowCpuMs;
-        const double passedRatio = rsKept.lastLowMs / rsKept.firstLowMs;
         const long grownKb = rsKept.late.residentKb - rsKept.early.residentKb;
         std::printf("  %-50s %.1f s: %s\n", "run time", rsKept.seconds, bench::kReported);
-        std::printf("  %-50s %.3f then %.3f ms: %s\n",
-                    ("CPU ms per pass, low median, first and last " + endPasses).c_str(), rsKept.firstLowCpuMs,
-                    rsKept.lastLowCpuMs, bench::kReported);
-        std::printf("  %-50s %.2f (target <= %.1f): %s\n", "  CPU, last / first", cpuRatio, kCpuLimit,
-                    targets.judge(rsKept.firstLowCpuMs > 0 && cpuRatio <= kCpuLimit,
-                                  "record kept: CPU per pass, low median last / first"));
-        std::printf("  %-50s %.3f then %.3f ms: %s\n",
-                    ("ms per pass, low median, first and last " + endPasses).c_str(), rsKept.firstLowMs,
-                    rsKept.lastLowMs, bench::kReported);
-        std::printf("  %-50s %.2f (target <= %.1f): %s\n", "  time passed, last / first", passedRatio, kPassedLimit,
-                    targets.judge(rsKept.firstLowMs > 0 && passedRatio <= kPassedLimit,
-                                  "record kept: time passed per pass, low median last / first"));
+        // The low medians at each end (reported) and last / first (judged).
+        const auto lastAgainstFirst = [&](const char* what, const char* ratioLabel, double first, double last,
+                                          double limit, const std::string& name) {
+            std::printf("  %-50s %.3f then %.3f ms: %s\n", (what + (" first and last " + endPasses)).c_str(), first,
+                        last, bench::kReported);
+            std::printf("  %-50s %.2f (target <= %.1f): %s\n", ratioLabel, first > 0 ? last / first : 0.0, limit,
+                        targets.judge(first > 0 && last <= limit * first, name));
+        };
+        lastAgainstFirst("CPU ms per pass, low median,", "  CPU, last / first", rsKept.firstLowCpuMs,
+                         rsKept.lastLowCpuMs, kCpuLimit, "record kept: CPU per pass, low median last / first");
+        lastAgainstFirst("ms per pass, low median,", "  time passed, last / first", rsKept.firstLowMs,
+                         rsKept.lastLowMs, kPassedLimit, "record kept: time passed per pass, low median last / first");
         // Read from the record's first trim on (in a run of 300,000 lines,
         // from the 30,000th); a record that never reached its bound leaves
         // no reading before the end, and nothing to judge.
