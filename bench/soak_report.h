@@ -39,11 +39,11 @@ namespace soak {
 
 // Limits of a run: the descriptors may not grow at all.
 struct Limits {
-    // Median processor time per unit, end window over start window. On a
-    // busy 8-core machine the median of 1,000 sub-millisecond units steps
-    // between levels up to 2.1x apart for thousands of units at a time, with
-    // no trend; a per-unit cost that grows with the units run goes far past
-    // this.
+    // Median processor time per unit, end window over start window. Beside
+    // other work the median of 1,000 sub-millisecond units steps between
+    // levels for thousands of units at a time, with no trend, and a limit
+    // near 1 would fail a healthy build; a per-unit cost that grows with the
+    // units run goes far past this.
     double timeFactor = 2.5;
     long residentGrowthKb = 1024;
 };
