@@ -29,23 +29,27 @@
 // per pass does not grow (judged as above).
 //
 // How the time per pass is judged, and why: the scheduler moves the window
-// thread and the simulator's between one core and two for thousands of
-// lines at a time, so the median of a block steps between levels far apart
-// with no trend, and one block against another fails a healthy build; among
-// ten blocks at each end one sits at the low level, while a cost that grows
-// with the lines run raises every block of the last ten. The blocks are of
-// whole passes because a median over single lines, of which each pass runs
-// three different ones, moves only to the other two lines' upper quarter
-// when one line of the three grows. The processor time leaves out what other
-// work on a busy machine takes, and is held to x1.5; a cost that waits
-// instead of computing (a sleep, a wait for a reply) shows only in the time
-// that passed, held to x2.5: loose enough for the other work a machine runs
-// beside the bench, and tight enough for USBMainForm, whose lines already
-// wait for the reader's replies, so that a grown wait is a smaller share of
-// its pass. The limits are set so that a busy-wait of 0.3 us for every C?51
-// line already run, on those lines only, takes the processor time over its
-// limit, and a sleep of 0.1 us for every line already run, on every line,
-// the time that passed.
+// thread and the simulator's between one core and two for thousands of lines
+// at a time, so the median of a block steps between levels far apart with no
+// trend, and one block against another fails a healthy build; among ten
+// blocks at each end one sits at the low level, while a cost that grows with
+// the lines run raises every block of the last ten. The record-kept run, ten
+// times as long, is judged on every block of its second half instead: there
+// the machine's pace has held a high level for longer than the last ten
+// blocks take (tens of seconds), while a cost that grows with the lines run
+// is, half-way through a run that long, already far past the limits. The
+// blocks are of whole passes because a median over single lines, of which
+// each pass runs three different ones, moves only to the other two lines'
+// upper quarter when one line of the three grows. The processor time leaves
+// out what other work on a busy machine takes, and is held to x1.5; a cost
+// that waits instead of computing (a sleep, a wait for a reply) shows only in
+// the time that passed, held to x2.5: loose enough for the other work a
+// machine runs beside the bench, and tight enough for USBMainForm, whose
+// lines already wait for the reader's replies, so that a grown wait is a
+// smaller share of its pass. The limits are set so that a busy-wait of 0.3 us
+// for every C?51 line already run, on those lines only, takes the processor
+// time over its limit, and a sleep of 0.1 us for every line already run, on
+// every line, the time that passed.
 // Prints one table, each figure with its verdict (targets.h); exits 1 when a
 // target is missed.
 //
@@ -307,11 +311,14 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
         }
         const int endPasses = kEndBlocks * kBlockPasses;
         if (passes >= 2 * endPasses) {
-            const auto lastFrom = size_t(passes - endPasses);
+            // The record-kept run's last blocks: every whole block of its
+            // second half (see the header).
+            const int lastBlocks = keepRecord ? (passes / 2) / kBlockPasses : kEndBlocks;
+            const auto lastFrom = size_t(passes - lastBlocks * kBlockPasses);
             r.firstLowCpuMs = bench::lowestBlockMedian(passCpuMs, 0, kEndBlocks, kBlockPasses);
-            r.lastLowCpuMs = bench::lowestBlockMedian(passCpuMs, lastFrom, kEndBlocks, kBlockPasses);
+            r.lastLowCpuMs = bench::lowestBlockMedian(passCpuMs, lastFrom, size_t(lastBlocks), kBlockPasses);
             r.firstLowMs = bench::lowestBlockMedian(passMs, 0, kEndBlocks, kBlockPasses);
-            r.lastLowMs = bench::lowestBlockMedian(passMs, lastFrom, kEndBlocks, kBlockPasses);
+            r.lastLowMs = bench::lowestBlockMedian(passMs, lastFrom, size_t(lastBlocks), kBlockPasses);
             for (int k = 0; k < 10; ++k) {
                 const int a = passes * k / 10, b = passes * (k + 1) / 10;
                 r.tenths.push_back(msBetween(ends[size_t(a * kLinesPerPass)], ends[size_t(b * kLinesPerPass)]) / (b - a));
@@ -566,15 +573,16 @@ int main(int argc, char** argv) {
         // The low medians at each end (reported) and last / first (judged).
         const auto lastAgainstFirst = [&](const char* what, const char* ratioLabel, double first, double last,
                                           double limit, const std::string& name) {
-            std::printf("  %-50s %.3f then %.3f ms: %s\n", (what + (" first and last " + endPasses)).c_str(), first,
-                        last, bench::kReported);
+            std::printf("  %-50s %.3f then %.3f ms: %s\n", (what + (" first " + endPasses + ", second half")).c_str(),
+                        first, last, bench::kReported);
             std::printf("  %-50s %.2f (target <= %.1f): %s\n", ratioLabel, first > 0 ? last / first : 0.0, limit,
                         targets.judge(first > 0 && last <= limit * first, name));
         };
-        lastAgainstFirst("CPU ms per pass, low median,", "  CPU, last / first", rsKept.firstLowCpuMs,
-                         rsKept.lastLowCpuMs, kCpuLimit, "record kept: CPU per pass, low median last / first");
-        lastAgainstFirst("ms per pass, low median,", "  time passed, last / first", rsKept.firstLowMs,
-                         rsKept.lastLowMs, kPassedLimit, "record kept: time passed per pass, low median last / first");
+        lastAgainstFirst("CPU ms per pass, low median,", "  CPU, second half / first", rsKept.firstLowCpuMs,
+                         rsKept.lastLowCpuMs, kCpuLimit, "record kept: CPU per pass, low median second half / first");
+        lastAgainstFirst("ms per pass, low median,", "  time passed, second half / first", rsKept.firstLowMs,
+                         rsKept.lastLowMs, kPassedLimit,
+                         "record kept: time passed per pass, low median second half / first");
         // Read from the record's first trim on (in a run of 300,000 lines,
         // from the 30,000th); a record that never reached its bound leaves
         // no reading before the end, and nothing to judge.
