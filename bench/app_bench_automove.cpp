@@ -362,8 +362,8 @@ Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycl
     };
     const auto mark = [] { return Mark{Steady::now(), bench::threadCpuMs()}; };
     std::vector<Mark> starts, ends;  // ends[i]: the end of cycle i (ends[0]: before the first)
-    starts.reserve(size_t(cycles) + 1);
-    ends.reserve(size_t(cycles) + 1);
+    bench::reserveResident(starts, size_t(cycles) + 1);
+    bench::reserveResident(ends, size_t(cycles) + 1);
     std::vector<Probe> probes;
     // The record at its bound: within the sixteenth below its limit that
     // each trim leaves free.

@@ -103,21 +103,19 @@ template <class Command>
 Run measure(z60sim::Simulator& sim, int count, Command command) {
     for (int i = 0; i < 20; ++i) command();  // warm-up
     soak::emptySimulatorRecords(sim);
-    // The times are written into memory filled before the first reading, so
-    // that their own 16 bytes a command do not count as the road's growth.
     Run r;
-    r.us.assign(size_t(count), 0.0);
-    r.cpuUs.assign(size_t(count), 0.0);
-    r.probeUs.assign(size_t(count / kProbeEvery), 0.0);
+    bench::reserveResident(r.us, size_t(count));
+    bench::reserveResident(r.cpuUs, size_t(count));
+    bench::reserveResident(r.probeUs, size_t(count / kProbeEvery));
     r.fdBefore = bench::settledOpenDescriptors();
     r.rssBefore = bench::residentKb();
     for (int i = 0; i < count; ++i) {
         const double c0 = bench::threadCpuMs();
         const auto t0 = bench::Steady::now();
         if (command() != 0) ++r.failures;
-        r.us[size_t(i)] = 1000 * bench::msBetween(t0, bench::Steady::now());
-        r.cpuUs[size_t(i)] = 1000 * (bench::threadCpuMs() - c0);
-        if (i % kProbeEvery == kProbeEvery - 1) r.probeUs[size_t(i / kProbeEvery)] = probeCpuUs();
+        r.us.push_back(1000 * bench::msBetween(t0, bench::Steady::now()));
+        r.cpuUs.push_back(1000 * (bench::threadCpuMs() - c0));
+        if (i % kProbeEvery == kProbeEvery - 1) r.probeUs.push_back(probeCpuUs());
         if (i % 500 == 499) soak::emptySimulatorRecords(sim);
     }
     r.fdAfter = bench::settledOpenDescriptors();

@@ -11,9 +11,14 @@
 //     passed, each as the median of every block of 300 passes: the lowest
 //     such median of the last ten blocks against the lowest of the first ten
 //     (both judged), and each tenth of the run (reported);
-//   - resident memory and open descriptors after 3,000 lines and at the end,
-//     the main window's record (SDTDText; USBMainForm's lstResults) emptied
-//     before each reading, and the record's own growth per line before that;
+//   - the heap in use and open descriptors after a tenth of the run and at
+//     the end (judged), and resident memory (reported), the main window's
+//     record (SDTDText; USBMainForm's lstResults) emptied before each
+//     reading, and the record's own growth per line before that. The heap
+//     in use, as what a line leaves behind shows there whole, while the
+//     resident memory also keeps the pages the allocator holds after the
+//     record's churn: in a run ten times the default it grows by megabytes
+//     with the heap in use flat;
 //   - the largest size of CmdStrBackList and lstResults, against the most
 //     lines one turn of the run added.
 // The long runs keep the windows hidden; a short run with them shown (on the
@@ -88,6 +93,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -140,6 +146,7 @@ const QString kReplyHeader = QString(41, '-') + QStringLiteral(" Reply ") + QStr
 
 struct Reading {
     long residentKb = 0;
+    long heapKb = 0;  // the heap's blocks in use
     int descriptors = 0;
     std::map<int, std::string> descriptorTargets;  // what each one is, to tell a difference
     qsizetype recordGrowth = 0;  // characters (RS232) or list lines (USB) since the last emptying
@@ -179,7 +186,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
     FamilyResult r;
     const bool rs232 = w.family() == z60app::Family::Rs232;
     const int total = passes * kLinesPerPass;
-    const int earlyAt = keepRecord ? total / 10 : std::min(3000, total / 10);
+    const int earlyAt = total / 10;
     const auto* recordBox = rs232 ? w.findChild<z60app::RecordBox*>(QStringLiteral("SDTDText")) : nullptr;
     const QString notice = recordBox ? z60app::RecordBox::droppedLinesNotice(recordBox->limit()) : QString();
     auto earlyDue = [&] {
@@ -190,9 +197,9 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
     w.setVisible(shown);
 
     std::vector<Steady::time_point> ends;  // [0] the click of Start, [k] the end of line k
-    ends.reserve(size_t(total) + 1);
+    bench::reserveResident(ends, size_t(total) + 1);
     std::vector<double> cpuEnds;  // the window thread's processor time at the same points
-    cpuEnds.reserve(size_t(total) + 1);
+    bench::reserveResident(cpuEnds, size_t(total) + 1);
     bool earlyTaken = false;
     int sinceEmptied = 0;
     int rowsBack = 0, rowsResults = 0;  // rows added during the current turn
@@ -220,6 +227,10 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
             sinceEmptied = r.lines;
         }
         reading.residentKb = bench::liveResidentKb();  // what is live, not what the heap keeps
+        reading.heapKb = bench::liveHeapKb();
+        // Qt's pooled threads (the shown runs' painting) outlive their last
+        // task by 30 s, each with an eventfd: let go before the count.
+        QThreadPool::globalInstance()->waitForDone();
         reading.descriptors = bench::settledOpenDescriptors();
         reading.descriptorTargets = bench::descriptorTargets();
     };
@@ -418,7 +429,7 @@ int main(int argc, char** argv) {
     z60app::setSettings(&defaults);
 
     const int total = passes * kLinesPerPass;
-    const int earlyAt = std::min(3000, total / 10);
+    const int earlyAt = total / 10;
     std::printf("command-line window: script C11 / C0432400300001 / C?51, repeat count %d (%d lines), waits "
                 "taking no time, windows not shown; then %d lines with the windows shown (offscreen)\n\n",
                 passes, total, shownPasses * kLinesPerPass);
@@ -507,8 +518,11 @@ int main(int argc, char** argv) {
            fmt("<= %.1f", kPassedLimit));
     both("resident kB after " + std::to_string(earlyAt), [](const FamilyResult& f) { return std::to_string(f.early.residentKb); });
     both("resident kB after " + std::to_string(total), [](const FamilyResult& f) { return std::to_string(f.late.residentKb); });
-    judged("  difference", [](const FamilyResult& f) { return fmt("%+.0f kB", double(f.late.residentKb - f.early.residentKb)); },
-           [](const FamilyResult& f) { return std::labs(f.late.residentKb - f.early.residentKb) <= 5 * 1024; },
+    both("  difference", [](const FamilyResult& f) { return fmt("%+.0f kB", double(f.late.residentKb - f.early.residentKb)); });
+    both("heap in use, kB after " + std::to_string(earlyAt), [](const FamilyResult& f) { return std::to_string(f.early.heapKb); });
+    both("heap in use, kB after " + std::to_string(total), [](const FamilyResult& f) { return std::to_string(f.late.heapKb); });
+    judged("  difference", [](const FamilyResult& f) { return fmt("%+.0f kB", double(f.late.heapKb - f.early.heapKb)); },
+           [](const FamilyResult& f) { return f.early.heapKb > 0 && std::labs(f.late.heapKb - f.early.heapKb) <= 5 * 1024; },
            "within 5 MB");
     judged("open descriptors, " + std::to_string(earlyAt) + " / " + std::to_string(total),
            [](const FamilyResult& f) { return std::to_string(f.early.descriptors) + " / " + std::to_string(f.late.descriptors); },

@@ -43,6 +43,15 @@ inline double processorMs() {
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
+// Room for `n` entries, its pages written now: the times a run keeps then
+// take no new memory as it goes, so that resident memory read during the run
+// shows what the program grows, not the bench's own records.
+template <class T>
+void reserveResident(std::vector<T>& v, size_t n) {
+    v.resize(n);
+    v.clear();
+}
+
 // The process's resident memory, in kB.
 inline long residentKb() {
     std::ifstream f("/proc/self/status");
@@ -56,6 +65,14 @@ inline long residentKb() {
 inline long liveResidentKb() {
     malloc_trim(0);
     return residentKb();
+}
+
+// What the heap has given out and not had back, every arena, in kB: the
+// memory the program holds, without the pages the allocator keeps after a
+// free, which a long run of churn leaves scattered with live blocks.
+inline long liveHeapKb() {
+    const struct mallinfo2 m = mallinfo2();
+    return long((m.uordblks + m.hblkhd) / 1024);
 }
 
 // Descriptors this process holds open.

@@ -4,9 +4,10 @@
 # (`soak --cycles N` gives each run N cycles),
 # which take about ten minutes and are left out of the plain run.
 # Each bench has a time limit (Z60_BENCH_TIMEOUT seconds when set, else 1200,
-# and 3600 for a soak bench); one that runs past it is stopped and counts as
-# failed. The benches judge a quiet machine: the load average is printed
-# before each bench, with a warning when it is above the number of cores.
+# and 3600 for a soak bench, 3600 for every 100,000 cycles of --cycles N);
+# one that runs past it is stopped and counts as failed. The benches judge a
+# quiet machine: the load average is printed before each bench, with a
+# warning when it is above the number of cores.
 set -euo pipefail
 shopt -s extglob
 usage() {
@@ -19,8 +20,9 @@ Installs what is missing, builds the default preset and runs the benchmarks:
   soak --cycles N   the soak benches with N cycles per run (--cycles=N too),
                     N from $least to $largest
 Each bench has a time limit: Z60_BENCH_TIMEOUT seconds, else 1200 (a soak
-bench 3600). The benches judge a quiet machine: the load average is printed
-before each bench, with a warning when it is above the number of cores.
+bench 3600, and 3600 for every 100,000 cycles of --cycles N). The benches
+judge a quiet machine: the load average is printed before each bench, with a
+warning when it is above the number of cores.
 EOF
 }
 # The range of cycles every soak takes, read where the soaks keep it, so
@@ -76,7 +78,12 @@ pattern=(build/default/bin/bench_* build/default/bin/app_bench_*)
 limit=1200
 if [ -n "$soak" ]; then
   pattern=(build/default/bin/soak_* build/default/bin/app_soak_*)
+  # An hour for the default counts, and an hour for every 100,000 cycles
+  # given: the windows soak takes about three seconds a thousand cycles.
   limit=3600
+  if [ ${#args[@]} -gt 0 ]; then
+    limit=$((3600 * ((args[1] + 99999) / 100000)))
+  fi
 fi
 limit=${Z60_BENCH_TIMEOUT:-$limit}
 # The machine's load as a bench starts: the 1, 5 and 15 minute load averages
