@@ -79,7 +79,7 @@ limit=1200
 if [ -n "$soak" ]; then
   pattern=(build/default/bin/soak_* build/default/bin/app_soak_*)
   # An hour for the default counts, and an hour for every 100,000 cycles
-  # given: the windows soak takes about three seconds a thousand cycles.
+  # given, so that the largest count the soaks take can run to its end.
   limit=3600
   if [ ${#args[@]} -gt 0 ]; then
     limit=$((3600 * ((args[1] + 99999) / 100000)))
