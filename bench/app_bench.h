@@ -19,8 +19,11 @@
 #include <QLabel>
 #include <QMap>
 #include <QPointer>
+#include <QPlainTextDocumentLayout>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVariant>
 
 #include <cstdio>
@@ -108,6 +111,40 @@ public:
     }
     std::function<void(int ms)> onPause;
 };
+
+// The machine's pace. Beside other work the window thread's processor time
+// per unit of a run (a cycle, a pass of a script) steps between levels for
+// hundreds of units at a time with no change in the program (the caches,
+// memory and cores it shares with that work: arithmetic alone hardly
+// moves), so that two stretches of an unchanged program can differ by more
+// than a target. A fixed piece of the work the windows do, run between two
+// units now and then with its own time left out of theirs, moves with it
+// while a cost that the program gains over the run does not: the seven
+// entries of an auto-move cycle put on top of a fresh page of text, four
+// times over, and read back. A bench judges a unit's processor time in its
+// units.
+struct Probe {
+    double ms = 0, cpuMs = 0;
+};
+
+inline Probe probe() {
+    const auto start = Steady::now();
+    const double cpuStart = threadCpuMs();
+    for (int page = 0; page < 4; ++page) {
+        QTextDocument doc;
+        doc.setDocumentLayout(new QPlainTextDocumentLayout(&doc));
+        doc.setUndoRedoEnabled(false);
+        for (int entry = 0; entry < 7; ++entry) {
+            QTextCursor c(&doc);
+            c.movePosition(QTextCursor::Start);
+            c.insertText(QStringLiteral("12:00:00 Send: 02 00 03 43 32 30 03 72\n12:00:00 Receive: 02 00 05 50 32 "
+                                        "30 59 4E 03 2F\nStep %1: OK\n")
+                             .arg(entry));
+        }
+        static_cast<void>(doc.toPlainText());
+    }
+    return {msBetween(start, Steady::now()), threadCpuMs() - cpuStart};
+}
 
 // A trace of the program's own HID road (or a window built on it) that
 // keeps nothing.

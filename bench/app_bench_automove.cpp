@@ -10,7 +10,7 @@
 // Runs 1 and 2 compare the last thousand cycles with the first, each figure
 // aimed at one shape of cost that grows with the run:
 // - The median cycle's processor time, in units of a probe (a fixed piece
-//   of a cycle's work run between cycles, see Probe), at most x1.5: a cost
+//   of a cycle's work run between cycles, see bench::Probe), at most x1.5: a cost
 //   every cycle gains. Processor time, as the time that passed moves with
 //   whatever else the machine runs; in probes, as that work moves the
 //   thread's processor time too (the caches it shares), in steps further
@@ -69,10 +69,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -147,44 +145,11 @@ constexpr int kMostCycles = 100000;
 // run shorter than 4 s may count none.
 constexpr int kFewestRealSeconds = 4;
 
-// The machine's pace. Beside other work the window thread's processor time
-// per cycle steps between levels for hundreds of cycles at a time with no
-// change in the program (the caches and memory it shares with that work:
-// arithmetic alone hardly moves), so that two thousands of an unchanged
-// program can differ by more than the target. A fixed piece of the work a
-// cycle does, run between two cycles every 32 cycles, moves with it while a
-// cost that the program gains over the run does not: the seven entries of
-// a cycle put on top of a fresh page of text, four times over, and read
-// back. The median cycle is judged in its units; its own time is left out
-// of the cycles'.
-struct Probe {
-    double ms = 0, cpuMs = 0;
-};
-
-Probe probe() {
-    const auto start = Steady::now();
-    const double cpuStart = bench::threadCpuMs();
-    for (int page = 0; page < 4; ++page) {
-        QTextDocument doc;
-        doc.setDocumentLayout(new QPlainTextDocumentLayout(&doc));
-        doc.setUndoRedoEnabled(false);
-        for (int entry = 0; entry < 7; ++entry) {
-            QTextCursor c(&doc);
-            c.movePosition(QTextCursor::Start);
-            c.insertText(QStringLiteral("12:00:00 Send: 02 00 03 43 32 30 03 72\n12:00:00 Receive: 02 00 05 50 32 "
-                                        "30 59 4E 03 2F\nStep %1: OK\n")
-                             .arg(entry));
-        }
-        static_cast<void>(doc.toPlainText());
-    }
-    return {msBetween(start, Steady::now()), bench::threadCpuMs() - cpuStart};
-}
-
-// The times of a run's cycles (cycle n at n - 1) and the probes between
-// them.
+// The times of a run's cycles (cycle n at n - 1) and the probes of the
+// machine's pace (app_bench.h) between them, one every 32 cycles.
 struct Cycles {
     std::vector<double> ms, cpuMs;
-    std::vector<Probe> probes;  // probes[j] just before cycle 32j + 17
+    std::vector<bench::Probe> probes;  // probes[j] just before cycle 32j + 17
 };
 
 // A thousand cycles: the time that passed per cycle and the window thread's
@@ -364,7 +329,7 @@ Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycl
     std::vector<Mark> starts, ends;  // ends[i]: the end of cycle i (ends[0]: before the first)
     bench::reserveResident(starts, size_t(cycles) + 1);
     bench::reserveResident(ends, size_t(cycles) + 1);
-    std::vector<Probe> probes;
+    std::vector<bench::Probe> probes;
     // The record at its bound: within the sixteenth below its limit that
     // each trim leaves free.
     const auto* box = w.findChild<z60app::RecordBox*>(QStringLiteral("SDTDText"));
@@ -379,7 +344,7 @@ Timed timedRun(z60app::MainWindow& w, bench::PauseWatchingClock& clock, int cycl
         if (ms != 100) return;
         ends.push_back(mark());
         // Half way between two emptyings of the log.
-        if (starts.size() % kLogCycles == kLogCycles / 2) probes.push_back(probe());
+        if (starts.size() % kLogCycles == kLogCycles / 2) probes.push_back(bench::probe());
         starts.push_back(mark());
         if (starts.size() == size_t(kThousand) + 1) t.rssAtWindow = residentKb();
         if (boundAt < 0 && box->document()->characterCount() - 1 >= atBound) boundAt = int(starts.size()) - 1;

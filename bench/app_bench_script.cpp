@@ -8,9 +8,11 @@
 // line ends when its reply header reaches CmdStrBackList; readings are taken
 // between turns):
 //   - per pass, the window thread's processor time and the time that
-//     passed, each as the median of every block of 300 passes: the lowest
-//     such median of the last ten blocks against the lowest of the first ten
-//     (both judged), and each tenth of the run (reported);
+//     passed, each as the median of every block of 300 passes (the
+//     processor time in units of the probes of the machine's pace taken in
+//     the block, see below): the lowest such median of the last ten blocks
+//     against the lowest of the first ten (both judged), and each tenth of
+//     the run (reported);
 //   - the heap in use and open descriptors after a tenth of the run and at
 //     the end (judged), and resident memory (reported), the main window's
 //     record (SDTDText; USBMainForm's lstResults) emptied before each
@@ -46,15 +48,21 @@
 // blocks are of whole passes because a median over single lines, of which
 // each pass runs three different ones, moves only to the other two lines'
 // upper quarter when one line of the three grows. The processor time leaves
-// out what other work on a busy machine takes, and is held to x1.5; a cost
-// that waits instead of computing (a sleep, a wait for a reply) shows only in
-// the time that passed, held to x2.5: loose enough for the other work a
-// machine runs beside the bench, and tight enough for USBMainForm, whose
-// lines already wait for the reader's replies, so that a grown wait is a
-// smaller share of its pass. The limits are set so that a busy-wait of 0.3 us
-// for every C?51 line already run, on those lines only, takes the processor
-// time over its limit, and a sleep of 0.1 us for every line already run, on
-// every line, the time that passed.
+// out what other work on a busy machine takes, and is held to x1.5; it is
+// taken in probes (app_bench.h: one after every 30 passes, its own time left
+// out of theirs, ten to a block) because the machine's pace moves it further
+// than that for seconds at a time, at times over the whole end of a run,
+// and the probe moves with the pace while a cost that the program gains
+// leaves it alone; a block is taken against its own probes, as the pace
+// can change from one block to the next. A cost that waits instead of
+// computing (a sleep, a wait for a reply) shows only in the time that
+// passed, held to x2.5: loose enough for the other work a machine runs
+// beside the bench, and tight enough for USBMainForm, whose lines already
+// wait for the reader's replies, so that a grown wait is a smaller share of
+// its pass. The limits are set so that a busy-wait of 0.3 us for every C?51
+// line already run, on those lines only, takes the processor time over its
+// limit, and a sleep of 0.1 us for every line already run, on every line,
+// the time that passed.
 // Prints one table, each figure with its verdict (targets.h); exits 1 when a
 // target is missed.
 //
@@ -118,6 +126,10 @@ using bench::threadCpuMs;
 constexpr int kLinesPerPass = 3;
 constexpr int kBlockPasses = 300;
 constexpr int kEndBlocks = 10;
+// A probe of the machine's pace (app_bench.h) after every kProbePasses
+// passes: ten to a block.
+constexpr int kProbePasses = 30;
+constexpr int kProbesPerBlock = kBlockPasses / kProbePasses;
 // The least repeat count of a long run: its ten blocks at each end apart.
 // It reaches the record box's default bound too (141 characters a line
 // reach 2,000,000 after about 14,200 lines), as the record-kept run needs.
@@ -162,9 +174,14 @@ struct FamilyResult {
     // blocks and among the last: the window thread's processor time, and
     // the time that passed.
     double firstLowCpuMs = 0, lastLowCpuMs = 0;
+    // The same for the processor time in probes (each block's median over
+    // the median of its probes), and the probes' medians at each end.
+    double firstLowInProbes = 0, lastLowInProbes = 0;
+    double firstProbeMs = 0, lastProbeMs = 0;
     double firstLowMs = 0, lastLowMs = 0;
     std::vector<double> tenths;     // ms per pass over each tenth of the run (means)
     std::vector<double> cpuTenths;  // the median processor time per pass of each tenth
+    std::vector<double> probeTenths;  // and the probes' median processor time
     Reading early, late;
     int earlyAt = 0;  // lines run at the early reading
     int mostBack = 0, mostResults = 0, mostRecord = 0;  // largest sizes seen (mostRecord: USB's list)
@@ -200,6 +217,17 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
     bench::reserveResident(ends, size_t(total) + 1);
     std::vector<double> cpuEnds;  // the window thread's processor time at the same points
     bench::reserveResident(cpuEnds, size_t(total) + 1);
+    // The probes' processor time, and the time they took, which the points
+    // above leave out.
+    std::vector<double> probeCpuMs;
+    bench::reserveResident(probeCpuMs, size_t(passes / kProbePasses));
+    Steady::duration probesTook{};
+    double probesCpuMs = 0;
+    int probedAt = 0;  // lines run at the last probe
+    const auto endPoint = [&] {
+        ends.push_back(Steady::now() - probesTook);
+        cpuEnds.push_back(threadCpuMs() - probesCpuMs);
+    };
     bool earlyTaken = false;
     int sinceEmptied = 0;
     int rowsBack = 0, rowsResults = 0;  // rows added during the current turn
@@ -248,8 +276,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
                              for (int row = first; row <= last; ++row)
                                  if (back->item(row)->text() == kReplyHeader) {
                                      ++r.lines;
-                                     ends.push_back(Steady::now());
-                                     cpuEnds.push_back(threadCpuMs());
+                                     endPoint();
                                  }
                          });
         QObject::connect(results->model(), &QAbstractItemModel::rowsInserted, &d,
@@ -277,6 +304,14 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
             r.lineRowsBack = std::max(r.lineRowsBack, rowsBack);
             r.lineRowsResults = std::max(r.lineRowsResults, rowsResults);
             rowsBack = rowsResults = 0;
+            if (r.lines > probedAt && r.lines % (kProbePasses * kLinesPerPass) == 0) {
+                probedAt = r.lines;
+                const bench::Probe probe = bench::probe();
+                probeCpuMs.push_back(probe.cpuMs);
+                probesTook += std::chrono::duration_cast<Steady::duration>(
+                    std::chrono::duration<double, std::milli>(probe.ms));
+                probesCpuMs += probe.cpuMs;
+            }
             if (!earlyTaken && earlyDue()) {
                 earlyTaken = true;
                 r.earlyAt = r.lines;
@@ -286,8 +321,7 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
         };
 
         const auto start = Steady::now();
-        ends.push_back(start);
-        cpuEnds.push_back(threadCpuMs());
+        endPoint();
         d.startButton()->click();
         if (clock.armedTimers() > 0) {
             watchdog.start(30000);
@@ -309,7 +343,8 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
     QObject::disconnect(recordHook);
 
     r.boxes = prompter.shown - boxesBefore;
-    r.completed = r.opened && r.lines == total && int(ends.size()) == total + 1 && r.label1 == "0";
+    r.completed = r.opened && r.lines == total && int(ends.size()) == total + 1 && r.label1 == "0" &&
+                  int(probeCpuMs.size()) == passes / kProbePasses;
     if (r.completed) {
         r.msPerLine = msBetween(ends[0], ends[size_t(total)]) / total;
         // Each pass's processor time and time that passed, from the end of
@@ -330,10 +365,28 @@ FamilyResult runScript(z60app::MainWindow& w, bench::ZeroWaitClock& clock, Count
             r.lastLowCpuMs = bench::lowestBlockMedian(passCpuMs, lastFrom, size_t(lastBlocks), kBlockPasses);
             r.firstLowMs = bench::lowestBlockMedian(passMs, 0, kEndBlocks, kBlockPasses);
             r.lastLowMs = bench::lowestBlockMedian(passMs, lastFrom, size_t(lastBlocks), kBlockPasses);
+            // Probe j follows pass 30 (j + 1): a block from pass `from` on
+            // holds the ten from j = from / 30 on.
+            const auto lowestInProbes = [&](size_t from, size_t blocks) {
+                double lowest = 0;
+                for (size_t b = 0; b < blocks; ++b) {
+                    const size_t first = from + b * kBlockPasses;
+                    const double inProbes = bench::medianOf(passCpuMs, first, kBlockPasses) /
+                                            bench::medianOf(probeCpuMs, first / kProbePasses, kProbesPerBlock);
+                    lowest = b == 0 ? inProbes : std::min(lowest, inProbes);
+                }
+                return lowest;
+            };
+            r.firstLowInProbes = lowestInProbes(0, kEndBlocks);
+            r.lastLowInProbes = lowestInProbes(lastFrom, size_t(lastBlocks));
+            r.firstProbeMs = bench::medianOf(probeCpuMs, 0, kEndBlocks * kProbesPerBlock);
+            r.lastProbeMs = bench::medianOf(probeCpuMs, lastFrom / kProbePasses, size_t(lastBlocks) * kProbesPerBlock);
             for (int k = 0; k < 10; ++k) {
                 const int a = passes * k / 10, b = passes * (k + 1) / 10;
                 r.tenths.push_back(msBetween(ends[size_t(a * kLinesPerPass)], ends[size_t(b * kLinesPerPass)]) / (b - a));
                 r.cpuTenths.push_back(bench::medianOf(passCpuMs, size_t(a), size_t(b - a)));
+                r.probeTenths.push_back(bench::medianOf(probeCpuMs, size_t(a / kProbePasses),
+                                                        size_t(b / kProbePasses - a / kProbePasses)));
             }
         }
     } else {
@@ -508,8 +561,13 @@ int main(int argc, char** argv) {
     const std::string endPasses = std::to_string(kEndBlocks * kBlockPasses);
     both("CPU ms per pass, low median, first " + endPasses, [](const FamilyResult& f) { return fmt("%.3f", f.firstLowCpuMs); });
     both("CPU ms per pass, low median, last " + endPasses, [](const FamilyResult& f) { return fmt("%.3f", f.lastLowCpuMs); });
-    judged("  CPU, last / first", [](const FamilyResult& f) { return fmt("%.2f", f.lastLowCpuMs / f.firstLowCpuMs); },
-           [](const FamilyResult& f) { return f.firstLowCpuMs > 0 && f.lastLowCpuMs <= kCpuLimit * f.firstLowCpuMs; },
+    both("probe CPU ms, median, first / last " + endPasses,
+         [](const FamilyResult& f) { return fmt("%.3f", f.firstProbeMs) + fmt(" / %.3f", f.lastProbeMs); });
+    judged("  CPU in probes, last / first",
+           [](const FamilyResult& f) { return fmt("%.2f", f.lastLowInProbes / f.firstLowInProbes); },
+           [](const FamilyResult& f) {
+               return f.firstLowInProbes > 0 && f.lastLowInProbes <= kCpuLimit * f.firstLowInProbes;
+           },
            fmt("<= %.1f", kCpuLimit));
     both("ms per pass, low median, first " + endPasses, [](const FamilyResult& f) { return fmt("%.3f", f.firstLowMs); });
     both("ms per pass, low median, last " + endPasses, [](const FamilyResult& f) { return fmt("%.3f", f.lastLowMs); });
@@ -562,13 +620,19 @@ int main(int argc, char** argv) {
     for (const Row& row : rows)
         std::printf("%-42s %-24s %-28s %s\n", row.what.c_str(), row.rs232.c_str(), row.usb.c_str(), row.target.c_str());
     std::printf("\nlow median: the lowest of the medians of each %d passes (%d lines each) among the first (last) "
-                "%d blocks; CPU: the window thread's processor time\n",
-                kBlockPasses, kLinesPerPass, kEndBlocks);
-    std::printf("by tenth of the run (windows not shown), ms per pass (mean) / CPU ms per pass (median): %s\n",
+                "%d blocks; CPU: the window thread's processor time; in probes: each block's median over its %d "
+                "probes' of the machine's pace\n",
+                kBlockPasses, kLinesPerPass, kEndBlocks, kProbesPerBlock);
+    std::printf("by tenth of the run (windows not shown), ms per pass (mean) / CPU ms per pass (median) / probe CPU "
+                "ms (median): %s\n",
                 bench::kReported);
+    const auto printTenths = [](const FamilyResult& f) {
+        for (size_t k = 0; k < f.tenths.size(); ++k)
+            std::printf(" %.3f/%.3f/%.3f", f.tenths[k], f.cpuTenths[k], f.probeTenths[k]);
+    };
     for (const auto* f : {&rs, &us}) {
         std::printf("  %-14s", f == &rs ? "RS232MainForm" : "USBMainForm");
-        for (size_t k = 0; k < f->tenths.size(); ++k) std::printf(" %.3f/%.3f", f->tenths[k], f->cpuTenths[k]);
+        printTenths(*f);
         std::printf("\n");
     }
     for (const auto* f : {&rs, &us})
@@ -592,8 +656,15 @@ int main(int argc, char** argv) {
             std::printf("  %-50s %.2f (target <= %.1f): %s\n", ratioLabel, first > 0 ? last / first : 0.0, limit,
                         targets.judge(first > 0 && last <= limit * first, name));
         };
-        lastAgainstFirst("CPU ms per pass, low median,", "  CPU, second half / first", rsKept.firstLowCpuMs,
-                         rsKept.lastLowCpuMs, kCpuLimit, "record kept: CPU per pass, low median second half / first");
+        std::printf("  %-50s %.3f then %.3f ms, the probe %.3f then %.3f ms: %s\n",
+                    ("CPU ms per pass, low median, first " + endPasses + ", second half").c_str(),
+                    rsKept.firstLowCpuMs, rsKept.lastLowCpuMs, rsKept.firstProbeMs, rsKept.lastProbeMs,
+                    bench::kReported);
+        std::printf("  %-50s %.2f (target <= %.1f): %s\n", "  CPU in probes, second half / first",
+                    rsKept.firstLowInProbes > 0 ? rsKept.lastLowInProbes / rsKept.firstLowInProbes : 0.0, kCpuLimit,
+                    targets.judge(rsKept.firstLowInProbes > 0 &&
+                                      rsKept.lastLowInProbes <= kCpuLimit * rsKept.firstLowInProbes,
+                                  "record kept: CPU per pass in probes, low median second half / first"));
         lastAgainstFirst("ms per pass, low median,", "  time passed, second half / first", rsKept.firstLowMs,
                          rsKept.lastLowMs, kPassedLimit,
                          "record kept: time passed per pass, low median second half / first");
@@ -612,8 +683,8 @@ int main(int argc, char** argv) {
                     "record box at the end", static_cast<long long>(keptRecord), static_cast<long long>(recordLimit),
                     keptNotice ? "at the top" : "missing",
                     targets.judge(keptRecord <= recordLimit && keptNotice, "record kept: the record box's bound"));
-        std::printf("  %-50s", "by tenth, ms per pass (mean) / CPU ms (median)");
-        for (size_t k = 0; k < rsKept.tenths.size(); ++k) std::printf(" %.3f/%.3f", rsKept.tenths[k], rsKept.cpuTenths[k]);
+        std::printf("  %-50s", "by tenth, ms per pass (mean) / CPU ms / probe CPU ms (medians)");
+        printTenths(rsKept);
         std::printf(": %s\n", bench::kReported);
     }
     std::printf("\nbench run time %.1f s: %s\n", msBetween(benchStart, Steady::now()) / 1000, bench::kReported);
