@@ -10,9 +10,9 @@
 // Runs 1 and 2 compare the last thousand cycles with the first, each figure
 // aimed at one shape of cost that grows with the run:
 // - The median cycle's processor time, in units of a probe (a fixed piece
-//   of a cycle's work run between cycles, see bench::Probe), at most x1.5: a cost
-//   every cycle gains. Processor time, as the time that passed moves with
-//   whatever else the machine runs; in probes, as that work moves the
+//   of a cycle's work run every 32 cycles, see bench::Probe), at most x1.5:
+//   a cost every cycle gains. Processor time, as the time that passed moves
+//   with whatever else the machine runs; in probes, as that work moves the
 //   thread's processor time too (the caches it shares), in steps further
 //   apart than the target for hundreds of cycles at a time, and the probe's
 //   with it, while a cost the program gains leaves the probe alone.
