@@ -24,7 +24,8 @@
 //                                               readCycleHasResults (the tracks of the PM byte)
 //  10  magnetic binary read '6' ...             binaryReplyDigits, trackErrorText, binaryErrorKind
 //  11  magnetic write result '7' '9'            decodeWriteResult, countWriteResult,
-//                                               evaluateAutoTestWrite (every ticking, both families)
+//                                               withOwnWrites, evaluateAutoTestWrite (every
+//                                               ticking, own writes, both families)
 //  12  magnetic auto test status poll           StatusBook::onStatus (ST0)
 //  13  memory-card reply with status word       decideStatusWord, cardData, statusWordText
 //  14  card power / 24Cxx state ('R'/'U' '2')   cardPowerStatusText, at24::stateText
@@ -187,9 +188,19 @@ void writeResult(const Reply& r) {
         for (const TrackWriteResult& t : result.tracks) check(t.label.size() <= 2);
         TrackStatistics stats(QStringLiteral("0Bit"));
         countWriteResult(result, stats);
-        for (int ticks = 0; ticks < 8; ++ticks)
-            for (Family f : kFamilies)
-                autoTestWriteError(evaluateAutoTestWrite(result, {bool(ticks & 1), bool(ticks & 2), bool(ticks & 4)}, f));
+        // Each track's own write acknowledged, refused with the reply's code, or lost.
+        using Kind = TrackWriteReply::Kind;
+        const QString code = QString(byteToChar(r.at(3))) + byteToChar(r.at(4));
+        for (Kind kind : {Kind::Acknowledged, Kind::Refused, Kind::Lost})
+            for (int ticks = 0; ticks < 8; ++ticks) {
+                TrackWriteReplies own{};
+                for (size_t t = 0; t < own.size(); ++t)
+                    if (ticks & (1 << t)) own[t] = {kind, kind == Kind::Refused ? code : QString()};
+                for (const TrackWriteResult& t : withOwnWrites(result, own).tracks) check(t.label.size() <= 2);
+                for (Family f : kFamilies)
+                    autoTestWriteError(
+                        evaluateAutoTestWrite(result, own, {bool(ticks & 1), bool(ticks & 2), bool(ticks & 4)}, f));
+            }
     }
     // The write panel's return characters.
     check((QString(byteToChar(r.at(3))) + byteToChar(r.at(4))).size() == 2);

@@ -469,6 +469,7 @@ void MagneticAutoTest::writeStep() {
         }
     }
     ctx_.clearRecordUnlessKept();
+    ownWrites_ = {};
     for (int t = 1; t <= 3; ++t) {
         if (on[size_t(t - 1)] && !writeTrack(t)) return;   // the write ran STOP: nothing more is sent
         clock().delayMs(kTrackWaitMs);
@@ -485,7 +486,10 @@ bool MagneticAutoTest::writeTrack(int track) {
     Reply reply;
     // A text that cannot be framed fails before anything is sent.
     const int rc = data ? send('7', uint8_t('5' + track), *data, reply) : -1;
-    if (!failed(rc, reply)) return true;
+    if (!failed(rc, reply)) {
+        ownWrites_[size_t(track - 1)] = trackWriteReply(rc, reply);
+        return true;
+    }
     if (profile_.communicationErrorBox)
         communicationErrorBox();
     else if (!data)
@@ -510,13 +514,14 @@ MagneticAutoTest::Query MagneticAutoTest::queryWriteResult() {
         stop();
         return Query::Done;
     }
-    const WriteResult result = decodeWriteResult(reply.body, reply.len());
-    write_.showWriteResult(result);
-    switch (evaluateAutoTestWrite(result, tickedTracks(), ctx_.family())) {
-    case AutoTestWriteCycle::Good: break;
-    case AutoTestWriteCycle::WriteError: s.AutoTestWriteError = autoTestWriteError(AutoTestWriteCycle::WriteError); break;
-    case AutoTestWriteCycle::Stop: stop(); break;
+    const WriteResult reported = decodeWriteResult(reply.body, reply.len());
+    const AutoTestWriteCycle cycle = evaluateAutoTestWrite(reported, ownWrites_, tickedTracks(), ctx_.family());
+    if (cycle == AutoTestWriteCycle::Stop) {
+        stop();
+        return Query::Done;
     }
+    write_.showWriteResult(withOwnWrites(reported, ownWrites_));
+    s.AutoTestWriteError = autoTestWriteError(cycle);
     return Query::Done;
 }
 

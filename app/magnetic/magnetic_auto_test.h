@@ -12,6 +12,7 @@
 #include "exchange/command_window.h"
 #include "magnetic/auto_test_logic.h"
 #include "magnetic/magnetic_profile.h"
+#include "magnetic/write_result.h"
 #include "platform/platform.h"
 
 #include <QObject>
@@ -124,6 +125,7 @@ private:
     bool logFailed_ = false;   // the write failure box was shown in this test
     int32_t count_ = 0;        // AutoTestCount
     CycleCounters counters_;
+    TrackWriteReplies ownWrites_{};   // the write cycle's track writes, for its result
     StatusBook book_;
     AutoTestLog log_;
 };

@@ -184,16 +184,16 @@ void MagneticWritePanel::writeMagAllFromBuffer() {
         return;
 
     if (mode() == TrackMode::Ascii) {
-        std::array<bool, 3> lost{};
+        TrackWriteReplies own{};
         for (int t = 1; t <= 3; ++t) {
             if (ticked(t)) {
-                const TrackWrite w = writeTrackAscii(t);
-                if (w == TrackWrite::NotFramed) return writeDataError();
-                lost[size_t(t - 1)] = w == TrackWrite::NoReply;
+                const auto w = writeTrackAscii(t);
+                if (!w) return writeDataError();
+                own[size_t(t - 1)] = *w;
             }
             clock().delayMs(kTrackWaitMs);
         }
-        queryWriteResult(lost);
+        queryWriteResult(own);
         return;
     }
     const WriteCheck bits = checkManualWrite(entries, TrackMode::Bin);
@@ -202,7 +202,7 @@ void MagneticWritePanel::writeMagAllFromBuffer() {
         return;
     }
     for (int t = 1; t <= 3; ++t) {
-        if (ticked(t) && writeTrackBin(t) == TrackWrite::NotFramed) return writeDataError();
+        if (ticked(t) && !writeTrackBin(t)) return writeDataError();
         if (t < 3) clock().delayMs(kTrackWaitMs);
     }
 }
@@ -213,32 +213,32 @@ void MagneticWritePanel::writeDataError() {
     ctx_.moveRecordCaretToEnd();
 }
 
-MagneticWritePanel::TrackWrite MagneticWritePanel::writeTrackAscii(int t) { return writeTrack(t, TrackMode::Ascii); }
-MagneticWritePanel::TrackWrite MagneticWritePanel::writeTrackBin(int t) { return writeTrack(t, TrackMode::Bin); }
+std::optional<TrackWriteReply> MagneticWritePanel::writeTrackAscii(int t) { return writeTrack(t, TrackMode::Ascii); }
+std::optional<TrackWriteReply> MagneticWritePanel::writeTrackBin(int t) { return writeTrack(t, TrackMode::Bin); }
 
-MagneticWritePanel::TrackWrite MagneticWritePanel::writeTrack(int t, TrackMode m) {
-    if (t < 1 || t > 3) return TrackWrite::NotFramed;
+std::optional<TrackWriteReply> MagneticWritePanel::writeTrack(int t, TrackMode m) {
+    if (t < 1 || t > 3) return std::nullopt;
     const auto data = trackWriteData(read_.trackBox(t)->text(), m);
-    if (!data) return TrackWrite::NotFramed;
+    if (!data) return std::nullopt;
     std::vector<uint8_t> image = buildFrameImage('7', trackWriteParameter(t, m), *data);
     Reply reply;
     const int rc = ctx_.exchange(image, reply);
     // A character write's outcome comes from the write result query, which
-    // is told of a write that got no reply.
+    // is told of a write the reader did not acknowledge.
     if (m == TrackMode::Bin && rc == 0 && (reply.positive() || reply.negative()))
         returnLabel(t)->setText(QString(byteToChar(reply.at(3))) + byteToChar(reply.at(4)));
     ctx_.closeRecord();
-    return rc == 0 && !reply.body.empty() ? TrackWrite::Sent : TrackWrite::NoReply;
+    return trackWriteReply(rc, reply);
 }
 
 // ---------------------------------------------------------------- results
 
-void MagneticWritePanel::queryWriteResult(const std::array<bool, 3>& lostWrites) {
+void MagneticWritePanel::queryWriteResult(const TrackWriteReplies& ownWrites) {
     std::vector<uint8_t> image = buildFrameImage('7', '9');
     Reply reply;
     WriteResult result;
     if (ctx_.exchange(image, reply) == 0 && !reply.body.empty()) result = decodeWriteResult(reply.body, reply.len());
-    showWriteResult(withLostWrites(result, lostWrites));
+    showWriteResult(withOwnWrites(result, ownWrites));
     ctx_.closeRecord();
 }
 

@@ -64,17 +64,15 @@ public:
     void clearTrackBoxes();          // ClearTrackBoxes
     void clearReturnLabels();        // MCReadLabel (3..5) emptied
     // One track write from its box (WriteTrackNAscii / WriteTrackNBin):
-    // NotFramed when the data cannot be framed, and then nothing is sent;
-    // NoReply when the exchange failed or brought nothing back. A bit write
-    // shows its reply's two status characters in the track's return label.
-    enum class TrackWrite { Sent, NoReply, NotFramed };
-    TrackWrite writeTrackAscii(int track);
-    TrackWrite writeTrackBin(int track);
-    // QueryWriteResult: C 7 9, then showWriteResult on a reply with data. The
-    // ticked tracks marked in `lostWrites` (their character write got no
-    // reply) are shown and counted as failed writes unless the reader
-    // reports them written (withLostWrites).
-    void queryWriteResult(const std::array<bool, 3>& lostWrites = {});
+    // nullopt when the data cannot be framed, and then nothing is sent; else
+    // what the write brought back. A bit write shows its reply's two status
+    // characters in the track's return label.
+    std::optional<TrackWriteReply> writeTrackAscii(int track);
+    std::optional<TrackWriteReply> writeTrackBin(int track);
+    // QueryWriteResult: C 7 9, then showWriteResult of what the reader
+    // reported, with the ticked tracks whose own character write the reader
+    // did not acknowledge shown and counted as failed writes (withOwnWrites).
+    void queryWriteResult(const TrackWriteReplies& ownWrites = {});
     // Labels, text colours (red for 'N') and counting of a decoded write
     // result; a reply without data changes nothing.
     void showWriteResult(const WriteResult& result);
@@ -85,7 +83,7 @@ private:
     void buildUi();
     void onTrackCheck(int track, bool ticked);
     std::optional<QChar> trackKey(int track, QChar typed);
-    TrackWrite writeTrack(int track, TrackMode mode);
+    std::optional<TrackWriteReply> writeTrack(int track, TrackMode mode);
     void setTrackColour(int track, const QColor& colour);
     void writeDataError();
 

@@ -38,12 +38,26 @@ WriteResult decodeWriteResult(const std::vector<uint8_t>& body, int replyLen) {
     return result;
 }
 
-WriteResult withLostWrites(WriteResult result, const std::array<bool, 3>& lost) {
-    for (size_t i = 0; i < lost.size(); ++i) {
+TrackWriteReply trackWriteReply(int rc, const Reply& reply) {
+    TrackWriteReply own;
+    if (rc == 0 && reply.positive()) {
+        own.kind = TrackWriteReply::Kind::Acknowledged;
+    } else if (rc == 0 && reply.negative()) {
+        own.kind = TrackWriteReply::Kind::Refused;
+        own.code = QString(byteToChar(reply.at(3))) + byteToChar(reply.at(4));
+    } else {
+        own.kind = TrackWriteReply::Kind::Lost;
+    }
+    return own;
+}
+
+WriteResult withOwnWrites(WriteResult result, const TrackWriteReplies& own) {
+    for (size_t i = 0; i < own.size(); ++i) {
+        const TrackWriteReply& w = own[i];
+        if (w.kind == TrackWriteReply::Kind::NotSent || w.kind == TrackWriteReply::Kind::Acknowledged) continue;
         TrackWriteResult& t = result.tracks[i];
-        if (!lost[i] || t.outcome == TrackWriteResult::Outcome::Written) continue;
-        if (t.outcome != TrackWriteResult::Outcome::Failed) t.label.clear();
         t.outcome = TrackWriteResult::Outcome::Failed;
+        t.label = w.kind == TrackWriteReply::Kind::Refused ? w.code : QString();
         // Shown and counted even when the query told nothing.
         result.withData = true;
     }
@@ -57,9 +71,10 @@ void countWriteResult(const WriteResult& result, TrackStatistics& stats) {
     }
 }
 
-AutoTestWriteCycle evaluateAutoTestWrite(const WriteResult& result, const std::array<bool, 3>& ticked,
-                                         Family family) {
-    if (!result.withData && family == Family::Usb) return AutoTestWriteCycle::Stop;
+AutoTestWriteCycle evaluateAutoTestWrite(const WriteResult& reported, const TrackWriteReplies& own,
+                                         const std::array<bool, 3>& ticked, Family family) {
+    if (!reported.withData && family == Family::Usb) return AutoTestWriteCycle::Stop;
+    const WriteResult result = withOwnWrites(reported, own);
     bool anyFailed = false;
     // With no track ticked nothing was written, so no answer is missing.
     bool tickedAnswered = ticked == std::array<bool, 3>{};

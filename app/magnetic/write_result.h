@@ -42,7 +42,7 @@ struct TrackWriteResult {
 struct WriteResult {
     // False for a reply without data (no reply, or nothing past the five
     // header bytes, such as a reply of length 7): nothing is shown or counted,
-    // unless withLostWrites has added a lost write.
+    // unless withOwnWrites has added a failed write.
     bool withData = false;
     std::array<TrackWriteResult, 3> tracks;  // tracks 1, 2, 3
 
@@ -53,16 +53,32 @@ struct WriteResult {
 // The labels MCReadLabel(3)..(5) take tracks[0..2].label when withData.
 WriteResult decodeWriteResult(const std::vector<uint8_t>& body, int replyLen);
 
-// The result of a character write sequence in which the ticked tracks marked
-// in `lost` got no reply to their own write (the exchange failed, or nothing
-// came back). Such a track is a failed write, as for 'N', unless the reader
-// reports it written ('P'): left unwritten, the reader's result is 'X' ("not
-// written since the last report"), which would count it as a write without
-// error and leave the operator thinking the card encoded. Its 'X' return
-// characters (or the missing section's) are dropped, since the reader gave
-// none for that write; an 'N' keeps its error code. Every other track keeps
-// what the reader reported.
-WriteResult withLostWrites(WriteResult result, const std::array<bool, 3>& lost);
+// What the character write of one track brought back, before the write
+// result query asks the reader about it.
+struct TrackWriteReply {
+    enum class Kind {
+        NotSent,       // the track was not written (unticked, or nothing was sent)
+        Acknowledged,  // a positive reply
+        Refused,       // a negative reply: `code` holds its two error-code characters
+        Lost           // a failed exchange, no reply, or a reply neither positive nor negative
+    };
+    Kind kind = Kind::NotSent;
+    QString code;
+};
+using TrackWriteReplies = std::array<TrackWriteReply, 3>;  // tracks 1, 2, 3
+
+// The kind of one character write from its exchange's result and reply.
+TrackWriteReply trackWriteReply(int rc, const Reply& reply);
+
+// The result of a character write sequence: what the reader reported, except
+// for the tracks whose own write the reader did not acknowledge. The query's
+// section says nothing of such a write: the reader reports 'X' for a track it
+// did not write, or the result of that track's last write, which may be an
+// old 'P'. Such a track is a failed write, as for 'N': a refused one keeps
+// its reply's code as return characters, a lost one has none. A reply spoilt
+// on its way back counts as lost, although the reader may have written the
+// card: only the reader's 'P' to the write itself says it did.
+WriteResult withOwnWrites(WriteResult reported, const TrackWriteReplies& own);
 
 // The statistics of a write result: for each counted track, Count + 1,
 // ErrorCount + 1 when it failed, ErrorRate recomputed; tracks 1, 2, 3 in order.
@@ -76,14 +92,15 @@ enum class AutoTestWriteCycle {
     Stop         // the test stops (STOP, no box); the cycle is not counted
 };
 
-// WriteError when any section failed ('N'), or when tracks are ticked and no
-// ticked track's section carries 'P' or 'N' (a reply without data on the main
-// window, sections missing, only 'X' or unknown characters). With no track
-// ticked the cycle is good unless a section failed. On the second window a
-// reply without data stops the test instead. A failed exchange is the
-// caller's error path and never reaches this verdict.
-AutoTestWriteCycle evaluateAutoTestWrite(const WriteResult& result, const std::array<bool, 3>& ticked,
-                                         Family family);
+// Stop on the second window when the query's reply (`reported`) has no data.
+// Otherwise WriteError when any track failed, its own write included
+// (withOwnWrites), or when tracks are ticked and no ticked track carries 'P'
+// or 'N' (a reply without data on the main window, sections missing, only
+// 'X' or unknown characters). With no track ticked the cycle is good unless
+// a section failed. A failed exchange is the caller's error path and never
+// reaches this verdict.
+AutoTestWriteCycle evaluateAutoTestWrite(const WriteResult& reported, const TrackWriteReplies& own,
+                                         const std::array<bool, 3>& ticked, Family family);
 
 // The value of AutoTestWriteError after the verdict (-1 for WriteError, else 0).
 Flag autoTestWriteError(AutoTestWriteCycle cycle);

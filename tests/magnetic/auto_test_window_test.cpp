@@ -297,6 +297,35 @@ TEST_F(AutoTestWindowTest, WriteTestCountsFailingTracks) {
     }
 }
 
+// A track write the reader refused fails its cycle, though the write result
+// query then reports that track 'X' (not written, beside a written track 1)
+// or the 'P' of the cycle before (track 2 written alone).
+TEST_F(AutoTestWindowTest, WriteTestCountsARefusedTrackWriteAsAFailure) {
+    for (Family f : kFamilies)
+        for (bool alone : {false, true}) {
+            SCOPED_TRACE(std::string(f == Family::Usb ? "USBMainForm" : "RS232MainForm") +
+                         (alone ? ", track 2 alone" : ", three tracks"));
+            auto& t = open(f);
+            fillTracks("ABC123", "12345", "678");
+            tick(!alone, true, !alone);
+            t.countBox()->setText("3");
+            t.stopAtFront()->setChecked(false);
+            t.writeButton()->click();
+            for (int i = 0; i < 20000 && !wasSent("C79"); ++i) clock.advance(1);
+            reader->sim.control("negative 40 on 77");  // the second cycle's write of track 2
+            run();
+            EXPECT_EQ(counts(), "3/1/33.33");
+            EXPECT_EQ(panel->statistics().count(2), "3");
+            EXPECT_EQ(panel->statistics().errorCount(2), "1");
+            EXPECT_EQ(panel->statistics().errorCount(1), "0");
+            EXPECT_EQ(prompter.boxes.size(), 1u);  // the question: a refused write shows no box
+            const auto& c = commands();
+            EXPECT_EQ(std::count(c.begin(), c.end(), "C7712345"), 3);
+            EXPECT_EQ(std::count(c.begin(), c.end(), "C79"), 3);
+            expectIdle();
+        }
+}
+
 TEST_F(AutoTestWindowTest, TrackTextThatCannotBeFramedEndsTheTestBeforeSending) {
     for (Family f : kFamilies) {
         for (bool bin : {true, false}) {

@@ -36,6 +36,35 @@ const QColor kRed(255, 0, 0);
 const char* const kQuestion = "Do you really Write the Mag-Card?";
 const char* const kDataError = "Error:Please Check The Data Effective";
 
+// The roads a character write takes to the reader: the main window over the
+// serial line and over USB (through the library), and the second window.
+struct Road {
+    const char* name;
+    Family family;
+    bool usb;  // the main window's "USB" option
+};
+const Road kRoads[] = {{"RS232MainForm serial", Family::Rs232, false},
+                       {"RS232MainForm USB", Family::Rs232, true},
+                       {"USBMainForm", Family::Usb, false}};
+
+// A fault on track 2's character write (C 7 7), on the roads it can happen
+// on, and what the window then shows beside the track: a refused write the
+// reader's code, a lost one nothing.
+struct WriteFault {
+    const char* armed;
+    const char* label;
+    bool written;   // the reader wrote the card, but its reply was spoilt
+    bool usbRoad;   // also on the main window's USB road
+};
+
+// What track t of the card in the reader holds, in characters.
+QString stripeTrack(z60test::SimReader& reader, int t) {
+    QString text;
+    reader.sim.withModel(
+        [&](ReaderModel& m) { text = QString::fromStdString(m.state.card.stripe->tracks[size_t(t - 1)]); });
+    return text;
+}
+
 class WritePanelTest : public z60test::MagneticFixture {
 protected:
     MagneticWritePanel& open(Family family, bool connect = true) {
@@ -45,6 +74,32 @@ protected:
         clock.delays.clear();
         reader->sim.clearCommandLog();
         return *write;
+    }
+    // The window on a road of kRoads, connected.
+    MagneticWritePanel& open(const Road& road) {
+        if (!road.usb) return open(road.family);
+        open(road.family, false);
+        click("InterfaceOption1");
+        click("IROpencom");
+        EXPECT_TRUE(window->connected());
+        prompter.clear();
+        clock.delays.clear();
+        reader->sim.clearCommandLog();
+        return *write;
+    }
+    // Runs `check` on a fresh window and card for each fault, on each road it
+    // can happen on.
+    template <size_t N, class Check>
+    void onEachRoad(const WriteFault (&faults)[N], Check check) {
+        for (const Road& road : kRoads)
+            for (const WriteFault& fault : faults) {
+                if (road.usb && !fault.usbRoad) continue;
+                SCOPED_TRACE(std::string(road.name) + ": " + fault.armed);
+                auto& w = open(road);
+                reader->sim.clearFaults();
+                placeDemoCard();
+                check(w, fault);
+            }
     }
     std::vector<Bytes> sent() { return reader->sim.commandLog(); }
     // Clicks "Mag-Track Read" and lets the display timer tick.
@@ -239,45 +294,67 @@ TEST_F(WritePanelTest, CharacterWritesReadBackAndCountTheirResults) {
     }
 }
 
-// A character write that gets no reply, on both windows. Unwritten, the
-// track's result from the reader is 'X', which would count as no error: it is
-// a failed write instead (red box, an error counted, no return characters),
-// and the card still holds the old track. Written all the same (the reply
-// lost on its way back), the reader's 'P' stands. The tracks beside it stay
-// successes.
-TEST_F(WritePanelTest, ACharacterWriteWithoutAReplyFailsUnlessTheReaderWroteIt) {
-    const struct {
-        const char* fault;   // armed for track 2's write, C 7 7
-        bool written;
-    } cases[] = {{"fault silence on 77", false}, {"fault badcrc on 77", true}};
-    for (Family f : kFamilies)
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(f == Family::Usb ? "USBMainForm " : "RS232MainForm ") + c.fault);
-            auto& w = open(f);
-            placeDemoCard();
-            QString oldTrack2;
-            model([&](ReaderModel& m) { oldTrack2 = QString::fromStdString(m.state.card.stripe->tracks[1]); });
-            fillTracks("ABC", "1234", "5678");
-            tick(true, true, true);
-            reader->sim.control(c.fault);
-            w.writeButton()->click();
-            EXPECT_EQ(sent(), (std::vector<Bytes>{command('7', '6', "ABC"), command('7', '7', "1234"),
-                                                  command('7', '8', "5678"), command('7', '9')}));
-            EXPECT_EQ(ret(1), "00");
-            EXPECT_EQ(ret(2), c.written ? "00" : "");
-            EXPECT_EQ(ret(3), "00");
-            EXPECT_EQ(colour(2) == kRed, !c.written);
-            EXPECT_NE(colour(1), kRed);
-            EXPECT_NE(colour(3), kRed);
-            EXPECT_EQ(stats(1), (QStringList{"1", "0", "0.00"}));
-            EXPECT_EQ(stats(2), (c.written ? QStringList{"1", "0", "0.00"} : QStringList{"1", "1", "100.00"}));
-            EXPECT_EQ(stats(3), (QStringList{"1", "0", "0.00"}));
+// A character write the reader did not acknowledge with 'P' is a failed
+// write, whatever the write result query says of that track afterwards: its
+// 'X' ("not written") would count as no error. The tracks beside it stay
+// successes. A reply spoilt on its way back cannot be told from a write that
+// never arrived, so it fails too, although the reader wrote the card. (The
+// library's USB framing has no NAK and no CRC; a silent reader there is a
+// lost reader, in the next test.)
+TEST_F(WritePanelTest, ACharacterWriteTheReaderDidNotAcknowledgeFails) {
+    const WriteFault faults[] = {
+        {"negative 40 on 77", "40", false, true}, {"negative 22 on 77", "22", false, true},
+        {"negative 01 on 77", "01", false, true}, {"fault nonpn on 77", "", true, true},
+        {"fault silence on 77", "", false, false}, {"fault nak on 77", "", false, false},
+        {"fault badcrc on 77", "", true, false}};
+    onEachRoad(faults, [&](MagneticWritePanel& w, const WriteFault& fault) {
+        const QString oldTrack2 = stripeTrack(*reader, 2);
+        fillTracks("ABC", "1234", "5678");
+        tick(true, true, true);
+        reader->sim.control(fault.armed);
+        w.writeButton()->click();
+        EXPECT_EQ(sent(), (std::vector<Bytes>{command('7', '6', "ABC"), command('7', '7', "1234"),
+                                              command('7', '8', "5678"), command('7', '9')}));
+        EXPECT_EQ(ret(1), "00");
+        EXPECT_EQ(ret(2), fault.label);
+        EXPECT_EQ(ret(3), "00");
+        EXPECT_EQ(colour(2), kRed);
+        EXPECT_NE(colour(1), kRed);
+        EXPECT_NE(colour(3), kRed);
+        EXPECT_EQ(stats(1), (QStringList{"1", "0", "0.00"}));
+        EXPECT_EQ(stats(2), (QStringList{"1", "1", "100.00"}));
+        EXPECT_EQ(stats(3), (QStringList{"1", "0", "0.00"}));
 
-            readBack();
-            EXPECT_EQ(box(1), "ABC");
-            EXPECT_EQ(box(2), c.written ? QString("1234") : oldTrack2);
-            EXPECT_EQ(box(3), "5678");
-        }
+        readBack();
+        EXPECT_EQ(box(1), "ABC");
+        EXPECT_EQ(box(2), fault.written ? QString("1234") : oldTrack2);
+        EXPECT_EQ(box(3), "5678");
+    });
+}
+
+// After a good write of a track, the reader's result for that track is the
+// old 'P' until it writes the track again, so a later write that it refused
+// or never got must not be shown as that old success. On the main window's
+// USB road a silent reader is lost: the query is not sent.
+TEST_F(WritePanelTest, AFailedWriteAfterAGoodOneIsNotTheOldSuccess) {
+    const WriteFault faults[] = {{"negative 40 on 77", "40", false, true},
+                                 {"fault silence on 77", "", false, true},
+                                 {"fault nak on 77", "", false, false}};
+    onEachRoad(faults, [&](MagneticWritePanel& w, const WriteFault& fault) {
+        tick(false, true, false);
+        fillTracks("", "1111", "");
+        w.writeButton()->click();
+        EXPECT_EQ(ret(2), "00");
+        EXPECT_EQ(stats(2), (QStringList{"1", "0", "0.00"}));
+
+        panel->trackBox(2)->setText("2222");
+        reader->sim.control(fault.armed);
+        w.writeButton()->click();
+        EXPECT_EQ(ret(2), fault.label);
+        EXPECT_EQ(colour(2), kRed);
+        EXPECT_EQ(stats(2), (QStringList{"2", "1", "50.00"}));
+        EXPECT_EQ(stripeTrack(*reader, 2), "1111");
+    });
 }
 
 TEST_F(WritePanelTest, BitWritesShowTheirStatusAndReadBackAsBits) {

@@ -82,27 +82,54 @@ TEST(WriteResultReply, ReplyLengthBoundsTheData) {
     EXPECT_EQ(describe(decodeWriteResult(shortBody, 1025)), "P:01|N:|-:");
 }
 
-// Ticked tracks whose own write got no reply: failed unless the reader
-// reports them written; the other tracks as the reader reported them.
-TEST(WriteResultReply, AWriteWithoutAReplyFailsUnlessTheReaderWroteIt) {
-    constexpr std::array<bool, 3> none{}, second{false, true, false}, last2{false, true, true},
-        first2{true, true, false}, third{false, false, true};
+TEST(WriteResultReply, ATrackWritesOwnReplyIsAcknowledgedRefusedOrLost) {
+    using Kind = TrackWriteReply::Kind;
+    const struct {
+        int rc;
+        std::string body;
+        Kind kind;
+        QString code;
+    } cases[] = {
+        {0, "P7700", Kind::Acknowledged, ""},
+        {0, "N7740", Kind::Refused, "40"},
+        {0, "N77", Kind::Refused, QString(QChar(0)) + QChar(0)},  // positions past the reply read 0
+        {-1, "P7700", Kind::Lost, ""},  // the exchange failed, whatever came back
+        {-1, "N7740", Kind::Lost, ""},
+        {0, "", Kind::Lost, ""},
+        {0, "X7700", Kind::Lost, ""},  // neither positive nor negative
+    };
+    for (const auto& c : cases) {
+        const TrackWriteReply own = trackWriteReply(c.rc, Reply{bytes(c.body)});
+        EXPECT_EQ(int(own.kind), int(c.kind)) << c.rc << " " << c.body;
+        EXPECT_EQ(own.code, c.code) << c.rc << " " << c.body;
+    }
+}
+
+// A ticked track whose own write the reader did not acknowledge is a failed
+// write whatever the query reports for it; every other track keeps the
+// reader's word.
+TEST(WriteResultReply, AWriteTheReaderDidNotAcknowledgeFails) {
+    using Kind = TrackWriteReply::Kind;
+    const TrackWriteReply sent{Kind::Acknowledged, {}}, lost{Kind::Lost, {}}, refused{Kind::Refused, "40"};
     const struct {
         std::string body;
-        std::array<bool, 3> lost;
+        TrackWriteReplies own;
         std::string expected;
     } cases[] = {
-        {"P7900P00~X00~P00", second, "P:00|N:|P:00"},    // not written: 'X' and its characters dropped
-        {"P7900P00~P00~P00", second, "P:00|P:00|P:00"},  // written, only the reply lost
-        {"P7900P00~N22~X00", second, "P:00|N:22|X:00"},  // 'N' keeps its code
-        {"P7900P00~Z00~X00", last2, "P:00|N:|N:"},       // no result character
-        {"P7900P00", first2, "P:00|N:|-:"},              // no section
-        {"P7900", third, "-:|-:|N:"},                    // the query told nothing
-        {"", third, "-:|-:|N:"},                         // the query got no reply
-        {"", none, "no data"},
-        {"P7900X00~X00~X00", none, "X:00|X:00|X:00"},
+        {"P7900P00~X00~P00", {{sent, lost, sent}}, "P:00|N:|P:00"},       // not written: 'X' dropped
+        {"P7900P00~P00~P00", {{sent, lost, sent}}, "P:00|N:|P:00"},       // an old 'P', or a spoilt reply
+        {"P7900P00~N22~X00", {{sent, lost, {}}}, "P:00|N:|X:00"},         // an old 'N' code dropped too
+        {"P7900P00~X00~X00", {{sent, refused, {}}}, "P:00|N:40|X:00"},    // refused: its own code
+        {"P7900P00~P00~X00", {{{}, refused, {}}}, "P:00|N:40|X:00"},
+        {"P7900P00~N23~X00", {{{}, refused, {}}}, "P:00|N:40|X:00"},
+        {"P7900P00~Z00~X00", {{{}, lost, lost}}, "P:00|N:|N:"},           // no result character
+        {"P7900P00", {{sent, lost, {}}}, "P:00|N:|-:"},                   // no section
+        {"P7900", {{{}, {}, refused}}, "-:|-:|N:40"},                     // the query told nothing
+        {"", {{{}, {}, lost}}, "-:|-:|N:"},                               // the query got no reply
+        {"", {{sent, sent, {}}}, "no data"},                              // acknowledged: the query decides
+        {"P7900N23~X00~X00", {{sent, {}, {}}}, "N:23|X:00|X:00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(describe(withLostWrites(decode(c.body), c.lost)), c.expected) << c.body;
+    for (const auto& c : cases) EXPECT_EQ(describe(withOwnWrites(decode(c.body), c.own)), c.expected) << c.body;
 }
 
 TEST(WriteResultReply, CountsEachTrackWithAnErrorOnlyForN) {
@@ -129,6 +156,7 @@ TEST(WriteResultReply, CountsEachTrackWithAnErrorOnlyForN) {
 
 TEST(AutoTestWriteVerdict, ErrorWhenATrackFailedOrNoTickedTrackAnswers) {
     using V = AutoTestWriteCycle;
+    using Kind = TrackWriteReply::Kind;
     constexpr std::array<bool, 3> all{true, true, true}, first{true, false, false}, last2{false, true, true},
         none{false, false, false};
     const struct {
@@ -136,6 +164,7 @@ TEST(AutoTestWriteVerdict, ErrorWhenATrackFailedOrNoTickedTrackAnswers) {
         std::array<bool, 3> ticked;
         Family family;
         V expected;
+        TrackWriteReplies own = {};
     } cases[] = {
         {"P7900P00~P00~P00", all, Family::Rs232, V::Good},
         {"P7900P00~X00~X00", first, Family::Rs232, V::Good},
@@ -161,9 +190,15 @@ TEST(AutoTestWriteVerdict, ErrorWhenATrackFailedOrNoTickedTrackAnswers) {
         {"P7900", all, Family::Usb, V::Stop},
         {"", all, Family::Usb, V::Stop},
         {"P7900P00~P00~P00", all, Family::Usb, V::Good},
+        // A track write the reader refused, or whose reply was lost, fails the cycle whatever the query says.
+        {"P7900P00~P00~P00", all, Family::Rs232, V::WriteError, {{{}, {Kind::Refused, "40"}, {}}}},
+        {"P7900P00~X00~X00", first, Family::Usb, V::WriteError, {{{Kind::Lost, {}}, {}, {}}}},
+        {"P7900", first, Family::Rs232, V::WriteError, {{{Kind::Refused, "40"}, {}, {}}}},
+        {"P7900", first, Family::Usb, V::Stop, {{{Kind::Refused, "40"}, {}, {}}}},  // the query itself failed
+        {"P7900P00~X00~X00", first, Family::Rs232, V::Good, {{{Kind::Acknowledged, {}}, {}, {}}}},
     };
     for (const auto& c : cases) {
-        const V v = evaluateAutoTestWrite(decode(c.body), c.ticked, c.family);
+        const V v = evaluateAutoTestWrite(decode(c.body), c.own, c.ticked, c.family);
         EXPECT_EQ(int(v), int(c.expected)) << c.body << " family " << int(c.family);
     }
     EXPECT_EQ(autoTestWriteError(V::Good), 0);
