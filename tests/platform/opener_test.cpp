@@ -78,7 +78,9 @@ TEST(EditorLauncher, NothingWaitsForTheOpener) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return opener.opened().size() == 1; }, 10000));
     const QList<QProcess*> running = QCoreApplication::instance()->findChildren<QProcess*>();
     ASSERT_EQ(running.size(), 1);
-    EXPECT_EQ(running[0]->state(), QProcess::Running);
+    // The opener has run its first line; QProcess learns that it started
+    // from the event loop, which the wait above may not have turned yet.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running[0]->state() == QProcess::Running; }, 10000));
     context.reset();
     running[0]->kill();
     EXPECT_TRUE(FakeOpener::waitUntilAllEnded());
