@@ -223,12 +223,12 @@ std::optional<TrackWriteReply> MagneticWritePanel::writeTrack(int t, TrackMode m
     std::vector<uint8_t> image = buildFrameImage('7', trackWriteParameter(t, m), *data);
     Reply reply;
     const int rc = ctx_.exchange(image, reply);
+    const TrackWriteReply own = trackWriteReply(rc, reply);
     // A character write's outcome comes from the write result query, which
     // is told of a write the reader did not acknowledge.
-    if (m == TrackMode::Bin && rc == 0 && (reply.positive() || reply.negative()))
-        returnLabel(t)->setText(QString(byteToChar(reply.at(3))) + byteToChar(reply.at(4)));
+    if (m == TrackMode::Bin && own.kind != TrackWriteReply::Kind::Lost) returnLabel(t)->setText(own.code);
     ctx_.closeRecord();
-    return trackWriteReply(rc, reply);
+    return own;
 }
 
 // ---------------------------------------------------------------- results

@@ -40,14 +40,12 @@ WriteResult decodeWriteResult(const std::vector<uint8_t>& body, int replyLen) {
 
 TrackWriteReply trackWriteReply(int rc, const Reply& reply) {
     TrackWriteReply own;
-    if (rc == 0 && reply.positive()) {
-        own.kind = TrackWriteReply::Kind::Acknowledged;
-    } else if (rc == 0 && reply.negative()) {
-        own.kind = TrackWriteReply::Kind::Refused;
-        own.code = QString(byteToChar(reply.at(3))) + byteToChar(reply.at(4));
-    } else {
+    if (rc != 0 || !(reply.positive() || reply.negative())) {
         own.kind = TrackWriteReply::Kind::Lost;
+        return own;
     }
+    own.kind = reply.positive() ? TrackWriteReply::Kind::Acknowledged : TrackWriteReply::Kind::Refused;
+    own.code = QString(byteToChar(reply.at(3))) + byteToChar(reply.at(4));
     return own;
 }
 

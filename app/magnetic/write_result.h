@@ -59,11 +59,11 @@ struct TrackWriteReply {
     enum class Kind {
         NotSent,       // the track was not written (unticked, or nothing was sent)
         Acknowledged,  // a positive reply
-        Refused,       // a negative reply: `code` holds its two error-code characters
+        Refused,       // a negative reply
         Lost           // a failed exchange, no reply, or a reply neither positive nor negative
     };
     Kind kind = Kind::NotSent;
-    QString code;
+    QString code;  // the reply's two status characters (a refusal's error code); empty when lost
 };
 using TrackWriteReplies = std::array<TrackWriteReply, 3>;  // tracks 1, 2, 3
 

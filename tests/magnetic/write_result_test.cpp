@@ -90,7 +90,7 @@ TEST(WriteResultReply, ATrackWritesOwnReplyIsAcknowledgedRefusedOrLost) {
         Kind kind;
         QString code;
     } cases[] = {
-        {0, "P7700", Kind::Acknowledged, ""},
+        {0, "P7702", Kind::Acknowledged, "02"},
         {0, "N7740", Kind::Refused, "40"},
         {0, "N77", Kind::Refused, QString(QChar(0)) + QChar(0)},  // positions past the reply read 0
         {-1, "P7700", Kind::Lost, ""},  // the exchange failed, whatever came back
