@@ -234,7 +234,9 @@ void checkFaultKindsMet(Run& run, const Faults& faults) {
 }
 
 // The most units a soak's run takes: the runs keep only their two windows'
-// times, and at this count the longest soak ends within its hour.
+// times, so their memory does not grow with the count. Their time does:
+// `scripts/bench.sh soak --cycles N` gives each soak an hour for every
+// 100,000 units of N.
 inline constexpr long kLargestUnits = 1000000;
 // The least every soak takes (soak_roads and app_soak_own_hid meet each of
 // their five fault kinds, one unit in 1,000); `scripts/bench.sh soak
@@ -265,7 +267,8 @@ inline Least leastForEveryFault(const char* unit, long every, long kinds) {
 
 // --cycles N (or --cycles=N): the units of each run, `byDefault` when it is
 // not given; nothing (said on standard error, with the range) when N is not
-// a whole number from `least` to kLargestUnits, and the soak exits 2.
+// a whole number from `least` to kLargestUnits (an empty N included), and
+// the soak exits 2.
 inline std::optional<long> cyclesOption(int argc, char** argv, long byDefault, const Least& least) {
     const bench::CountRange range{byDefault, least.units, kLargestUnits, least.why.c_str()};
     for (int i = 1; i < argc; ++i) {
@@ -275,10 +278,7 @@ inline std::optional<long> cyclesOption(int argc, char** argv, long byDefault, c
                          kLargestUnits);
             return std::nullopt;
         }
-        if (std::strncmp(argv[i], "--cycles=", 9) == 0) {
-            if (argv[i][9] == '\0') return bench::countSetting("--cycles", "''", range);
-            return bench::countSetting("--cycles", argv[i] + 9, range);
-        }
+        if (std::strncmp(argv[i], "--cycles=", 9) == 0) return bench::countSetting("--cycles", argv[i] + 9, range);
     }
     return byDefault;
 }

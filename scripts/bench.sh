@@ -5,7 +5,9 @@
 # which take about ten minutes and are left out of the plain run.
 # Each bench has a time limit (Z60_BENCH_TIMEOUT seconds when set, else 1200,
 # and 3600 for a soak bench, 3600 for every 100,000 cycles of --cycles N);
-# one that runs past it is stopped and counts as failed. The benches judge a
+# one that runs past it is stopped and counts as failed. A limit that is not
+# a whole number of seconds from 1 to 999999999 is refused before anything
+# is installed or built; set but empty, it counts as not set. The benches judge a
 # quiet machine: the load average is printed before each bench, with a
 # warning when it is above the number of cores.
 set -euo pipefail
@@ -19,8 +21,9 @@ Installs what is missing, builds the default preset and runs the benchmarks:
   soak              the soak benches instead (soak_*, app_soak_*), about ten minutes
   soak --cycles N   the soak benches with N cycles per run (--cycles=N too),
                     N from $least to $largest
-Each bench has a time limit: Z60_BENCH_TIMEOUT seconds, else 1200 (a soak
-bench 3600, and 3600 for every 100,000 cycles of --cycles N). The benches
+Each bench has a time limit: Z60_BENCH_TIMEOUT seconds (a whole number from
+1 to 999999999; empty is not set), else 1200 (a soak bench 3600, and 3600
+for every 100,000 cycles of --cycles N). The benches
 judge a quiet machine: the load average is printed before each bench, with a
 warning when it is above the number of cores.
 EOF
@@ -42,6 +45,17 @@ refuse() {
 for a in "$@"; do
   case $a in -h | --help) usage; exit 0 ;; esac
 done
+# The time limit: digits only (no sign, unit or exponent), not all zeros, at
+# most nine of them once leading zeros are gone, so that the shell's
+# arithmetic holds it.
+timeout_limit=
+if [ -n "${Z60_BENCH_TIMEOUT:-}" ]; then
+  digits=${Z60_BENCH_TIMEOUT##+(0)}
+  if ! [[ $Z60_BENCH_TIMEOUT =~ ^[0-9]+$ ]] || [ -z "$digits" ] || [ "${#digits}" -gt 9 ]; then
+    refuse "Z60_BENCH_TIMEOUT=$Z60_BENCH_TIMEOUT refused: a whole number of seconds from 1 to 999999999"
+  fi
+  timeout_limit=$digits
+fi
 # The soak benches take --cycles N; the plain run takes no argument.
 soak=
 args=()
@@ -49,20 +63,22 @@ if [ $# -gt 0 ]; then
   [ "$1" = soak ] || refuse "unknown argument '$1'"
   soak=1
   shift
-  cycles=
-  if [ $# -eq 2 ] && [ "$1" = --cycles ] && [[ $2 =~ ^[0-9]+$ ]]; then
+  given=
+  if [ $# -eq 2 ] && [ "$1" = --cycles ]; then
     cycles=$2
-  elif [ $# -eq 1 ] && [[ $1 =~ ^--cycles=[0-9]+$ ]]; then
+    given=1
+  elif [ $# -eq 1 ] && [[ $1 == --cycles=* ]]; then
     cycles=${1#--cycles=}
+    given=1
   elif [ $# -gt 0 ]; then
     refuse "unknown arguments after soak: '$*' (only --cycles N)"
   fi
-  if [ -n "$cycles" ]; then
+  if [ -n "$given" ]; then
     soak_range
     digits=${cycles##+(0)}
-    if [ "${#digits}" -gt "${#largest}" ] || [ "$((10#0$digits))" -lt "$least" ] ||
-       [ "$((10#0$digits))" -gt "$largest" ]; then
-      refuse "soak --cycles $cycles refused: a whole number from $least to $largest"
+    if ! [[ $cycles =~ ^[0-9]+$ ]] || [ "${#digits}" -gt "${#largest}" ] ||
+       [ "$((10#0$digits))" -lt "$least" ] || [ "$((10#0$digits))" -gt "$largest" ]; then
+      refuse "soak --cycles '$cycles' refused: a whole number from $least to $largest"
     fi
     args=(--cycles "$((10#0$digits))")
   fi
@@ -85,7 +101,7 @@ if [ -n "$soak" ]; then
     limit=$((3600 * ((args[1] + 99999) / 100000)))
   fi
 fi
-limit=${Z60_BENCH_TIMEOUT:-$limit}
+limit=${timeout_limit:-$limit}
 # The machine's load as a bench starts: the 1, 5 and 15 minute load averages
 # beside the cores, and a warning when the last minute's is above them (the
 # figures then are another program's as much as the bench's).

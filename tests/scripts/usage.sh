@@ -4,7 +4,8 @@
 # test.sh, bench.sh, fuzz.sh, install-deps.sh and frames-x11.sh refuse an
 # argument they do not know with exit 2 and a usage line, all before
 # installing or building anything (bench.sh soak also a count of cycles
-# outside the soaks' range): the scripts run under a PATH where the
+# outside the soaks' range or given empty, and bench.sh a time limit in
+# Z60_BENCH_TIMEOUT that is not a whole number of seconds above 0): the scripts run under a PATH where the
 # package tools, the build tools and the X server are stubs that note the
 # call and fail. `fuzz.sh list` names the fuzz targets, read from the sources
 # (every fuzz/NAME.cpp that defines LLVMFuzzerTestOneInput), without a build.
@@ -86,6 +87,34 @@ install-deps.sh --run more
 frames-x11.sh --bogus
 frames-x11.sh build/default more
 CASES
+
+# Counts and time limits bench.sh refuses, each named with what it takes.
+# (An empty argument cannot be written in the table above.)
+refusedWith() {
+  [ "$status" -eq 2 ] && [[ $err == *"$1"* ]] && [[ $err == *"usage: scripts/bench.sh"* ]] ||
+    fail "$2: exit $status, error output (expected exit 2 naming '$1'): ${err:0:160}"
+}
+run bench.sh soak --cycles ""
+refusedWith "from 5000 to 1000000" "bench.sh soak --cycles ''"
+run bench.sh soak --cycles=
+refusedWith "from 5000 to 1000000" "bench.sh soak --cycles="
+run bench.sh soak --cycles five
+refusedWith "from 5000 to 1000000" "bench.sh soak --cycles five"
+for limit in abc 0 00 -5 1e3 10s " 10" 99999999999999999999; do
+  Z60_BENCH_TIMEOUT=$limit run bench.sh
+  refusedWith "Z60_BENCH_TIMEOUT" "Z60_BENCH_TIMEOUT='$limit' bench.sh"
+  Z60_BENCH_TIMEOUT=$limit run bench.sh soak --cycles 5000
+  refusedWith "Z60_BENCH_TIMEOUT" "Z60_BENCH_TIMEOUT='$limit' bench.sh soak --cycles 5000"
+done
+# A limit it takes, or one left empty (not set), goes on to the install,
+# which the stubs fail.
+for limit in 1 600 0600 ""; do
+  status=0
+  Z60_BENCH_TIMEOUT=$limit timeout 20 bash "$src/scripts/bench.sh" > /dev/null 2>&1 || status=$?
+  [ "$status" -ne 2 ] && [ -f "$stubs/called" ] ||
+    fail "Z60_BENCH_TIMEOUT='$limit' bench.sh: exit $status before installing anything"
+  rm -f "$stubs/called"
+done
 
 # The fuzz targets, listed from the sources.
 run fuzz.sh list
