@@ -3,6 +3,8 @@
 #include "exchange/helpers.h"
 #include "magnetic/track_reply.h"
 
+#include <algorithm>
+
 namespace z60app {
 
 namespace {
@@ -45,11 +47,19 @@ TrackWriteReply trackWriteReply(int rc, const Reply& reply) {
         return own;
     }
     own.kind = reply.positive() ? TrackWriteReply::Kind::Acknowledged : TrackWriteReply::Kind::Refused;
-    own.code = QString(byteToChar(reply.at(3))) + byteToChar(reply.at(4));
+    // A reply cut short holds fewer status characters; none is made up for it.
+    for (size_t i = 3; i <= 4 && i < reply.body.size(); ++i) own.code.append(byteToChar(reply.body[i]));
     return own;
 }
 
 WriteResult withOwnWrites(WriteResult result, const TrackWriteReplies& own) {
+    const bool anyAcknowledged = std::any_of(own.begin(), own.end(), [](const TrackWriteReply& w) {
+        return w.kind == TrackWriteReply::Kind::Acknowledged;
+    });
+    for (size_t i = 0; i < own.size(); ++i) {
+        // Without a write it carried out, the reader has started no new report.
+        if (!anyAcknowledged && own[i].kind == TrackWriteReply::Kind::NotSent) result.tracks[i] = {};
+    }
     for (size_t i = 0; i < own.size(); ++i) {
         const TrackWriteReply& w = own[i];
         if (w.kind == TrackWriteReply::Kind::NotSent || w.kind == TrackWriteReply::Kind::Acknowledged) continue;

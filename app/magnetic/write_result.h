@@ -63,7 +63,9 @@ struct TrackWriteReply {
         Lost           // a failed exchange, no reply, or a reply neither positive nor negative
     };
     Kind kind = Kind::NotSent;
-    QString code;  // the reply's two status characters (a refusal's error code); empty when lost
+    // The reply's status characters (a refusal's error code), as many of the
+    // two as the reply holds; empty when lost.
+    QString code;
 };
 using TrackWriteReplies = std::array<TrackWriteReply, 3>;  // tracks 1, 2, 3
 
@@ -78,6 +80,10 @@ TrackWriteReply trackWriteReply(int rc, const Reply& reply);
 // its reply's code as return characters, a lost one has none. A reply spoilt
 // on its way back counts as lost, although the reader may have written the
 // card: only the reader's 'P' to the write itself says it did.
+// The reader starts a new report only with a write it carries out: when it
+// acknowledged none of the sequence's writes (or none was sent), what it
+// reports of the tracks not written is its old report, and those tracks are
+// left without a result (neither shown nor counted).
 WriteResult withOwnWrites(WriteResult reported, const TrackWriteReplies& own);
 
 // The statistics of a write result: for each counted track, Count + 1,
@@ -93,12 +99,12 @@ enum class AutoTestWriteCycle {
 };
 
 // Stop on the second window when the query's reply (`reported`) has no data.
-// Otherwise WriteError when any track failed, its own write included
-// (withOwnWrites), or when tracks are ticked and no ticked track carries 'P'
-// or 'N' (a reply without data on the main window, sections missing, only
-// 'X' or unknown characters). With no track ticked the cycle is good unless
-// a section failed. A failed exchange is the caller's error path and never
-// reaches this verdict.
+// Otherwise WriteError when any track failed, its own write included, and
+// only the tracks withOwnWrites leaves a result; or when tracks are ticked
+// and no ticked track carries 'P' or 'N' (a reply without data on the main
+// window, sections missing, only 'X' or unknown characters). With no track
+// ticked nothing was written and the cycle is good. A failed exchange is the
+// caller's error path and never reaches this verdict.
 AutoTestWriteCycle evaluateAutoTestWrite(const WriteResult& reported, const TrackWriteReplies& own,
                                          const std::array<bool, 3>& ticked, Family family);
 

@@ -299,31 +299,64 @@ TEST_F(AutoTestWindowTest, WriteTestCountsFailingTracks) {
 
 // A track write the reader refused fails its cycle, though the write result
 // query then reports that track 'X' (not written, beside a written track 1)
-// or the 'P' of the cycle before (track 2 written alone).
+// or the 'P' of the cycle before (track 2 written alone); so does one whose
+// reply is neither positive nor negative, which the second window's own
+// transport hands over (the library fails that exchange). The fault meets
+// the last cycle's write of track 2. A second run with track 2 unticked
+// writes it no more, and nothing of the first run's last cycle is left to
+// fail it.
 TEST_F(AutoTestWindowTest, WriteTestCountsARefusedTrackWriteAsAFailure) {
+    const struct {
+        const char* armed;
+        const char* label;
+        bool mainWindow;
+    } faults[] = {{"negative 40 on 77", "40", true}, {"fault nonpn on 77", "", false}};
     for (Family f : kFamilies)
-        for (bool alone : {false, true}) {
-            SCOPED_TRACE(std::string(f == Family::Usb ? "USBMainForm" : "RS232MainForm") +
-                         (alone ? ", track 2 alone" : ", three tracks"));
-            auto& t = open(f);
-            fillTracks("ABC123", "12345", "678");
-            tick(!alone, true, !alone);
-            t.countBox()->setText("3");
-            t.stopAtFront()->setChecked(false);
-            t.writeButton()->click();
-            for (int i = 0; i < 20000 && !wasSent("C79"); ++i) clock.advance(1);
-            reader->sim.control("negative 40 on 77");  // the second cycle's write of track 2
-            run();
-            EXPECT_EQ(counts(), "3/1/33.33");
-            EXPECT_EQ(panel->statistics().count(2), "3");
-            EXPECT_EQ(panel->statistics().errorCount(2), "1");
-            EXPECT_EQ(panel->statistics().errorCount(1), "0");
-            EXPECT_EQ(prompter.boxes.size(), 1u);  // the question: a refused write shows no box
-            const auto& c = commands();
-            EXPECT_EQ(std::count(c.begin(), c.end(), "C7712345"), 3);
-            EXPECT_EQ(std::count(c.begin(), c.end(), "C79"), 3);
-            expectIdle();
-        }
+        for (const auto& fault : faults)
+            for (bool alone : {false, true}) {
+                if (f == Family::Rs232 && !fault.mainWindow) continue;
+                SCOPED_TRACE(std::string(f == Family::Usb ? "USBMainForm, " : "RS232MainForm, ") + fault.armed +
+                             (alone ? ", track 2 alone" : ", three tracks"));
+                auto& t = open(f);
+                auto* write = window->findChild<MagneticWritePanel*>();
+                ASSERT_NE(write, nullptr);
+                fillTracks("ABC123", "12345", "678");
+                tick(!alone, true, !alone);
+                t.countBox()->setText("3");
+                t.stopAtFront()->setChecked(false);
+                t.writeButton()->click();
+                auto queries = [&] {
+                    const auto& c = commands();
+                    return std::count(c.begin(), c.end(), "C79");
+                };
+                for (int i = 0; i < 20000 && queries() < 2; ++i) clock.advance(1);
+                reader->sim.control(fault.armed);
+                run();
+                EXPECT_EQ(counts(), "3/1/33.33");
+                EXPECT_EQ(write->returnLabel(2)->text(), fault.label);
+                EXPECT_EQ(panel->statistics().count(2), "3");
+                EXPECT_EQ(panel->statistics().errorCount(2), "1");
+                EXPECT_EQ(panel->statistics().errorCount(1), "0");
+                EXPECT_EQ(prompter.boxes.size(), 1u);  // the question: a refused write shows no box
+                auto c = commands();
+                EXPECT_EQ(std::count(c.begin(), c.end(), "C7712345"), 3);
+                EXPECT_EQ(std::count(c.begin(), c.end(), "C79"), 3);
+                expectIdle();
+
+                // The operator pushes the ejected card back in for the second run.
+                tick(true, false, true);
+                t.writeButton()->click();
+                reader->sim.control("push");
+                run();
+                EXPECT_EQ(counts(), "3/0/0.00");
+                EXPECT_EQ(write->returnLabel(2)->text(), "00");  // the reader's 'X': not written
+                EXPECT_NE(panel->trackBox(2)->palette().color(QPalette::Text), QColor(255, 0, 0));
+                EXPECT_EQ(prompter.boxes.size(), 2u);
+                c = commands();
+                EXPECT_EQ(std::count(c.begin(), c.end(), "C7712345"), 3);
+                EXPECT_EQ(std::count(c.begin(), c.end(), "C79"), 6);
+                expectIdle();
+            }
 }
 
 TEST_F(AutoTestWindowTest, TrackTextThatCannotBeFramedEndsTheTestBeforeSending) {

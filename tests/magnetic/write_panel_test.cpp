@@ -99,9 +99,14 @@ protected:
                 reader->sim.clearFaults();
                 placeDemoCard();
                 check(w, fault);
+                reader->sim.clearFaults();
             }
     }
     std::vector<Bytes> sent() { return reader->sim.commandLog(); }
+    // Arms the simulator's faults, several joined by "; ".
+    void arm(const QString& faults) {
+        for (const QString& f : faults.split(QStringLiteral("; "))) reader->sim.control(f.toStdString());
+    }
     // Clicks "Mag-Track Read" and lets the display timer tick.
     void readBack() {
         reader->sim.clearCommandLog();
@@ -306,12 +311,14 @@ TEST_F(WritePanelTest, ACharacterWriteTheReaderDidNotAcknowledgeFails) {
         {"negative 40 on 77", "40", false, true}, {"negative 22 on 77", "22", false, true},
         {"negative 01 on 77", "01", false, true}, {"fault nonpn on 77", "", true, true},
         {"fault silence on 77", "", false, false}, {"fault nak on 77", "", false, false},
-        {"fault badcrc on 77", "", true, false}};
+        {"fault badcrc on 77", "", true, false},
+        // A refusal that ends before its status characters has no code to show.
+        {"negative 40 on 77; fault nostatus on 77", "", false, true}};
     onEachRoad(faults, [&](MagneticWritePanel& w, const WriteFault& fault) {
         const QString oldTrack2 = stripeTrack(*reader, 2);
         fillTracks("ABC", "1234", "5678");
         tick(true, true, true);
-        reader->sim.control(fault.armed);
+        arm(fault.armed);
         w.writeButton()->click();
         EXPECT_EQ(sent(), (std::vector<Bytes>{command('7', '6', "ABC"), command('7', '7', "1234"),
                                               command('7', '8', "5678"), command('7', '9')}));
@@ -332,28 +339,48 @@ TEST_F(WritePanelTest, ACharacterWriteTheReaderDidNotAcknowledgeFails) {
     });
 }
 
-// After a good write of a track, the reader's result for that track is the
-// old 'P' until it writes the track again, so a later write that it refused
-// or never got must not be shown as that old success. On the main window's
-// USB road a silent reader is lost: the query is not sent.
-TEST_F(WritePanelTest, AFailedWriteAfterAGoodOneIsNotTheOldSuccess) {
+// The reader's result for a track stays as it was until it writes the track
+// again, and it starts a new report only with a write it carries out. A
+// later write that it refused or never got must not be shown as the old
+// success of that track, nor show or count again the old results of the
+// tracks it was not asked to write. On the main window's USB road a silent
+// reader is lost: the query is not sent.
+TEST_F(WritePanelTest, AFailedWriteShowsNoneOfTheReadersOldReport) {
     const WriteFault faults[] = {{"negative 40 on 77", "40", false, true},
                                  {"fault silence on 77", "", false, true},
                                  {"fault nak on 77", "", false, false}};
     onEachRoad(faults, [&](MagneticWritePanel& w, const WriteFault& fault) {
-        tick(false, true, false);
-        fillTracks("", "1111", "");
+        // Track 1 refused, track 2 written: the reader reports N40, P00 and X00.
+        tick(true, true, false);
+        fillTracks("ABC", "1111", "");
+        reader->sim.control("writeerror 1 40 1");
         w.writeButton()->click();
+        EXPECT_EQ(ret(1), "40");
         EXPECT_EQ(ret(2), "00");
+        EXPECT_EQ(stats(1), (QStringList{"1", "1", "100.00"}));
         EXPECT_EQ(stats(2), (QStringList{"1", "0", "0.00"}));
+        EXPECT_EQ(stats(3), (QStringList{"1", "0", "0.00"}));
 
+        tick(false, true, false);
         panel->trackBox(2)->setText("2222");
         reader->sim.control(fault.armed);
         w.writeButton()->click();
+        EXPECT_EQ(ret(1), "");
         EXPECT_EQ(ret(2), fault.label);
+        EXPECT_EQ(ret(3), "");
         EXPECT_EQ(colour(2), kRed);
+        EXPECT_EQ(stats(1), (QStringList{"1", "1", "100.00"}));
         EXPECT_EQ(stats(2), (QStringList{"2", "1", "50.00"}));
+        EXPECT_EQ(stats(3), (QStringList{"1", "0", "0.00"}));
         EXPECT_EQ(stripeTrack(*reader, 2), "1111");
+
+        // No track ticked: nothing is written, and nothing of the old report is shown or counted.
+        tick(false, false, false);
+        w.writeButton()->click();
+        for (int t = 1; t <= 3; ++t) EXPECT_EQ(ret(t), "") << t;
+        EXPECT_EQ(stats(1), (QStringList{"1", "1", "100.00"}));
+        EXPECT_EQ(stats(2), (QStringList{"2", "1", "50.00"}));
+        EXPECT_EQ(stats(3), (QStringList{"1", "0", "0.00"}));
     });
 }
 
@@ -390,8 +417,16 @@ TEST_F(WritePanelTest, BitWritesShowTheirStatusAndReadBackAsBits) {
         EXPECT_EQ(ret(1), "22");
         EXPECT_EQ(ret(2), "");
         EXPECT_EQ(prompter.boxes.size(), 1u);  // the question only
-        tick(true, true, true);
         model([](ReaderModel& m) { m.state.card.stripe->coercivity = z60sim::Coercivity::Low; });
+
+        // A reply that ends before its status characters leaves the label empty.
+        for (const char* armed : {"fault nostatus on 7Q", "negative 40 on 7Q; fault nostatus on 7Q"}) {
+            arm(armed);
+            w.writeButton()->click();
+            EXPECT_EQ(sent().back(), command('7', 'Q', hex1)) << armed;
+            EXPECT_EQ(ret(1), "") << armed;
+        }
+        tick(true, true, true);
     }
 }
 
@@ -566,7 +601,11 @@ TEST_F(WritePanelTest, NoTrackTickedStillWaitsAndCharacterModeStillQueries) {
         w.writeButton()->click();
         EXPECT_EQ(sent(), bin ? std::vector<Bytes>{} : std::vector<Bytes>{command('7', '9')});
         EXPECT_EQ(clock.delays, (bin ? std::vector<int>{100, 100} : std::vector<int>{100, 100, 100}));
-        for (int t = 1; t <= 3; ++t) EXPECT_EQ(ret(t), bin ? "" : "00");
+        // Nothing was written: the query's report is an old one, and nothing of it is shown or counted.
+        for (int t = 1; t <= 3; ++t) {
+            EXPECT_EQ(ret(t), "");
+            EXPECT_EQ(stats(t), (QStringList{"0", "0", "0"}));
+        }
     }
 }
 

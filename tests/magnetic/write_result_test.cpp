@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace z60app;
@@ -92,7 +93,10 @@ TEST(WriteResultReply, ATrackWritesOwnReplyIsAcknowledgedRefusedOrLost) {
     } cases[] = {
         {0, "P7702", Kind::Acknowledged, "02"},
         {0, "N7740", Kind::Refused, "40"},
-        {0, "N77", Kind::Refused, QString(QChar(0)) + QChar(0)},  // positions past the reply read 0
+        // A reply that ends before its status characters gives only those it holds.
+        {0, "N77", Kind::Refused, ""},
+        {0, "N774", Kind::Refused, "4"},
+        {0, "P77", Kind::Acknowledged, ""},
         {-1, "P7700", Kind::Lost, ""},  // the exchange failed, whatever came back
         {-1, "N7740", Kind::Lost, ""},
         {0, "", Kind::Lost, ""},
@@ -106,8 +110,10 @@ TEST(WriteResultReply, ATrackWritesOwnReplyIsAcknowledgedRefusedOrLost) {
 }
 
 // A ticked track whose own write the reader did not acknowledge is a failed
-// write whatever the query reports for it; every other track keeps the
-// reader's word.
+// write whatever the query reports for it. The other tracks keep the
+// reader's word when it acknowledged a write of this sequence; when it
+// acknowledged none, it has started no new report, and what it reports of
+// the tracks not written is left out.
 TEST(WriteResultReply, AWriteTheReaderDidNotAcknowledgeFails) {
     using Kind = TrackWriteReply::Kind;
     const TrackWriteReply sent{Kind::Acknowledged, {}}, lost{Kind::Lost, {}}, refused{Kind::Refused, "40"};
@@ -120,9 +126,12 @@ TEST(WriteResultReply, AWriteTheReaderDidNotAcknowledgeFails) {
         {"P7900P00~P00~P00", {{sent, lost, sent}}, "P:00|N:|P:00"},       // an old 'P', or a spoilt reply
         {"P7900P00~N22~X00", {{sent, lost, {}}}, "P:00|N:|X:00"},         // an old 'N' code dropped too
         {"P7900P00~X00~X00", {{sent, refused, {}}}, "P:00|N:40|X:00"},    // refused: its own code
-        {"P7900P00~P00~X00", {{{}, refused, {}}}, "P:00|N:40|X:00"},
-        {"P7900P00~N23~X00", {{{}, refused, {}}}, "P:00|N:40|X:00"},
-        {"P7900P00~Z00~X00", {{{}, lost, lost}}, "P:00|N:|N:"},           // no result character
+        // Nothing acknowledged: the old report of the tracks not written is left out.
+        {"P7900P00~P00~X00", {{{}, refused, {}}}, "-:|N:40|-:"},
+        {"P7900N40~N23~X00", {{{}, refused, {}}}, "-:|N:40|-:"},
+        {"P7900P00~Z00~X00", {{{}, lost, lost}}, "-:|N:|N:"},             // no result character
+        {"P7900N40~X00~X00", {{{}, lost, {}}}, "-:|N:|-:"},
+        {"P7900N40~P00~X00", {}, "-:|-:|-:"},                             // no track written at all
         {"P7900P00", {{sent, lost, {}}}, "P:00|N:|-:"},                   // no section
         {"P7900", {{{}, {}, refused}}, "-:|-:|N:40"},                     // the query told nothing
         {"", {{{}, {}, lost}}, "-:|-:|N:"},                               // the query got no reply
@@ -164,7 +173,7 @@ TEST(AutoTestWriteVerdict, ErrorWhenATrackFailedOrNoTickedTrackAnswers) {
         std::array<bool, 3> ticked;
         Family family;
         V expected;
-        TrackWriteReplies own = {};
+        TrackWriteReplies own = {};  // none given: each ticked track's write acknowledged
     } cases[] = {
         {"P7900P00~P00~P00", all, Family::Rs232, V::Good},
         {"P7900P00~X00~X00", first, Family::Rs232, V::Good},
@@ -177,11 +186,11 @@ TEST(AutoTestWriteVerdict, ErrorWhenATrackFailedOrNoTickedTrackAnswers) {
         {"P7900P00~X00~X00", last2, Family::Rs232, V::WriteError},
         {"P7900P00~Z00~?00", last2, Family::Usb, V::WriteError},
         {"P7900P00", last2, Family::Rs232, V::WriteError},  // sections missing
-        // No track ticked: good unless a section failed.
+        // No track ticked: nothing was written, and the report is an old one.
         {"P7900P00~P00~P00", none, Family::Rs232, V::Good},
         {"P7900X00~Z00~X00", none, Family::Usb, V::Good},
         {"P7900", none, Family::Rs232, V::Good},
-        {"P7900P00~N00~P00", none, Family::Rs232, V::WriteError},
+        {"P7900P00~N00~P00", none, Family::Rs232, V::Good},  // nothing written: the old report
         {"P7900", none, Family::Usb, V::Stop},
         // A reply without data: an error cycle on the main window, the end of the test on the second.
         {"P7900", all, Family::Rs232, V::WriteError},
@@ -198,7 +207,12 @@ TEST(AutoTestWriteVerdict, ErrorWhenATrackFailedOrNoTickedTrackAnswers) {
         {"P7900P00~X00~X00", first, Family::Rs232, V::Good, {{{Kind::Acknowledged, {}}, {}, {}}}},
     };
     for (const auto& c : cases) {
-        const V v = evaluateAutoTestWrite(decode(c.body), c.own, c.ticked, c.family);
+        TrackWriteReplies own = c.own;
+        const bool given = std::any_of(own.begin(), own.end(),
+                                       [](const TrackWriteReply& w) { return w.kind != Kind::NotSent; });
+        for (size_t i = 0; i < own.size() && !given; ++i)
+            if (c.ticked[i]) own[i].kind = Kind::Acknowledged;
+        const V v = evaluateAutoTestWrite(decode(c.body), own, c.ticked, c.family);
         EXPECT_EQ(int(v), int(c.expected)) << c.body << " family " << int(c.family);
     }
     EXPECT_EQ(autoTestWriteError(V::Good), 0);
