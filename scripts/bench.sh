@@ -7,9 +7,9 @@
 # and 3600 for a soak bench, 3600 for every 100,000 cycles of --cycles N);
 # one that runs past it is stopped and counts as failed. A limit that is not
 # a whole number of seconds from 1 to 999999999 is refused before anything
-# is installed or built; set but empty, it counts as not set. The benches judge a
-# quiet machine: the load average is printed before each bench, with a
-# warning when it is above the number of cores.
+# is installed or built; set but empty, it counts as not set. The benches
+# judge a quiet machine: the load average is printed before each bench, with
+# a warning when it is above the number of cores.
 set -euo pipefail
 shopt -s extglob
 usage() {
@@ -23,9 +23,9 @@ Installs what is missing, builds the default preset and runs the benchmarks:
                     N from $least to $largest
 Each bench has a time limit: Z60_BENCH_TIMEOUT seconds (a whole number from
 1 to 999999999; empty is not set), else 1200 (a soak bench 3600, and 3600
-for every 100,000 cycles of --cycles N). The benches
-judge a quiet machine: the load average is printed before each bench, with a
-warning when it is above the number of cores.
+for every 100,000 cycles of --cycles N). The benches judge a quiet machine:
+the load average is printed before each bench, with a warning when it is
+above the number of cores.
 EOF
 }
 # The range of cycles every soak takes, read where the soaks keep it, so

@@ -57,13 +57,11 @@ WriteResult withOwnWrites(WriteResult result, const TrackWriteReplies& own) {
         return w.kind == TrackWriteReply::Kind::Acknowledged;
     });
     for (size_t i = 0; i < own.size(); ++i) {
-        // Without a write it carried out, the reader has started no new report.
-        if (!anyAcknowledged && own[i].kind == TrackWriteReply::Kind::NotSent) result.tracks[i] = {};
-    }
-    for (size_t i = 0; i < own.size(); ++i) {
         const TrackWriteReply& w = own[i];
-        if (w.kind == TrackWriteReply::Kind::NotSent || w.kind == TrackWriteReply::Kind::Acknowledged) continue;
         TrackWriteResult& t = result.tracks[i];
+        // Without a write it carried out, the reader has started no new report.
+        if (w.kind == TrackWriteReply::Kind::NotSent && !anyAcknowledged) t = {};
+        if (w.kind == TrackWriteReply::Kind::NotSent || w.kind == TrackWriteReply::Kind::Acknowledged) continue;
         t.outcome = TrackWriteResult::Outcome::Failed;
         t.label = w.kind == TrackWriteReply::Kind::Refused ? w.code : QString();
         // Shown and counted even when the query told nothing.

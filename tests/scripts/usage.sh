@@ -5,9 +5,9 @@
 # argument they do not know with exit 2 and a usage line, all before
 # installing or building anything (bench.sh soak also a count of cycles
 # outside the soaks' range or given empty, and bench.sh a time limit in
-# Z60_BENCH_TIMEOUT that is not a whole number of seconds above 0): the scripts run under a PATH where the
-# package tools, the build tools and the X server are stubs that note the
-# call and fail. `fuzz.sh list` names the fuzz targets, read from the sources
+# Z60_BENCH_TIMEOUT that is not a whole number of seconds above 0): the
+# scripts run under a PATH where the package tools, the build tools and the
+# X server are stubs that note the call and fail. `fuzz.sh list` names the fuzz targets, read from the sources
 # (every fuzz/NAME.cpp that defines LLVMFuzzerTestOneInput), without a build.
 set -uo pipefail
 export LC_ALL=C
